@@ -1,0 +1,55 @@
+# pelto_add_test(NAME <name> COMMAND <cmd> [args...] [X11] [NO_WM] [OFFSCREEN] [TIMEOUT <s>]
+#                [ENVIRONMENT <VAR=value>...])
+#
+# Registers a ctest test with the sanitizer options set. X11 runs the command through
+# tests/support/with-x11 (own Xvfb + openbox, temporary HOME/XDG folders); NO_WM leaves openbox
+# out. OFFSCREEN sets QT_QPA_PLATFORM=offscreen. Tests that need neither still get a temporary
+# HOME through with-x11's environment only when they ask for X11.
+set(PELTO_WITH_X11 ${PROJECT_SOURCE_DIR}/tests/support/with-x11)
+set(PELTO_SANITIZER_ENV
+    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=0:strict_string_checks=0"
+    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizers/lsan.supp:print_suppressions=0"
+    "UBSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizers/ubsan.supp:print_stacktrace=1:halt_on_error=1")
+
+function(pelto_add_test)
+    cmake_parse_arguments(T "X11;NO_WM;OFFSCREEN" "NAME;TIMEOUT" "COMMAND;ENVIRONMENT" ${ARGN})
+    set(cmd ${T_COMMAND})
+    if(T_X11)
+        if(T_NO_WM)
+            set(cmd ${PELTO_WITH_X11} --no-wm ${cmd})
+        else()
+            set(cmd ${PELTO_WITH_X11} ${cmd})
+        endif()
+    endif()
+    add_test(NAME ${T_NAME} COMMAND ${cmd})
+    set(env ${PELTO_SANITIZER_ENV} ${T_ENVIRONMENT} "QT_QUICK_CONTROLS_STYLE=Basic")
+    if(T_OFFSCREEN)
+        list(APPEND env "QT_QPA_PLATFORM=offscreen")
+    endif()
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 120)
+    endif()
+    set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT})
+endfunction()
+
+# pelto_add_qt_test(<Name> SOURCES <files...> LIBS <targets...> [X11] [NO_WM] [OFFSCREEN] ...)
+# Builds a QtTest executable named <Name> and registers it with pelto_add_test.
+function(pelto_add_qt_test name)
+    cmake_parse_arguments(T "X11;NO_WM;OFFSCREEN" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT;ARGS" ${ARGN})
+    add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
+    set(flags)
+    foreach(f X11 NO_WM OFFSCREEN)
+        if(T_${f})
+            list(APPEND flags ${f})
+        endif()
+    endforeach()
+    set(extra)
+    if(T_TIMEOUT)
+        list(APPEND extra TIMEOUT ${T_TIMEOUT})
+    endif()
+    if(T_ENVIRONMENT)
+        list(APPEND extra ENVIRONMENT ${T_ENVIRONMENT})
+    endif()
+    pelto_add_test(NAME ${name} COMMAND $<TARGET_FILE:${name}> ${T_ARGS} ${flags} ${extra})
+endfunction()

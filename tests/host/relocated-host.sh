@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# relocated-host.sh HOST_EXE APP_LIBRARY
+# Copies the host and the App library into a fresh folder elsewhere and starts the host there.
+set -euo pipefail
+host_exe=$1
+app_lib=$2
+dir=$(mktemp -d /tmp/pelto-relocated.XXXXXX)
+trap 'rm -rf "$dir"' EXIT
+cp "$host_exe" "$app_lib" "$dir/"
+
+# The host must not depend on the build tree: its run path is relative to itself.
+runpath=$(readelf -d "$dir/pelto" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
+if [ "$runpath" != '$ORIGIN' ]; then
+    echo "unexpected run path: '$runpath'" >&2
+    exit 1
+fi
+
+out=$(cd / && timeout 30 "$dir/pelto" --exit-when-shown 2>"$dir/stderr.log") || {
+    echo "host failed (status $?)" >&2
+    cat "$dir/stderr.log" >&2
+    exit 1
+}
+echo "$out"
+grep -qx 'pelto: root shown: ostrelApp' <<<"$out"
