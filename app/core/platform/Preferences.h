@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+
+namespace pelto::platform {
+
+// The App's key-value preferences store: one JSON file (mode 0600, since it holds the backend
+// session). Values are typed and kept in memory; a write is visible to every later read at once
+// and reaches the disk shortly after (written whole with QSaveFile). A value read with the wrong
+// type reads as absent. UI thread only.
+class Preferences : public QObject {
+    Q_OBJECT
+public:
+    // Loads the store at `path` (a missing or unreadable file is an empty store; the folder is
+    // created on the first write).
+    static std::unique_ptr<Preferences> load(const QString &path, QObject *parent = nullptr);
+    // The default location: AppDataLocation/preferences.json.
+    static QString defaultPath();
+
+    ~Preferences() override;
+
+    std::optional<QString> getString(const QString &key) const;
+    std::optional<bool> getBool(const QString &key) const;
+    std::optional<qint64> getInt(const QString &key) const;
+    std::optional<double> getDouble(const QString &key) const;
+    std::optional<QStringList> getStringList(const QString &key) const;
+
+    void setString(const QString &key, const QString &value);
+    void setBool(const QString &key, bool value);
+    void setInt(const QString &key, qint64 value);
+    void setDouble(const QString &key, double value);
+    void setStringList(const QString &key, const QStringList &value);
+
+    bool containsKey(const QString &key) const;
+    QStringList keys() const;
+    void remove(const QString &key);
+    void clear();
+
+    // Writes pending changes now; returns false when the file could not be written.
+    bool flush();
+    QString path() const;
+
+signals:
+    void changed(const QString &key);
+
+private:
+    explicit Preferences(QObject *parent);
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace pelto::platform
