@@ -1,0 +1,24 @@
+#include "Clock.h"
+
+namespace pelto::agent {
+
+namespace {
+
+class SystemClock final : public Clock {
+public:
+    std::chrono::system_clock::time_point now() const override {
+        return std::chrono::system_clock::now();
+    }
+    std::chrono::steady_clock::time_point monotonicNow() const override {
+        return std::chrono::steady_clock::now();
+    }
+};
+
+} // namespace
+
+const Clock &Clock::system() {
+    static const SystemClock clock;
+    return clock;
+}
+
+} // namespace pelto::agent

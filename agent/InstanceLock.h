@@ -1,0 +1,33 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace pelto::agent {
+
+// An exclusive flock() on a file in the agent's data folder, held for the life of the process
+// (the kernel drops it when the process ends, however it ends). It keeps a second agent from
+// writing the same database. The file holds the holder's pid for people reading it.
+class InstanceLock {
+public:
+    // Another process holds the lock.
+    class Held : public std::runtime_error {
+    public:
+        using std::runtime_error::runtime_error;
+    };
+
+    // Takes the lock on `path`, creating the file (mode 0600). Throws Held when another process
+    // has it and std::system_error when the file cannot be opened.
+    explicit InstanceLock(const std::string &path);
+    ~InstanceLock();
+    InstanceLock(const InstanceLock &) = delete;
+    InstanceLock &operator=(const InstanceLock &) = delete;
+
+    const std::string &path() const { return m_path; }
+
+private:
+    std::string m_path;
+    int m_fd = -1;
+};
+
+} // namespace pelto::agent

@@ -1,0 +1,67 @@
+#include "Logger.h"
+
+#include "Clock.h"
+#include "Timestamp.h"
+#include "paths/Paths.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace pelto::agent {
+
+namespace {
+
+void writeAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t written = ::write(fd, data.data(), data.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return;
+        }
+        data.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+} // namespace
+
+Logger::Logger(const std::string &path)
+    : Logger(path, Clock::system()) {}
+
+Logger::Logger(const std::string &path, const Clock &clock)
+    : m_clock(clock) {
+    // O_APPEND puts every line at the end of the file as it is then, also when the service
+    // manager appends our standard error to the same file.
+    m_fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+}
+
+Logger::~Logger() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+    }
+}
+
+Logger &Logger::shared() {
+    static Logger logger(paths::agentLogPath());
+    return logger;
+}
+
+void Logger::log(std::string_view message) {
+    std::string line;
+    line.reserve(message.size() + 24);
+    line += '[';
+    line += formatUtcTimestamp(m_clock.now());
+    line += "] ";
+    line += message;
+    line += '\n';
+    // One write per line keeps lines whole when several writers append.
+    if (m_fd >= 0) {
+        writeAll(m_fd, line);
+    }
+    writeAll(STDERR_FILENO, line);
+}
+
+} // namespace pelto::agent
