@@ -61,9 +61,10 @@ public:
 };
 
 // A clock for tests. Time stands still until advance() moves it; advance fires every due timer in
-// the order of its due time (ties in the order they were started), each at its own moment, so a
-// repeating 1-second timer fires 1,500 times over advance(1500s). Slots that a timer runs may
-// start or stop timers; those take part in the same advance.
+// the order of its due time (ties in the order they were armed; a repeating timer re-arms at each
+// firing), each at its own moment, so a repeating 1-second timer fires 1,500 times over
+// advance(1500s). Slots that a timer runs may start or stop timers; those take part in the same
+// advance.
 class FakeClock final : public Clock {
     Q_OBJECT
 public:

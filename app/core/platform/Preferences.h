@@ -51,6 +51,7 @@ signals:
 
 private:
     explicit Preferences(QObject *parent);
+    void scheduleFlush();
     struct Private;
     std::unique_ptr<Private> d;
 };

@@ -1,0 +1,137 @@
+#include "core/platform/Clock.h"
+
+#include <QCoro/QCoroTask>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+using pelto::platform::FakeClock;
+using pelto::platform::Timer;
+
+class FakeClockTest : public QObject {
+    Q_OBJECT
+
+private:
+    static QDateTime start() { return QDateTime(QDate(2026, 3, 10), QTime(9, 0, 0)); }
+
+private slots:
+    void firesTimersInDueOrderEachAtItsOwnMoment() {
+        FakeClock clock(start());
+        QStringList fired;
+        auto slow = clock.createTimer();
+        auto fast = clock.createTimer();
+        auto once = clock.createTimer();
+        auto tie = clock.createTimer();
+        const auto record = [&](const QString &name) {
+            return [&, name] {
+                fired << QStringLiteral("%1@%2").arg(name).arg(clock.monotonic().count());
+                QCOMPARE(clock.nowLocal(), start().addMSecs(clock.monotonic().count()));
+            };
+        };
+        connect(slow.get(), &Timer::timeout, this, record(QStringLiteral("slow")));
+        connect(fast.get(), &Timer::timeout, this, record(QStringLiteral("fast")));
+        connect(once.get(), &Timer::timeout, this, record(QStringLiteral("once")));
+        connect(tie.get(), &Timer::timeout, this, record(QStringLiteral("tie")));
+        slow->start(3s, true);
+        fast->start(1s, true);
+        once->start(2500ms, false);
+        tie->start(3s, false);
+
+        // Ties fire in the order they were armed: `fast` re-armed for 3 s at its 2 s firing,
+        // after `slow` and `tie` were started.
+        clock.advance(3s);
+        QCOMPARE(fired, (QStringList{"fast@1000", "fast@2000", "once@2500", "slow@3000", "tie@3000",
+                                     "fast@3000"}));
+        QVERIFY(!once->isActive());
+        QVERIFY(fast->isActive());
+        QCOMPARE(clock.monotonic(), 3000ms);
+    }
+
+    void runsManyTicksInOneAdvance() {
+        FakeClock clock(start());
+        auto tick = clock.createTimer();
+        int count = 0;
+        QDateTime last;
+        connect(tick.get(), &Timer::timeout, this, [&] {
+            ++count;
+            last = clock.nowLocal();
+        });
+        tick->start(1s, true);
+        clock.advance(1500s);
+        QCOMPARE(count, 1500);
+        QCOMPARE(last, start().addSecs(1500));
+    }
+
+    void timersStartedOrStoppedBySlotsJoinTheSameAdvance() {
+        FakeClock clock(start());
+        auto first = clock.createTimer();
+        auto second = clock.createTimer();
+        auto victim = clock.createTimer();
+        QList<qint64> secondFiredAt;
+        int victimFired = 0;
+        connect(first.get(), &Timer::timeout, this, [&] {
+            second->start(2s, false);
+            victim->stop();
+        });
+        connect(second.get(), &Timer::timeout, this,
+                [&] { secondFiredAt << clock.monotonic().count(); });
+        connect(victim.get(), &Timer::timeout, this, [&] { ++victimFired; });
+        first->start(1s, false);
+        victim->start(2s, false);
+        clock.advance(10s);
+        QCOMPARE(secondFiredAt, QList<qint64>{3000});
+        QCOMPARE(victimFired, 0);
+    }
+
+    void deletingATimerInsideASlotIsSafe() {
+        FakeClock clock(start());
+        auto a = clock.createTimer();
+        auto b = clock.createTimer();
+        int bFired = 0;
+        connect(a.get(), &Timer::timeout, this, [&] { b.reset(); });
+        connect(b.get(), &Timer::timeout, this, [&] { ++bFired; });
+        a->start(1s, false);
+        b->start(1s, false);
+        clock.advance(5s);
+        QCOMPARE(bFired, 0);
+    }
+
+    void timerOutlivingItsClockStaysInert() {
+        std::unique_ptr<Timer> timer;
+        {
+            FakeClock clock(start());
+            timer = clock.createTimer();
+            timer->start(1s, true);
+        }
+        QVERIFY(!timer->isActive());
+        timer->start(1s, true);
+        QVERIFY(!timer->isActive());
+    }
+
+    void setNowLocalMovesWallTimeWithoutFiring() {
+        FakeClock clock(start());
+        auto timer = clock.createTimer();
+        int fired = 0;
+        connect(timer.get(), &Timer::timeout, this, [&] { ++fired; });
+        timer->start(1s, false);
+        clock.setNowLocal(start().addDays(1));
+        QCOMPARE(fired, 0);
+        QCOMPARE(clock.nowLocal(), start().addDays(1));
+        QCOMPARE(clock.monotonic(), 0ms);
+    }
+
+    void sleepCompletesWhenTheClockGetsThere() {
+        FakeClock clock(start());
+        QCoro::Task<void> task = clock.sleep(5s);
+        bool done = false;
+        task.then([&] { done = true; });
+        clock.advance(4999ms);
+        QCoreApplication::processEvents();
+        QVERIFY(!done);
+        clock.advance(1ms);
+        // The coroutine resumes from a queued call after the timer's signal.
+        QTRY_VERIFY(done);
+    }
+};
+
+QTEST_GUILESS_MAIN(FakeClockTest)
+#include "FakeClockTest.moc"

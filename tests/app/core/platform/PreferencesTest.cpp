@@ -1,0 +1,167 @@
+#include "core/platform/Preferences.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+using pelto::platform::Preferences;
+
+class PreferencesTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString path() const { return m_dir.filePath(QStringLiteral("nested/folder/prefs.json")); }
+
+private slots:
+    void init() { QFile::remove(path()); }
+
+    void typesSurviveAReload() {
+        {
+            auto prefs = Preferences::load(path());
+            prefs->setString(QStringLiteral("s"), QStringLiteral("zwölf 🙂"));
+            prefs->setBool(QStringLiteral("b"), false);
+            prefs->setInt(QStringLiteral("i"), 42);
+            prefs->setInt(QStringLiteral("big"), 9007199254740993LL);
+            prefs->setDouble(QStringLiteral("whole"), 2.0);
+            prefs->setDouble(QStringLiteral("frac"), 0.25);
+            prefs->setStringList(QStringLiteral("list"), {QStringLiteral("a"), QString()});
+            prefs->setStringList(QStringLiteral("empty"), {});
+            QVERIFY(prefs->flush());
+        }
+        auto prefs = Preferences::load(path());
+        QCOMPARE(prefs->getString(QStringLiteral("s")), QStringLiteral("zwölf 🙂"));
+        QCOMPARE(prefs->getBool(QStringLiteral("b")), false);
+        QCOMPARE(prefs->getInt(QStringLiteral("i")), 42);
+        QCOMPARE(prefs->getInt(QStringLiteral("big")), 9007199254740993LL);
+        // A double that happens to be whole stays a double, an int stays an int.
+        QCOMPARE(prefs->getDouble(QStringLiteral("whole")), 2.0);
+        QCOMPARE(prefs->getInt(QStringLiteral("whole")), std::nullopt);
+        QCOMPARE(prefs->getDouble(QStringLiteral("i")), std::nullopt);
+        QCOMPARE(prefs->getDouble(QStringLiteral("frac")), 0.25);
+        QCOMPARE(prefs->getStringList(QStringLiteral("list")),
+                 (QStringList{QStringLiteral("a"), QString()}));
+        QCOMPARE(prefs->getStringList(QStringLiteral("empty")), QStringList{});
+    }
+
+    void wrongTypeReadsAsAbsent_data() {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QString>("present");
+        QTest::addRow("string") << R"({"k": "1"})"
+                                << "string";
+        QTest::addRow("bool") << R"({"k": true})"
+                              << "bool";
+        QTest::addRow("int") << R"({"k": 1})"
+                             << "int";
+        QTest::addRow("double") << R"({"k": 1.5})"
+                                << "double";
+        QTest::addRow("list") << R"({"k": ["x"]})"
+                              << "list";
+        QTest::addRow("mixed list") << R"({"k": ["x", 1]})"
+                                    << "";
+        QTest::addRow("object") << R"({"k": {"a": 1}})"
+                                << "";
+        QTest::addRow("null") << R"({"k": null})"
+                              << "";
+    }
+    void wrongTypeReadsAsAbsent() {
+        QFETCH(QString, json);
+        QFETCH(QString, present);
+        QVERIFY(QDir().mkpath(QFileInfo(path()).absolutePath()));
+        QFile file(path());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(json.toUtf8());
+        file.close();
+
+        auto prefs = Preferences::load(path());
+        const QString k = QStringLiteral("k");
+        QCOMPARE(prefs->getString(k).has_value(), present == "string");
+        QCOMPARE(prefs->getBool(k).has_value(), present == "bool");
+        QCOMPARE(prefs->getInt(k).has_value(), present == "int");
+        QCOMPARE(prefs->getDouble(k).has_value(), present == "double");
+        QCOMPARE(prefs->getStringList(k).has_value(), present == "list");
+    }
+
+    void writesAreVisibleAtOnceAndReachTheDiskLater() {
+        auto prefs = Preferences::load(path());
+        prefs->setInt(QStringLiteral("n"), 1);
+        prefs->setInt(QStringLiteral("n"), 2);
+        QCOMPARE(prefs->getInt(QStringLiteral("n")), 2);
+        QVERIFY(!QFile::exists(path()));
+        QTRY_VERIFY(QFile::exists(path()));
+        QCOMPARE(Preferences::load(path())->getInt(QStringLiteral("n")), 2);
+    }
+
+    void fileIsOwnerOnly() {
+        // Even a file that someone left readable becomes owner-only on the next write.
+        QVERIFY(QDir().mkpath(QFileInfo(path()).absolutePath()));
+        QFile file(path());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{}");
+        file.close();
+        QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                    QFileDevice::ReadOther | QFileDevice::ReadGroup));
+
+        auto prefs = Preferences::load(path());
+        prefs->setString(QStringLiteral("session"), QStringLiteral("secret"));
+        QVERIFY(prefs->flush());
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(path()).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, 0600u);
+
+        QFile::remove(path());
+        prefs->setString(QStringLiteral("session"), QStringLiteral("again"));
+        QVERIFY(prefs->flush());
+        QCOMPARE(::stat(QFile::encodeName(path()).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, 0600u);
+    }
+
+    void clearRemovesEverythingAndPersists() {
+        auto prefs = Preferences::load(path());
+        prefs->setString(QStringLiteral("a"), QStringLiteral("x"));
+        prefs->setBool(QStringLiteral("b"), true);
+        QVERIFY(prefs->flush());
+        QSignalSpy spy(prefs.get(), &Preferences::changed);
+        prefs->clear();
+        QCOMPARE(spy.count(), 2);
+        QVERIFY(prefs->keys().isEmpty());
+        QVERIFY(!prefs->containsKey(QStringLiteral("a")));
+        QVERIFY(prefs->flush());
+        QVERIFY(Preferences::load(path())->keys().isEmpty());
+    }
+
+    void destructionWritesPendingChanges() {
+        {
+            auto prefs = Preferences::load(path());
+            prefs->setBool(QStringLiteral("late"), true);
+        }
+        QCOMPARE(Preferences::load(path())->getBool(QStringLiteral("late")), true);
+    }
+
+    void unwritableLocationFailsWithoutLosingMemory() {
+        // A file where the folder must be.
+        const QString blocker = m_dir.filePath(QStringLiteral("blocker"));
+        QFile f(blocker);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        auto prefs = Preferences::load(blocker + QStringLiteral("/prefs.json"));
+        prefs->setInt(QStringLiteral("n"), 7);
+        QVERIFY(!prefs->flush());
+        QCOMPARE(prefs->getInt(QStringLiteral("n")), 7);
+    }
+
+    void corruptFileIsAnEmptyStore() {
+        QVERIFY(QDir().mkpath(QFileInfo(path()).absolutePath()));
+        QFile file(path());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{not json");
+        file.close();
+        auto prefs = Preferences::load(path());
+        QVERIFY(prefs->keys().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(PreferencesTest)
+#include "PreferencesTest.moc"
