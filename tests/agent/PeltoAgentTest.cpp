@@ -1,0 +1,130 @@
+#include "AgentProcess.h"
+#include "AgentTestSupport.h"
+
+#include <QtTest>
+
+#include <csignal>
+
+// The agent as the service manager sees it: started with no arguments, ended by a signal, judged
+// by its exit status and the lines in its log.
+class PeltoAgentTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startsAndShutsDownOnSignal_data() {
+        QTest::addColumn<bool>("withDisplay");
+        QTest::addColumn<int>("signal");
+
+        QTest::addRow("SIGTERM") << true << SIGTERM;
+        QTest::addRow("SIGINT") << true << SIGINT;
+        QTest::addRow("SIGTERM without a display") << false << SIGTERM;
+    }
+
+    void startsAndShutsDownOnSignal() {
+        QFETCH(bool, withDisplay);
+        QFETCH(int, signal);
+        AgentProcess agent;
+        if (!withDisplay) {
+            agent.environment().remove("DISPLAY");
+        }
+        agent.start();
+        QVERIFY(agent.waitForLogLine("PeltoAgent running — entering run loop"));
+
+        const QString pid = QString::number(agent.process().processId());
+        QStringList expectedStart{"PeltoAgent starting (pid " + pid + ")"};
+        if (!withDisplay) {
+            expectedStart << "No X display reachable at (DISPLAY unset) — retrying every 5 seconds"
+                          << "Not trusted for Accessibility — requesting permission";
+        }
+        expectedStart << "Opening database at " + agent.dbPath() << "Starting app monitor"
+                      << (withDisplay ? "Monitor started (AX permission: yes)"
+                                      : "Monitor started (AX permission: no — app switches only)")
+                      << "PeltoAgent running — entering run loop";
+        QCOMPARE(agent.log(), expectedStart);
+        QCOMPARE(QFile::exists(agent.agentFolder() + "/.ax_trusted"), withDisplay);
+
+        QCOMPARE(agent.stop(signal), 0);
+        const QStringList log = agent.log();
+        QCOMPARE(log.mid(expectedStart.size()),
+                 QStringList({"Received termination signal, shutting down", "Monitor stopped",
+                              "Database closed"}));
+        // Every line goes to standard error as well.
+        QCOMPARE(agenttest::logMessagesIn(agent.process().readAllStandardError()), log);
+        for (const QString &line : QString::fromUtf8([&] {
+                                       QFile file(agent.logPath());
+                                       file.open(QIODevice::ReadOnly);
+                                       return file.readAll();
+                                   }())
+                                       .split('\n', Qt::SkipEmptyParts)) {
+            QVERIFY2(agenttest::isLogLine(line), qPrintable(line));
+        }
+    }
+
+    void failsToStart_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("expectedLine");
+
+        QTest::addRow("a file where the data folder belongs")
+            << "folder"
+            << "Fatal error: Cannot create folder %1: Not a directory";
+        QTest::addRow("a folder where the database belongs")
+            << "database"
+            << "Fatal error: database(\"Failed to open database: unable to open database file\")";
+    }
+
+    void failsToStart() {
+        QFETCH(QString, fault);
+        QFETCH(QString, expectedLine);
+        AgentProcess agent;
+        if (fault == "folder") {
+            QFile blocker(agent.dataHome());
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        } else {
+            QVERIFY(QDir().mkpath(agent.dbPath()));
+        }
+        agent.start();
+        QVERIFY(agent.process().waitForFinished(10000));
+        QCOMPARE(agent.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(agent.process().exitCode(), 1);
+        const QStringList log = agent.log();
+        QCOMPARE(log.last(), expectedLine.arg(agent.agentFolder()));
+        QVERIFY(!log.contains("Starting app monitor"));
+    }
+
+    void secondInstanceExits() {
+        AgentProcess first;
+        first.start();
+        QVERIFY(first.waitForLogLine("PeltoAgent running — entering run loop"));
+
+        QProcess second;
+        second.setProcessEnvironment(first.environment());
+        second.start(QStringLiteral(PELTO_AGENT_PATH), {});
+        QVERIFY(second.waitForFinished(10000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 1);
+        QCOMPARE(first.log().last(),
+                 "Another PeltoAgent holds " + first.agentFolder() + "/.agent.lock — exiting");
+
+        QVERIFY(first.isRunning());
+        QCOMPARE(first.stop(SIGTERM), 0);
+        QCOMPARE(first.log().count("Opening database at " + first.dbPath()), 1);
+    }
+
+    void runsWithoutALogFolder() {
+        AgentProcess agent(false);
+        agent.start();
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return agent.process().readAllStandardError().contains(
+                           "PeltoAgent running — entering run loop") ||
+                       !agent.isRunning();
+            },
+            10000));
+        QVERIFY(agent.isRunning());
+        QCOMPARE(agent.stop(SIGTERM), 0);
+        QVERIFY(!QFileInfo::exists(agent.stateHome()));
+    }
+};
+
+QTEST_GUILESS_MAIN(PeltoAgentTest)
+#include "PeltoAgentTest.moc"

@@ -1,0 +1,192 @@
+#include "AgentProcess.h"
+#include "TestDisplay.h"
+
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+
+void writeDesktopFile(const QString &path, const QByteArray &content) {
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+} // namespace
+
+// The agent end to end on a real X server with openbox: windows made and activated by this
+// test, rows read from the agent's database as the App would. Waits poll with a deadline.
+class X11ActivitySourceTest : public QObject {
+    Q_OBJECT
+
+private:
+    TestDisplay::WindowId window(const std::optional<QByteArray> &instance,
+                                 const std::optional<QByteArray> &wmClass, const QString &title) {
+        const auto id = m_display->createWindow(instance, wmClass, title);
+        m_windows.append(id);
+        return id;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(qEnvironmentVariableIsSet("DISPLAY"), "run through tests/support/with-x11");
+        m_display = std::make_unique<TestDisplay>();
+        QVERIFY(m_display->isOpen());
+        QVERIFY(m_display->waitForWindowManager(5000));
+    }
+
+    void cleanup() {
+        for (const auto id : std::as_const(m_windows)) {
+            m_display->destroyWindow(id);
+        }
+        m_windows.clear();
+    }
+
+    void cleanupTestCase() {
+        for (QProcess *process : {&m_openbox, &m_xvfb}) {
+            if (process->state() == QProcess::Running) {
+                process->terminate();
+                process->waitForFinished(5000);
+            }
+        }
+    }
+
+    void recordsApplicationSwitchesWithTitles() {
+        const auto alpha = window("alpha", "PeltoAlpha", "Alpha — ünïcode");
+        const auto beta = window("beta", "PeltoBeta", "Beta ✓ 日本語");
+        QVERIFY(m_display->activate(alpha));
+
+        AgentProcess agent;
+        agent.start();
+        QVERIFY(agent.waitForRowCount(1));
+        QVERIFY(m_display->activate(beta));
+        QVERIFY(agent.waitForRowCount(2));
+        QVERIFY(m_display->activate(alpha));
+        QVERIFY(agent.waitForRowCount(3));
+
+        QCOMPARE(agent.rows(), QStringList({"appSwitch|PeltoAlpha|Alpha — ünïcode",
+                                            "appSwitch|PeltoBeta|Beta ✓ 日本語",
+                                            "appSwitch|PeltoAlpha|Alpha — ünïcode"}));
+        QCOMPARE(agent.log().filter("appSwitch: "),
+                 QStringList(
+                     {"appSwitch: PeltoAlpha", "appSwitch: PeltoBeta", "appSwitch: PeltoAlpha"}));
+        QCOMPARE(agent.stop(SIGTERM), 0);
+    }
+
+    void recordsTitleAndFocusChangesInTheFrontApplication() {
+        const auto alpha = window("alpha", "PeltoAlpha", "Alpha");
+        QVERIFY(m_display->activate(alpha));
+        AgentProcess agent;
+        agent.start();
+        QVERIFY(agent.waitForRowCount(1));
+
+        // One rename sets WM_NAME and _NET_WM_NAME; it is one change.
+        m_display->setTitle(alpha, "Alpha — renamed ✎");
+        QVERIFY(agent.waitForRowCount(2));
+        // A second window of the same application takes the focus when it appears.
+        const auto second = window("alpha", "PeltoAlpha", "Alpha second");
+        QVERIFY(m_display->activate(second));
+        QVERIFY(agent.waitForRowCount(3));
+        QVERIFY(m_display->activate(alpha));
+        QVERIFY(agent.waitForRowCount(4));
+
+        QCOMPARE(agent.rows(), QStringList({"appSwitch|PeltoAlpha|Alpha",
+                                            "windowChange|PeltoAlpha|Alpha — renamed ✎",
+                                            "windowChange|PeltoAlpha|Alpha second",
+                                            "windowChange|PeltoAlpha|Alpha — renamed ✎"}));
+        QCOMPARE(agent.stop(SIGTERM), 0);
+    }
+
+    void namesApplicationsByDesktopFiles() {
+        const auto alpha = window("alpha", "PeltoAlpha", "Alpha");
+        QVERIFY(m_display->activate(alpha));
+        AgentProcess agent;
+        writeDesktopFile(agent.dataHome() + "/applications/org.example.Gamma.desktop",
+                         "[Desktop Entry]\nType=Application\nName=Gamma\n"
+                         "StartupWMClass=peltogamma\nExec=gamma\n");
+        agent.start();
+        QVERIFY(agent.waitForRowCount(1));
+
+        const auto gamma = window("gamma", "PeltoGamma", "Gamma window");
+        QVERIFY(m_display->activate(gamma));
+        QVERIFY(agent.waitForRowCount(2));
+        // Installed while the agent runs.
+        writeDesktopFile(agent.dataHome() + "/applications/vendor/delta.desktop",
+                         "[Desktop Entry]\nType=Application\nName=Delta\n");
+        const auto delta = window("delta", "Vendor-Delta", "Delta window");
+        QVERIFY(m_display->activate(delta));
+        QVERIFY(agent.waitForRowCount(3));
+        const auto anonymous = window(std::nullopt, std::nullopt, "No class");
+        QVERIFY(m_display->activate(anonymous));
+        QVERIFY(agent.waitForRowCount(4));
+
+        QCOMPARE(
+            agent.rows(),
+            QStringList({"appSwitch|PeltoAlpha|Alpha", "appSwitch|org.example.Gamma|Gamma window",
+                         "appSwitch|vendor-delta|Delta window", "appSwitch|unknown|No class"}));
+        QCOMPARE(agent.stop(SIGTERM), 0);
+    }
+
+    // Last: it replaces the X server of this run.
+    void keepsRecordingWhenTheServerRestarts() {
+        const QByteArray displayNumber = qgetenv("PELTO_TEST_DISPLAY_NUMBER");
+        const qint64 xvfbPid = qEnvironmentVariableIntValue("PELTO_TEST_XVFB_PID");
+        QVERIFY(!displayNumber.isEmpty() && xvfbPid > 0);
+
+        const auto first = window("first", "PeltoFirst", "Before");
+        QVERIFY(m_display->activate(first));
+        AgentProcess agent;
+        agent.start();
+        QVERIFY(agent.waitForRowCount(1));
+
+        ::kill(static_cast<pid_t>(xvfbPid), SIGTERM);
+        QVERIFY(agent.waitForLogLine("Lost connection to X display :" + displayNumber +
+                                     " — retrying every 5 seconds"));
+        QVERIFY(agent.isRunning());
+        m_windows.clear();
+
+        // The old server removes its lock file on the way out; then the display is free again.
+        const QString lockFile = "/tmp/.X" + displayNumber + "-lock";
+        QVERIFY(QTest::qWaitFor([&] { return !QFile::exists(lockFile); }, 10000));
+        m_xvfb.start("Xvfb", {":" + displayNumber, "-nolisten", "tcp", "-screen", "0",
+                              "1280x800x24", "-noreset"});
+        QVERIFY(m_xvfb.waitForStarted(5000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                m_display = std::make_unique<TestDisplay>(":" + displayNumber);
+                return m_display->isOpen();
+            },
+            10000));
+        m_openbox.start("openbox", {"--sm-disable"});
+        QVERIFY(m_openbox.waitForStarted(5000));
+        QVERIFY(m_display->waitForWindowManager(10000));
+
+        QVERIFY(agent.waitForLogLine("Connected to X display :" + displayNumber, 15000));
+        // Openbox focuses each new window as it appears.
+        const auto after = window("after", "PeltoAfter", "After");
+        QVERIFY(m_display->activate(after));
+        QVERIFY(agent.waitForRowCount(2));
+        const auto other = window("other", "PeltoOther", "Other");
+        QVERIFY(m_display->activate(other));
+        QVERIFY(agent.waitForRowCount(3));
+        QVERIFY(m_display->activate(after));
+        QVERIFY(agent.waitForRowCount(4));
+
+        QCOMPARE(agent.rows(),
+                 QStringList({"appSwitch|PeltoFirst|Before", "appSwitch|PeltoAfter|After",
+                              "appSwitch|PeltoOther|Other", "appSwitch|PeltoAfter|After"}));
+        QVERIFY(agent.isRunning());
+        QCOMPARE(agent.stop(SIGTERM), 0);
+    }
+
+private:
+    std::unique_ptr<TestDisplay> m_display;
+    QList<TestDisplay::WindowId> m_windows;
+    QProcess m_xvfb;
+    QProcess m_openbox;
+};
+
+QTEST_GUILESS_MAIN(X11ActivitySourceTest)
+#include "X11ActivitySourceTest.moc"
