@@ -1,0 +1,230 @@
+#include "DevBackendServer.h"
+
+#include <QDir>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QTcpSocket>
+#include <QTextStream>
+#include <QUrlQuery>
+#include <QWebSocket>
+
+namespace pelto::devbackend {
+
+namespace {
+
+using ojson = nlohmann::ordered_json;
+
+// Larger bodies are refused before any handler parses them.
+constexpr auto kMaxBodyBytes = 1024 * 1024;
+
+HttpReply plainError(int status, const char *message) {
+    ojson body;
+    body["code"] = status;
+    body["message"] = message;
+    return HttpReply::json(status, body);
+}
+
+QByteArray methodName(QHttpServerRequest::Method method) {
+    switch (method) {
+    case QHttpServerRequest::Method::Get:
+        return "GET";
+    case QHttpServerRequest::Method::Put:
+        return "PUT";
+    case QHttpServerRequest::Method::Delete:
+        return "DELETE";
+    case QHttpServerRequest::Method::Post:
+        return "POST";
+    case QHttpServerRequest::Method::Head:
+        return "HEAD";
+    case QHttpServerRequest::Method::Patch:
+        return "PATCH";
+    case QHttpServerRequest::Method::Options:
+        return "OPTIONS";
+    default:
+        return "OTHER";
+    }
+}
+
+void logLine(const QString &line) {
+    QTextStream(stdout) << "devbackend: " << line << Qt::endl;
+}
+
+} // namespace
+
+DevBackendServer::DevBackendServer(Options options, QObject *parent)
+    : QAbstractHttpServer(parent)
+    , m_options(std::move(options)) {
+    QDir().mkpath(m_options.dataDir);
+    m_db = std::make_unique<SqliteDatabase>(
+        QDir(m_options.dataDir).filePath(QStringLiteral("devbackend.db")));
+    m_signer = std::make_unique<TokenSigner>(m_options.dataDir);
+    AuthService::Options authOptions;
+    authOptions.confirmEmail = m_options.confirmEmail;
+    authOptions.accessTokenSeconds = m_options.accessTokenSeconds;
+    m_auth = std::make_unique<AuthService>(*m_db, *m_signer, authOptions);
+    m_rest = std::make_unique<RestApi>(*m_db, *m_auth);
+    m_functions = std::make_unique<EdgeFunctions>(*m_db);
+    m_realtime = std::make_unique<RealtimeHub>(*m_auth);
+    m_auth->createTables();
+    m_rest->createTables();
+    m_functions->createTables();
+    connect(this, &QAbstractHttpServer::newWebSocketConnection, this,
+            &DevBackendServer::onWebSocket);
+}
+
+DevBackendServer::~DevBackendServer() = default;
+
+quint16 DevBackendServer::start(quint16 port) {
+    const quint16 bound = listen(QHostAddress::LocalHost, port);
+    if (bound != 0)
+        m_auth->setPublicOrigin(QStringLiteral("http://127.0.0.1:%1").arg(bound));
+    return bound;
+}
+
+bool DevBackendServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) {
+    HttpReply reply;
+    try {
+        reply = route(request);
+    } catch (const std::exception &e) {
+        // A database failure is the server's fault, not the caller's; its text carries no
+        // secrets (values are bound, never part of the SQL).
+        logLine(QStringLiteral("internal error: %1").arg(QString::fromUtf8(e.what())));
+        reply = plainError(500, "Internal server error");
+    }
+    QHttpServerResponder responder = makeResponder(request, socket);
+    responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
+    for (const auto &[key, value] : reply.headers)
+        responder.writeHeader(key, value);
+    responder.writeHeader(QByteArrayLiteral("Content-Length"),
+                          QByteArray::number(reply.body.size()));
+    responder.writeBody(reply.body);
+    return true;
+}
+
+void DevBackendServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) {
+    makeResponder(request, socket).write(QHttpServerResponder::StatusCode::NotFound);
+}
+
+std::optional<Caller> DevBackendServer::bearer(const QHttpServerRequest &request) const {
+    const QByteArray header = request.value(QByteArrayLiteral("authorization"));
+    if (!header.startsWith("Bearer ") && !header.startsWith("bearer "))
+        return std::nullopt;
+    return m_auth->authenticate(header.mid(7).trimmed());
+}
+
+HttpReply DevBackendServer::route(const QHttpServerRequest &request) {
+    const QString path = request.url().path();
+    const QByteArray method = methodName(request.method());
+    if (request.body().size() > kMaxBodyBytes)
+        return plainError(413, "Payload too large");
+
+    if (path.startsWith(QLatin1String("/auth/v1/")))
+        return routeAuth(request, path.mid(8));
+
+    QByteArray apikey = request.value(QByteArrayLiteral("apikey"));
+    if (apikey.isEmpty())
+        apikey = request.query().queryItemValue(QStringLiteral("apikey")).toUtf8();
+    if (apikey.isEmpty())
+        return plainError(401, "No API key found in request");
+    if (apikey != m_options.publishableKey.toUtf8())
+        return plainError(401, "Invalid API key");
+
+    const auto caller = bearer(request);
+    if (path.startsWith(QLatin1String("/rest/v1/"))) {
+        if (!caller)
+            return RestApi::error(401, "PGRST301",
+                                  QStringLiteral("Invalid or missing access token"));
+        RestApi::Request rest;
+        rest.method = method;
+        rest.query = request.query().queryItems(QUrl::FullyDecoded);
+        rest.prefer = request.value(QByteArrayLiteral("prefer"));
+        rest.accept = request.value(QByteArrayLiteral("accept"));
+        rest.body = request.body();
+        rest.caller = *caller;
+        const QString rest_path = path.mid(9);
+        RestApi::Result result;
+        if (rest_path.startsWith(QLatin1String("rpc/"))) {
+            rest.name = rest_path.mid(4);
+            result = m_rest->handleRpc(rest);
+        } else {
+            rest.name = rest_path;
+            result = m_rest->handleTable(rest);
+        }
+        for (const InsertedRow &row : result.inserted)
+            m_realtime->publish(row);
+        return result.reply;
+    }
+    if (path.startsWith(QLatin1String("/functions/v1/"))) {
+        if (!caller)
+            return plainError(401, "Invalid JWT");
+        if (method != "POST")
+            return plainError(405, "Method not allowed");
+        RestApi::Result result = m_functions->handle(path.mid(14), request.body(), *caller);
+        for (const InsertedRow &row : result.inserted)
+            m_realtime->publish(row);
+        return result.reply;
+    }
+    return plainError(404, "no Route matched with those values");
+}
+
+HttpReply DevBackendServer::routeAuth(const QHttpServerRequest &request, const QString &path) {
+    const QByteArray method = methodName(request.method());
+    // Pages a browser opens carry no headers of ours.
+    if (path == QLatin1String("/authorize") && method == "GET")
+        return m_auth->authorizePage(request.query());
+    if (path == QLatin1String("/authorize/submit") && method == "POST")
+        return m_auth->authorizeSubmit(request.body());
+    if (path == QLatin1String("/verify") && method == "GET")
+        return m_auth->verify(request.query());
+
+    const QByteArray apikey = request.value(QByteArrayLiteral("apikey"));
+    if (apikey.isEmpty())
+        return plainError(401, "No API key found in request");
+    if (apikey != m_options.publishableKey.toUtf8())
+        return plainError(401, "Invalid API key");
+
+    if (path == QLatin1String("/signup") && method == "POST")
+        return m_auth->signUp(request.body());
+    if (path == QLatin1String("/token") && method == "POST")
+        return m_auth->token(request.query().queryItemValue(QStringLiteral("grant_type")),
+                             request.body());
+    if (path == QLatin1String("/recover") && method == "POST")
+        return m_auth->recover(request.body());
+
+    const auto caller = bearer(request);
+    const bool userPath = path == QLatin1String("/user") || path == QLatin1String("/logout");
+    if (userPath && !caller) {
+        ojson body;
+        body["code"] = 401;
+        body["error_code"] = "bad_jwt";
+        body["msg"] = "invalid JWT: unable to parse or verify signature";
+        return HttpReply::json(401, body);
+    }
+    if (path == QLatin1String("/user") && method == "GET")
+        return m_auth->getUser(*caller);
+    if (path == QLatin1String("/user") && method == "PUT")
+        return m_auth->updateUser(*caller, request.body());
+    if (path == QLatin1String("/logout") && method == "POST")
+        return m_auth->logout(*caller, request.query().queryItemValue(QStringLiteral("scope")));
+    return plainError(404, "no Route matched with those values");
+}
+
+void DevBackendServer::onWebSocket() {
+    while (hasPendingWebSocketConnections()) {
+        std::unique_ptr<QWebSocket> socket = nextPendingWebSocketConnection();
+        if (!socket)
+            continue;
+        const QUrl url = socket->requestUrl();
+        const QString apikey = QUrlQuery(url).queryItemValue(QStringLiteral("apikey"));
+        if (url.path() != QLatin1String("/realtime/v1/websocket") ||
+            apikey != m_options.publishableKey) {
+            socket->close(QWebSocketProtocol::CloseCodePolicyViolated,
+                          QStringLiteral("Invalid API key or path"));
+            socket.release()->deleteLater();
+            continue;
+        }
+        m_realtime->accept(std::move(socket));
+    }
+}
+
+} // namespace pelto::devbackend

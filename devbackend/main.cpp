@@ -1,0 +1,88 @@
+// pelto-devbackend: a local stand-in for the hosted backend, speaking its wire protocol on one
+// loopback port.
+#include "DevBackendServer.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+#include <QTextStream>
+
+#include <csignal>
+
+#ifndef PELTO_BACKEND_KEY
+#error "PELTO_BACKEND_KEY must be defined by the build"
+#endif
+
+namespace {
+
+void quitOnSignal(int) {
+    QCoreApplication::quit();
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("pelto-devbackend"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Local development backend: auth, tables, functions and realtime over "
+                       "SQLite on 127.0.0.1."));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringLiteral("port"),
+                                        QStringLiteral("Port on 127.0.0.1 (0 picks a free one)."),
+                                        QStringLiteral("port"), QStringLiteral("54321"));
+    const QCommandLineOption dataOption(
+        QStringLiteral("data"), QStringLiteral("Folder for the database and the token secret."),
+        QStringLiteral("dir"),
+        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+            .filePath(QStringLiteral("pelto-devbackend")));
+    const QCommandLineOption keyOption(QStringLiteral("key"),
+                                       QStringLiteral("Publishable key clients must send."),
+                                       QStringLiteral("key"), QStringLiteral(PELTO_BACKEND_KEY));
+    const QCommandLineOption confirmOption(
+        QStringLiteral("confirm-email"),
+        QStringLiteral("New users must open the confirmation link printed to the log."));
+    const QCommandLineOption expiryOption(QStringLiteral("jwt-expiry"),
+                                          QStringLiteral("Access token lifetime in seconds."),
+                                          QStringLiteral("seconds"), QStringLiteral("3600"));
+    parser.addOptions({portOption, dataOption, keyOption, confirmOption, expiryOption});
+    parser.process(app);
+
+    bool portOk = false;
+    const uint port = parser.value(portOption).toUInt(&portOk);
+    bool expiryOk = false;
+    const int expiry = parser.value(expiryOption).toInt(&expiryOk);
+    if (!portOk || port > 65535 || !expiryOk || expiry <= 0) {
+        QTextStream(stderr) << "devbackend: --port and --jwt-expiry take whole numbers\n";
+        return 2;
+    }
+
+    pelto::devbackend::DevBackendServer::Options options;
+    options.dataDir = parser.value(dataOption);
+    options.publishableKey = parser.value(keyOption);
+    options.confirmEmail = parser.isSet(confirmOption);
+    options.accessTokenSeconds = expiry;
+
+    std::unique_ptr<pelto::devbackend::DevBackendServer> server;
+    try {
+        server = std::make_unique<pelto::devbackend::DevBackendServer>(options);
+    } catch (const std::exception &e) {
+        QTextStream(stderr) << "devbackend: cannot open the data folder: " << e.what() << "\n";
+        return 1;
+    }
+    const quint16 bound = server->start(quint16(port));
+    if (bound == 0) {
+        QTextStream(stderr) << "devbackend: cannot listen on 127.0.0.1:" << port << "\n";
+        return 1;
+    }
+    QTextStream(stdout) << "devbackend: listening on http://127.0.0.1:" << bound << Qt::endl;
+
+    std::signal(SIGTERM, quitOnSignal);
+    std::signal(SIGINT, quitOnSignal);
+    const int rc = app.exec();
+    server.reset();
+    return rc;
+}
