@@ -160,7 +160,7 @@ struct X11ActivitySource::Impl {
             return false;
         }
 
-        loop.watch(fd, {[this] { prepare(); }, [this] { readable(); }});
+        loop.watch(fd, {[this] { dispatchPending(); }, [this] { dispatchPending(); }});
         if (everConnected || reportedUnreachable) {
             logger.log("Connected to X display " + std::string(DisplayString(display)));
         }
@@ -194,33 +194,17 @@ struct X11ActivitySource::Impl {
         }
     }
 
-    void prepare() {
-        if (display != nullptr && !ioError) {
-            processQueuedEvents();
-            XFlush(display);
-        }
-        if (display != nullptr && ioError) {
-            forgetLostConnection();
-        }
-    }
-
-    void readable() {
-        if (display != nullptr && !ioError) {
-            // Reads what the socket holds without blocking; end of file raises the I/O error.
-            XEventsQueued(display, QueuedAfterReading);
-            processQueuedEvents();
-            XFlush(display);
-        }
-        if (display != nullptr && ioError) {
-            forgetLostConnection();
-        }
-    }
-
-    void processQueuedEvents() {
-        while (usable() && XEventsQueued(display, QueuedAlready) > 0) {
+    // Called before every wait and when the socket is readable. XPending flushes requests and
+    // moves what the socket and XCB already hold into Xlib's queue: a reply read during an
+    // earlier request can carry events along, and poll() would never report those.
+    void dispatchPending() {
+        while (usable() && XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
             handleEvent(event);
+        }
+        if (display != nullptr && ioError) {
+            forgetLostConnection();
         }
     }
 

@@ -169,6 +169,16 @@ bool TestDisplay::activate(WindowId window) {
     return waitUntil([&] { return activeWindow() == window; }, 5000);
 }
 
+void TestDisplay::setActiveWindowProperty(WindowId window) {
+    if (!d->usable()) {
+        return;
+    }
+    const unsigned long value = window;
+    XChangeProperty(d->display, d->root, d->netActiveWindow, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(&value), 1);
+    XSync(d->display, False);
+}
+
 void TestDisplay::destroyWindow(WindowId window) {
     if (d->usable()) {
         XDestroyWindow(d->display, window);

@@ -33,6 +33,8 @@ public:
     void setTitle(WindowId window, const QString &title);
     // Asks for the window to be activated and waits until it is the active window.
     bool activate(WindowId window);
+    // Writes the root's _NET_ACTIVE_WINDOW directly, bypassing the window manager.
+    void setActiveWindowProperty(WindowId window);
     void destroyWindow(WindowId window);
     WindowId activeWindow();
 

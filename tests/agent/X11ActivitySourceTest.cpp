@@ -1,4 +1,8 @@
+#include "X11ActivitySource.h"
 #include "AgentProcess.h"
+#include "Clock.h"
+#include "Logger.h"
+#include "RunLoop.h"
 #include "TestDisplay.h"
 
 #include <QtTest>
@@ -13,6 +17,23 @@ void writeDesktopFile(const QString &path, const QByteArray &content) {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(content);
 }
+
+// Notes what the source reports and ends the run loop at the first activation.
+class Recorder : public pelto::agent::ActivitySource::Listener {
+public:
+    explicit Recorder(pelto::agent::RunLoop &loop)
+        : m_loop(loop) {}
+    void appDidActivate(const pelto::agent::RunningApp &app) override {
+        events << "activate " + QString::fromStdString(app.bundleId.value_or("-"));
+        m_loop.quit();
+    }
+    void appDidTerminate(const pelto::agent::RunningApp &) override { events << "terminate"; }
+    void observedElementChanged(const std::optional<std::string> &) override { events << "change"; }
+    QStringList events;
+
+private:
+    pelto::agent::RunLoop &m_loop;
+};
 
 } // namespace
 
@@ -51,6 +72,40 @@ private slots:
                 process->waitForFinished(5000);
             }
         }
+    }
+
+    // Xlib hands a request buffer to XCB on flush, and XCB reads whatever has arrived while it
+    // writes; such events sit in XCB's queue where poll() cannot see them. The source must still
+    // deliver them at once.
+    void deliversAnEventReadWhileFlushing() {
+        const auto first = window("first", "PeltoFirst", "First");
+        const auto queued = window("queued", "PeltoQueued", "Queued");
+        QVERIFY(m_display->activate(first));
+
+        QTemporaryDir dir;
+        pelto::agent::Logger logger((dir.path() + "/agent.log").toStdString());
+        pelto::agent::RunLoop loop(pelto::agent::Clock::system());
+        pelto::agent::X11ActivitySource source(loop, logger);
+        Recorder recorder(loop);
+        source.setListener(&recorder);
+        const auto front = source.frontmostApplication();
+        QVERIFY(front);
+
+        // A request waits in the output buffer while an event reaches the socket, written
+        // straight to the root window as a window manager would.
+        QVERIFY(source.addObserver(*front));
+        m_display->setActiveWindowProperty(queued);
+        // Without new traffic only a timer would wake the loop; this one marks that failure.
+        bool stalled = false;
+        loop.timers().addRepeating(std::chrono::seconds(10), [&] {
+            stalled = true;
+            loop.quit();
+        });
+        loop.run();
+
+        QVERIFY(!stalled);
+        QCOMPARE(recorder.events, QStringList{"activate PeltoQueued"});
+        source.setListener(nullptr);
     }
 
     void recordsApplicationSwitchesWithTitles() {
