@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <stdexcept>
 #include <utility>
 
 class QQuickView;
@@ -46,8 +47,7 @@ struct HostReply {
     QString errorMessage;
 
     static HostReply ok(Value v = nullptr) { return {Kind::Value, std::move(v), {}, {}}; }
-    static HostReply error(QString code, QString message = {})
-    {
+    static HostReply error(QString code, QString message = {}) {
         return {Kind::Error, nullptr, std::move(code), std::move(message)};
     }
     static HostReply noHandler() { return {}; }
@@ -55,13 +55,36 @@ struct HostReply {
     bool isValue() const { return kind == Kind::Value; }
     bool isError() const { return kind == Kind::Error; }
     bool isNoHandler() const { return kind == Kind::NoHandler; }
+
+    // How a failed call reads in a log line: "code: message" for an error, and a sentence naming
+    // the method and channel when nothing answered it.
+    QString failureText(const QString &method, const QString &channel) const {
+        if (kind == Kind::NoHandler)
+            return QStringLiteral("no handler for method %1 on channel %2").arg(method, channel);
+        if (errorMessage.isEmpty())
+            return errorCode;
+        return errorCode + QStringLiteral(": ") + errorMessage;
+    }
+};
+
+// Thrown out of a coroutine that passes a failed channel call on to its caller.
+class HostCallError : public std::runtime_error {
+public:
+    explicit HostCallError(const QString &text)
+        : std::runtime_error(text.toStdString()) {}
+    QString text() const { return QString::fromStdString(what()); }
 };
 
 // One named channel between the App and the host.
 //
-// invoke() sends a method call to the other side and completes with its reply. The incoming
-// handler answers calls that the other side makes; with none set, the caller gets "no handler".
-// Event-stream channels deliver each event to every listener in the order they were added.
+// invoke() sends a method call to the other side and completes with its reply. The host answers
+// every call: a call that it cannot finish ends in an error reply, so only calls that wait for
+// the user (the save panel) stay open for long. The incoming handler answers calls that the
+// other side makes; with none set, the caller gets "no handler". Event-stream channels
+// (com.ostrel/menubar_events) deliver each event to every listener in the order they were added.
+//
+// Arguments and answers follow the standard method encoding: null, booleans, integers, doubles,
+// texts, lists and maps with text keys, maps in the key order the sender wrote.
 class HostChannel {
 public:
     using IncomingHandler = std::function<QCoro::Task<HostReply>(QString method, Value arguments)>;
