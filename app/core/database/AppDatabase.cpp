@@ -1,0 +1,278 @@
+#include "core/database/AppDatabase.h"
+
+#include "core/database/DatabaseError.h"
+#include "core/database/DatabaseWorker.h"
+#include "core/database/Migration.h"
+
+#include <QCoro/QCoroFuture>
+#include <QPromise>
+#include <QStandardPaths>
+
+namespace pelto::db {
+
+namespace {
+
+Column text(const QString &name) {
+    return Column{name, Column::Type::Text, false, {}, {}, {}, {}, false};
+}
+Column integer(const QString &name) {
+    return Column{name, Column::Type::Integer, false, {}, {}, {}, {}, false};
+}
+Column nullable(Column c) {
+    c.nullable = true;
+    return c;
+}
+Column withDefault(Column c, const QString &literal) {
+    c.defaultLiteral = literal;
+    return c;
+}
+Column boolean(const QString &name) {
+    Column c = withDefault(integer(name), QStringLiteral("0"));
+    c.constraint = QStringLiteral("CHECK (%1 IN (0, 1))").arg(quoted(name));
+    return c;
+}
+Column shortText(const QString &name) {
+    Column c = text(name);
+    c.minLength = 1;
+    c.maxLength = 20;
+    return c;
+}
+
+QString checkFailure(const TableDefinition &table, const QStringList &failures) {
+    return QStringLiteral("Invalid values for %1: %2")
+        .arg(quoted(table.name()), failures.join(QStringLiteral("; ")));
+}
+
+} // namespace
+
+AppDatabase::AppDatabase(QObject *parent)
+    : AppDatabase(defaultFilePath(), parent) {}
+
+AppDatabase::AppDatabase(QString filePath, QObject *parent)
+    : QObject(parent)
+    , m_filePath(std::move(filePath)) {}
+
+AppDatabase::~AppDatabase() {
+    if (!m_thread)
+        return;
+    // Quit from inside the queue, so every statement already sent still runs.
+    QThread *thread = m_thread;
+    QMetaObject::invokeMethod(
+        m_worker, [thread] { thread->quit(); }, Qt::QueuedConnection);
+    m_thread->wait();
+    delete m_worker;
+    delete m_thread;
+}
+
+QString AppDatabase::defaultFilePath() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+           QStringLiteral("/pelto.db");
+}
+
+const TableDefinition &AppDatabase::activityEvents() {
+    static const TableDefinition table(
+        QStringLiteral("activity_events"),
+        {text(QStringLiteral("id")), integer(QStringLiteral("timestamp")),
+         shortText(QStringLiteral("type")), text(QStringLiteral("app_bundle_id")),
+         nullable(text(QStringLiteral("window_title"))), nullable(text(QStringLiteral("url"))),
+         nullable(text(QStringLiteral("domain"))), boolean(QStringLiteral("is_private")),
+         withDefault(text(QStringLiteral("category")), QStringLiteral("'unknown'")),
+         nullable(integer(QStringLiteral("duration_seconds")))},
+        QStringLiteral("id"));
+    return table;
+}
+
+const TableDefinition &AppDatabase::sessions() {
+    static const TableDefinition table(
+        QStringLiteral("sessions"),
+        {text(QStringLiteral("id")), text(QStringLiteral("app_bundle_id")),
+         integer(QStringLiteral("start_time")), integer(QStringLiteral("end_time")),
+         integer(QStringLiteral("duration_seconds")), shortText(QStringLiteral("type")),
+         nullable(text(QStringLiteral("window_title")))},
+        QStringLiteral("id"));
+    return table;
+}
+
+const TableDefinition &AppDatabase::focusScores() {
+    static const TableDefinition table(
+        QStringLiteral("focus_scores"),
+        {integer(QStringLiteral("timestamp")), integer(QStringLiteral("score")),
+         shortText(QStringLiteral("state")), integer(QStringLiteral("switch_count")),
+         integer(QStringLiteral("social_seconds")), integer(QStringLiteral("micro_session_count"))},
+        QStringLiteral("timestamp"));
+    return table;
+}
+
+const TableDefinition &AppDatabase::deepSessionRecords() {
+    static const TableDefinition table(
+        QStringLiteral("deep_session_records"),
+        {text(QStringLiteral("id")), integer(QStringLiteral("started_at")),
+         integer(QStringLiteral("duration_seconds")),
+         withDefault(integer(QStringLiteral("elapsed_seconds")), QStringLiteral("0")),
+         withDefault(text(QStringLiteral("status")), QStringLiteral("'active'")),
+         withDefault(integer(QStringLiteral("switch_count")), QStringLiteral("0")),
+         withDefault(integer(QStringLiteral("phone_unlocks")), QStringLiteral("0")),
+         nullable(text(QStringLiteral("intention"))),
+         withDefault(text(QStringLiteral("focus_apps")), QStringLiteral("'[]'")),
+         withDefault(integer(QStringLiteral("urges_total")), QStringLiteral("0")),
+         withDefault(integer(QStringLiteral("urges_resisted")), QStringLiteral("0")),
+         boolean(QStringLiteral("synced")), nullable(text(QStringLiteral("cloud_id")))},
+        QStringLiteral("id"));
+    return table;
+}
+
+const TableDefinition &AppDatabase::pendingSyncOperations() {
+    static const TableDefinition table = [] {
+        Column id = integer(QStringLiteral("id"));
+        id.constraint = QStringLiteral("PRIMARY KEY AUTOINCREMENT");
+        id.autoIncrement = true;
+        return TableDefinition(QStringLiteral("pending_sync_operations"),
+                               {id, text(QStringLiteral("target_table")),
+                                text(QStringLiteral("operation")), text(QStringLiteral("data")),
+                                integer(QStringLiteral("created_at"))},
+                               std::nullopt);
+    }();
+    return table;
+}
+
+const TableDefinition &AppDatabase::appCategoryCache() {
+    static const TableDefinition table(
+        QStringLiteral("app_category_cache"),
+        {text(QStringLiteral("bundle_id")), text(QStringLiteral("name")),
+         withDefault(text(QStringLiteral("category")), QStringLiteral("'Other'")),
+         withDefault(text(QStringLiteral("subcategory")), QStringLiteral("'General'")),
+         withDefault(integer(QStringLiteral("distraction_score")), QStringLiteral("5")),
+         integer(QStringLiteral("cached_at"))},
+        QStringLiteral("bundle_id"));
+    return table;
+}
+
+const std::vector<const TableDefinition *> &AppDatabase::allTables() {
+    static const std::vector<const TableDefinition *> tables{
+        &activityEvents(),        &sessions(),        &focusScores(), &deepSessionRecords(),
+        &pendingSyncOperations(), &appCategoryCache()};
+    return tables;
+}
+
+const Migration &AppDatabase::migration() {
+    static const Migration m(schemaVersion);
+    return m;
+}
+
+QFuture<BatchOutcome> AppDatabase::send(std::vector<SqlStatement> statements, bool transaction) {
+    if (!m_thread) {
+        // Build the definitions here, so the database thread only ever reads them.
+        allTables();
+        migration();
+        m_thread = new QThread;
+        m_thread->setObjectName(QStringLiteral("pelto.db"));
+        m_worker = new DatabaseWorker(m_filePath, migration());
+        m_worker->moveToThread(m_thread);
+        m_thread->start();
+    }
+    auto promise = std::make_shared<QPromise<BatchOutcome>>();
+    QFuture<BatchOutcome> future = promise->future();
+    promise->start();
+    auto batch = std::make_shared<const std::vector<SqlStatement>>(std::move(statements));
+    DatabaseWorker *worker = m_worker;
+    // Posted events to one receiver are delivered in the order they were posted: that is the
+    // statement order the callers see.
+    QMetaObject::invokeMethod(
+        m_worker,
+        [worker, promise, batch, transaction] {
+            promise->addResult(worker->run(*batch, transaction));
+            promise->finish();
+        },
+        Qt::QueuedConnection);
+    return future;
+}
+
+QCoro::Task<std::vector<ResultRow>> AppDatabase::select(const TableDefinition *table, Filter filter,
+                                                        std::vector<OrderBy> order,
+                                                        std::optional<qint64> limit) {
+    std::vector<SqlStatement> statements;
+    statements.push_back(table->selectStatement(filter, order, limit));
+    const QFuture<BatchOutcome> future = send(std::move(statements), false);
+    const BatchOutcome outcome = co_await future;
+    if (outcome.error)
+        throw DatabaseError(*outcome.error);
+    const StatementOutcome &result = outcome.outcomes.front();
+    std::vector<ResultRow> rows;
+    rows.reserve(result.rows.size());
+    for (const std::vector<SqlValue> &values : result.rows)
+        rows.emplace_back(result.columns, values);
+    co_return rows;
+}
+
+QCoro::Task<qint64> AppDatabase::insert(const TableDefinition *table, ColumnValues values,
+                                        InsertMode mode) {
+    const QStringList failures = table->checkInsert(values);
+    if (!failures.isEmpty())
+        throw DatabaseError(checkFailure(*table, failures));
+    std::vector<SqlStatement> statements;
+    statements.push_back(table->insertStatement(values, mode));
+    QPointer<AppDatabase> self(this);
+    const QFuture<BatchOutcome> future = send(std::move(statements), false);
+    const BatchOutcome outcome = co_await future;
+    if (outcome.error)
+        throw DatabaseError(*outcome.error);
+    if (self)
+        emit tableUpdated(table->name());
+    co_return outcome.outcomes.front().lastInsertRowId;
+}
+
+QCoro::Task<qint64> AppDatabase::update(const TableDefinition *table, ColumnValues values,
+                                        Filter filter) {
+    const QStringList failures = table->checkUpdate(values);
+    if (!failures.isEmpty())
+        throw DatabaseError(checkFailure(*table, failures));
+    if (values.empty())
+        co_return 0;
+    std::vector<SqlStatement> statements;
+    statements.push_back(table->updateStatement(values, filter));
+    QPointer<AppDatabase> self(this);
+    const QFuture<BatchOutcome> future = send(std::move(statements), false);
+    const BatchOutcome outcome = co_await future;
+    if (outcome.error)
+        throw DatabaseError(*outcome.error);
+    const qint64 changes = outcome.outcomes.front().changes;
+    if (self && changes > 0)
+        emit tableUpdated(table->name());
+    co_return changes;
+}
+
+QCoro::Task<qint64> AppDatabase::remove(const TableDefinition *table, Filter filter) {
+    std::vector<SqlStatement> statements;
+    statements.push_back(table->deleteStatement(filter));
+    QPointer<AppDatabase> self(this);
+    const QFuture<BatchOutcome> future = send(std::move(statements), false);
+    const BatchOutcome outcome = co_await future;
+    if (outcome.error)
+        throw DatabaseError(*outcome.error);
+    const qint64 changes = outcome.outcomes.front().changes;
+    if (self && changes > 0)
+        emit tableUpdated(table->name());
+    co_return changes;
+}
+
+QCoro::Task<void> AppDatabase::insertAll(const TableDefinition *table, std::vector<Write> writes) {
+    std::vector<SqlStatement> statements;
+    statements.reserve(writes.size());
+    for (const Write &write : writes) {
+        const QStringList failures = table->checkInsert(write.values);
+        if (!failures.isEmpty())
+            throw DatabaseError(checkFailure(*table, failures));
+        statements.push_back(table->insertStatement(write.values, write.mode));
+    }
+    if (statements.empty())
+        co_return;
+    QPointer<AppDatabase> self(this);
+    const QFuture<BatchOutcome> future = send(std::move(statements), true);
+    const BatchOutcome outcome = co_await future;
+    if (outcome.error)
+        throw DatabaseError(*outcome.error);
+    if (self)
+        emit tableUpdated(table->name());
+}
+
+} // namespace pelto::db

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "core/database/Filter.h"
+#include "core/database/ResultRow.h"
+#include "core/database/TableDefinition.h"
+
+#include <QCoro/QCoroTask>
+#include <QFuture>
+#include <QObject>
+#include <QPointer>
+#include <QThread>
+
+#include <memory>
+
+namespace pelto::db {
+
+class DatabaseWorker;
+class Migration;
+struct BatchOutcome;
+
+// The App's own database, pelto.db: its six tables and the typed operations the data-access
+// objects build on. Lives on the UI thread; the one connection lives on a database thread that
+// this object starts at the first statement and that runs statements in the order they were
+// called, so an operation started without awaiting it still runs after those started before.
+// Values are checked before anything reaches the thread. After each successful write that
+// changed rows, tableUpdated() tells the live queries on the UI thread.
+class AppDatabase : public QObject {
+    Q_OBJECT
+public:
+    using InsertMode = TableDefinition::InsertMode;
+    static constexpr int schemaVersion = 5;
+
+    // The file pelto.db in the App's data folder (created at the first statement if missing).
+    explicit AppDatabase(QObject *parent = nullptr);
+    // A database file of the caller's choice (tests, benchmarks).
+    explicit AppDatabase(QString filePath, QObject *parent = nullptr);
+    // Waits for the statements already sent, then closes the connection.
+    ~AppDatabase() override;
+
+    static QString defaultFilePath();
+    QString filePath() const { return m_filePath; }
+
+    // The table definitions, in creation order; each is built at its first use and kept.
+    static const TableDefinition &activityEvents();
+    static const TableDefinition &sessions();
+    static const TableDefinition &focusScores();
+    static const TableDefinition &deepSessionRecords();
+    static const TableDefinition &pendingSyncOperations();
+    static const TableDefinition &appCategoryCache();
+    static const std::vector<const TableDefinition *> &allTables();
+    static const Migration &migration();
+
+    // The rows of `table` under `filter` in `order`, at most `limit` of them.
+    QCoro::Task<std::vector<ResultRow>> select(const TableDefinition *table, Filter filter,
+                                               std::vector<OrderBy> order,
+                                               std::optional<qint64> limit);
+    // Inserts one row; gives its SQLite row id.
+    QCoro::Task<qint64> insert(const TableDefinition *table, ColumnValues values, InsertMode mode);
+    // Updates the given columns of the rows under `filter`; gives the number of rows changed.
+    // No values: no statement, 0.
+    QCoro::Task<qint64> update(const TableDefinition *table, ColumnValues values, Filter filter);
+    // Deletes the rows under `filter`; gives the number of rows deleted.
+    QCoro::Task<qint64> remove(const TableDefinition *table, Filter filter);
+
+    struct Write {
+        ColumnValues values;
+        InsertMode mode = InsertMode::Plain;
+    };
+    // Inserts every row in one transaction: all of them or, on the first failure, none. Every
+    // row is checked before any is sent.
+    QCoro::Task<void> insertAll(const TableDefinition *table, std::vector<Write> writes);
+
+signals:
+    // A write to `table` succeeded: an insert, or an update or delete that changed rows.
+    void tableUpdated(const QString &table);
+
+private:
+    QFuture<BatchOutcome> send(std::vector<SqlStatement> statements, bool transaction);
+
+    QString m_filePath;
+    QThread *m_thread = nullptr;
+    DatabaseWorker *m_worker = nullptr;
+};
+
+} // namespace pelto::db
