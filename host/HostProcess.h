@@ -1,19 +1,31 @@
 #pragma once
 
+#include "MenuBarPopover.h"
+#include "OverlayPanel.h"
+#include "SettingsHandler.h"
+#include "TrackingHandler.h"
+#include "X11Windows.h"
+
 #include <pelto/Host.h>
 #include <pelto/LocalChannel.h>
 
+#include <QKeySequence>
 #include <QObject>
 #include <QQuickView>
+#include <QShortcut>
 
 #include <map>
 #include <memory>
 
-// The host side of the App–host contract. Owns the main view and the seven channels for the
-// whole run; lives on the UI thread.
+// The host side of the App–host contract. Owns the main view, the seven channels and what
+// serves them (tracking, overlay panel, menu-bar popover, settings, sidebar shortcut, updater)
+// for the whole run, and holds login-callback links until the App takes them. UI thread.
 class HostProcess : public QObject, public pelto::Host {
     Q_OBJECT
 public:
+    static inline const QKeySequence kSidebarShortcut{Qt::CTRL | Qt::Key_Backslash};
+    static inline const QKeySequence kPopoverShortcut{Qt::CTRL | Qt::SHIFT | Qt::Key_M};
+
     explicit HostProcess(QObject *parent = nullptr);
     ~HostProcess() override;
 
@@ -27,12 +39,31 @@ public:
     void deliverLoginLink(const QUrl &link);
     bool hasFailed() const { return m_failed; }
 
+    // Brings the main window to the front ("openDashboard", a second start).
+    void showMainWindow();
+
+    TrackingHandler &tracking() { return *m_tracking; }
+    OverlayPanel &overlay() { return *m_overlay; }
+    MenuBarPopover &menuBar() { return *m_menuBar; }
+    SettingsHandler &settings() { return *m_settings; }
+
 signals:
     void failed(const QString &reason);
 
 private:
+    QCoro::Task<void> sendSidebarToggle();
+    QCoro::Task<pelto::HostReply> checkForUpdates(pelto::Value arguments);
+    QCoro::Task<pelto::HostReply> restartAndUpdate(pelto::Value arguments);
+
     std::unique_ptr<QQuickView> m_view;
     std::map<QString, std::unique_ptr<pelto::LocalChannel>> m_channels;
+    X11Windows m_windows;
+    std::unique_ptr<TrackingHandler> m_tracking;
+    std::unique_ptr<OverlayPanel> m_overlay;
+    std::unique_ptr<MenuBarPopover> m_menuBar;
+    std::unique_ptr<SettingsHandler> m_settings;
+    std::unique_ptr<QShortcut> m_sidebarShortcut;
+    std::unique_ptr<QShortcut> m_popoverShortcut;
     LoginLinkHandler m_loginLinkHandler;
     QList<QUrl> m_pendingLinks;
     bool m_failed = false;

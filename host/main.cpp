@@ -1,17 +1,34 @@
+#include "DesktopIntegration.h"
 #include "HostProcess.h"
+#include "LoginLinkServer.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QQuickItem>
 #include <QTextStream>
-#include <QTimer>
+
+#include <cstdio>
 
 namespace {
 
+using namespace std::chrono_literals;
+
+// The App's log lines (info messages) go to standard output, one per line; warnings and errors
+// keep Qt's default route to standard error.
+QtMessageHandler g_defaultHandler = nullptr;
+
+void routeMessages(QtMsgType type, const QMessageLogContext &context, const QString &text) {
+    if (type == QtInfoMsg) {
+        std::fputs(text.toLocal8Bit().append('\n').constData(), stdout);
+        std::fflush(stdout);
+        return;
+    }
+    g_defaultHandler(type, context, text);
+}
+
 // --exit-when-shown: quit with status 0 once the App's root item is shown in the main window,
 // printing its object name. Used by packaging checks and tests to prove the App loads.
-void exitWhenShown(HostProcess &host)
-{
+void exitWhenShown(HostProcess &host) {
     QQuickView *view = host.mainView();
     auto check = [view] {
         if (view->status() == QQuickView::Ready && view->rootObject() && view->isExposed()) {
@@ -27,12 +44,15 @@ void exitWhenShown(HostProcess &host)
 
 } // namespace
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
+    g_defaultHandler = qInstallMessageHandler(routeMessages);
     QApplication::setOrganizationName(QStringLiteral("quillfen"));
     QApplication::setApplicationName(QStringLiteral("Pelto"));
-    QApplication::setDesktopFileName(QStringLiteral("org.quillfen.pelto"));
+    QApplication::setDesktopFileName(QLatin1String(DesktopIntegration::kDesktopId));
     QApplication app(argc, argv);
+    // The tray popover and the overlay are windows of their own; closing the main window
+    // alone does not end the run (the tray's "Quit" does).
+    QApplication::setQuitOnLastWindowClosed(false);
 
     QCommandLineParser parser;
     parser.addHelpOption();
@@ -42,11 +62,45 @@ int main(int argc, char *argv[])
     parser.addPositionalArgument(QStringLiteral("url"), QStringLiteral("A login-callback link."));
     parser.process(app);
 
+    std::optional<QUrl> link;
+    if (!parser.positionalArguments().isEmpty()) {
+        link = QUrl(parser.positionalArguments().first(), QUrl::StrictMode);
+        if (!LoginLinkServer::isLoginLink(*link)) {
+            QTextStream(stderr) << "pelto: not a login link (only org.quillfen.pelto: is taken)"
+                                << Qt::endl;
+            return 2;
+        }
+    }
+    // One host per user: a second start hands its link (or only the wish to see the window) to
+    // the running one.
+    const QString handed = link ? link->toString(QUrl::FullyEncoded) : QString();
+    if (LoginLinkServer::handOff(handed, 3s))
+        return 0;
+
     HostProcess host;
     QObject::connect(&host, &HostProcess::failed, &app, [] { QCoreApplication::exit(1); });
     if (parser.isSet(exitWhenShownOption))
         exitWhenShown(host);
 
+    LoginLinkServer links;
+    if (!links.listen()) {
+        QTextStream(stderr) << "pelto: login links cannot reach this window: "
+                            << LoginLinkServer::serverName() << Qt::endl;
+    }
+    QObject::connect(&links, &LoginLinkServer::linkReceived, &host, [&host](const QUrl &url) {
+        host.deliverLoginLink(url);
+        host.showMainWindow();
+    });
+    QObject::connect(&links, &LoginLinkServer::showRequested, &host,
+                     [&host] { host.showMainWindow(); });
+
+    const QString installError =
+        DesktopIntegration::installApplicationEntry(QCoreApplication::applicationFilePath());
+    if (!installError.isEmpty())
+        QTextStream(stderr) << "pelto: " << installError << Qt::endl;
+
+    if (link)
+        host.deliverLoginLink(*link);
     host.mainView()->show();
     pelto_app_start(&host);
     if (host.hasFailed())

@@ -1,0 +1,101 @@
+#include "LoginLinkServer.h"
+
+#include <QCoro/QCoroLocalSocket>
+#include <QCoro/QCoroTask>
+#include <QLocalSocket>
+#include <QPointer>
+#include <QStandardPaths>
+
+#include <unistd.h>
+
+namespace {
+
+// A login link is short; anything longer is not one and is not read further.
+constexpr qint64 kMaxLineBytes = 8192;
+constexpr auto kServeTimeout = std::chrono::seconds(5);
+
+} // namespace
+
+LoginLinkServer::LoginLinkServer(QObject *parent)
+    : QObject(parent) {
+    connect(&m_server, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket *socket = m_server.nextPendingConnection())
+            serve(socket);
+    });
+}
+
+LoginLinkServer::~LoginLinkServer() {
+    m_server.close();
+}
+
+QString LoginLinkServer::serverName() {
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && runtime.startsWith('/'))
+        return QString::fromLocal8Bit(runtime) + QStringLiteral("/org.quillfen.pelto.links");
+    return QStringLiteral("org.quillfen.pelto.links-%1").arg(::getuid());
+}
+
+bool LoginLinkServer::isLoginLink(const QUrl &url) {
+    return url.isValid() && url.scheme() == QLatin1String("org.quillfen.pelto");
+}
+
+bool LoginLinkServer::listen() {
+    const QString name = serverName();
+    m_server.setSocketOptions(QLocalServer::UserAccessOption);
+    if (m_server.listen(name))
+        return true;
+    // No host answered on it (the caller tried), so the socket file is a leftover.
+    QLocalServer::removeServer(name);
+    return m_server.listen(name);
+}
+
+QCoro::Task<void> LoginLinkServer::serve(QLocalSocket *socket) {
+    QPointer<LoginLinkServer> self(this);
+    socket->setParent(this);
+    auto client = qCoro(socket);
+    QByteArray line;
+    for (;;) {
+        line += socket->read(kMaxLineBytes + 1 - line.size());
+        if (line.contains('\n') || line.size() > kMaxLineBytes)
+            break;
+        const bool ready = co_await client.waitForReadyRead(kServeTimeout);
+        if (!self)
+            co_return;
+        if (!ready)
+            break;
+    }
+    QByteArray answer = "rejected\n";
+    if (line.contains('\n')) {
+        const QString text = QString::fromUtf8(line.left(line.indexOf('\n'))).trimmed();
+        const QUrl link(text, QUrl::StrictMode);
+        if (text.isEmpty()) {
+            answer = "ok\n";
+            emit showRequested();
+        } else if (isLoginLink(link)) {
+            answer = "ok\n";
+            emit linkReceived(link);
+        }
+    }
+    if (!self)
+        co_return;
+    socket->write(answer);
+    co_await client.waitForBytesWritten(kServeTimeout);
+    if (!self)
+        co_return;
+    socket->disconnectFromServer();
+    socket->deleteLater();
+}
+
+bool LoginLinkServer::handOff(const QString &line, std::chrono::milliseconds timeout) {
+    QLocalSocket socket;
+    socket.connectToServer(serverName());
+    if (!socket.waitForConnected(int(timeout.count())))
+        return false;
+    socket.write(line.toUtf8() + '\n');
+    if (!socket.waitForBytesWritten(int(timeout.count())))
+        return false;
+    QByteArray answer;
+    while (!answer.contains('\n') && socket.waitForReadyRead(int(timeout.count())))
+        answer += socket.readAll();
+    return answer == "ok\n";
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QLocalServer>
+#include <QObject>
+#include <QUrl>
+
+#include <chrono>
+
+// The running host's door for login-callback links. A second `pelto` started with a link (by
+// the browser, through the URL-scheme handler) hands it over this per-user local socket and
+// exits. One line per connection: the link, or an empty line to ask the running host to show
+// its window; the server answers "ok" or "rejected". Only links of the org.quillfen.pelto
+// scheme are accepted. Owns the listening socket; UI thread.
+class LoginLinkServer : public QObject {
+    Q_OBJECT
+public:
+    explicit LoginLinkServer(QObject *parent = nullptr);
+    ~LoginLinkServer() override;
+
+    // $XDG_RUNTIME_DIR/org.quillfen.pelto.links, else a name with the user's id in the
+    // system's temporary folder.
+    static QString serverName();
+
+    static bool isLoginLink(const QUrl &url);
+
+    // Starts listening, replacing a socket file a crashed host left behind. False when another
+    // host listens (checked by the caller first) or the socket cannot be made.
+    bool listen();
+
+    // Client side: hands `line` (a link, or empty) to the running host. True when a host
+    // answered "ok" within `timeout`.
+    static bool handOff(const QString &line, std::chrono::milliseconds timeout);
+
+signals:
+    void linkReceived(const QUrl &link);
+    void showRequested();
+
+private:
+    QCoro::Task<void> serve(QLocalSocket *socket);
+
+    QLocalServer m_server;
+};

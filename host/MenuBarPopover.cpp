@@ -1,0 +1,167 @@
+#include "MenuBarPopover.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QQuickItem>
+#include <QScreen>
+
+using pelto::HostReply;
+using pelto::Value;
+
+namespace {
+
+QIcon trayIcon() {
+    QPixmap pixmap(64, 64);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0x5B, 0x5B, 0xD6), 8));
+    painter.drawEllipse(QRectF(8, 8, 48, 48));
+    painter.setBrush(QColor(0x5B, 0x5B, 0xD6));
+    painter.drawEllipse(QRectF(24, 24, 16, 16));
+    return QIcon(pixmap);
+}
+
+// A number of the App's map as an int (doubles are rounded); `fallback` when absent.
+QVariant number(const Value &map, const char *key, QVariant fallback) {
+    const auto it = map.find(key);
+    if (it == map.end() || !it->is_number())
+        return fallback;
+    return it->is_number_float() ? QVariant(it->get<double>()) : QVariant(it->get<qint64>());
+}
+
+QVariant boolean(const Value &map, const char *key, QVariant fallback) {
+    const auto it = map.find(key);
+    return it != map.end() && it->is_boolean() ? QVariant(it->get<bool>()) : fallback;
+}
+
+} // namespace
+
+MenuBarPopover::MenuBarPopover(pelto::LocalChannel *menubar, pelto::LocalChannel *events,
+                               QObject *parent)
+    : QObject(parent)
+    , m_menubar(menubar)
+    , m_events(events)
+    , m_openDashboard([] {})
+    , m_quit([] { QCoreApplication::quit(); }) {
+    m_menubar->setHostHandler(QStringLiteral("updatePopover"),
+                              [this](Value a) { return updatePopover(std::move(a)); });
+    m_menubar->setHostHandler(QStringLiteral("updateSessionInMenuBar"),
+                              [this](Value a) { return updateSession(std::move(a)); });
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        m_tray = std::make_unique<QSystemTrayIcon>(trayIcon());
+        m_tray->setToolTip(QStringLiteral("Pelto"));
+        connect(m_tray.get(), &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason reason) {
+                    if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context)
+                        togglePopover();
+                });
+        m_tray->show();
+    }
+}
+
+MenuBarPopover::~MenuBarPopover() {
+    m_menubar->removeHostHandler(QStringLiteral("updatePopover"));
+    m_menubar->removeHostHandler(QStringLiteral("updateSessionInMenuBar"));
+}
+
+void MenuBarPopover::setOpenDashboardHandler(std::function<void()> handler) {
+    m_openDashboard = std::move(handler);
+}
+
+void MenuBarPopover::setQuitHandler(std::function<void()> handler) {
+    m_quit = std::move(handler);
+}
+
+QCoro::Task<HostReply> MenuBarPopover::updatePopover(Value arguments) {
+    if (!arguments.is_object())
+        co_return HostReply::error(QStringLiteral("bad-arguments"), QStringLiteral("not a map"));
+    m_values[QStringLiteral("score")] = number(arguments, "score", 0).toInt();
+    const auto state = arguments.find("focusState");
+    m_values[QStringLiteral("focusState")] = state != arguments.end() && state->is_string()
+                                                 ? QString::fromStdString(state->get<std::string>())
+                                                 : QStringLiteral("unknown");
+    m_values[QStringLiteral("deepWork")] = number(arguments, "deepWork", 0).toInt();
+    m_values[QStringLiteral("shallow")] = number(arguments, "shallow", 0).toInt();
+    m_values[QStringLiteral("switches")] = number(arguments, "switches", 0).toInt();
+    m_values[QStringLiteral("isTracking")] = boolean(arguments, "isTracking", false);
+    applyValues();
+    co_return HostReply::ok();
+}
+
+QCoro::Task<HostReply> MenuBarPopover::updateSession(Value arguments) {
+    if (!arguments.is_object())
+        co_return HostReply::error(QStringLiteral("bad-arguments"), QStringLiteral("not a map"));
+    m_values[QStringLiteral("sessionActive")] = boolean(arguments, "isActive", false);
+    m_values[QStringLiteral("remaining")] = number(arguments, "remaining", 0).toInt();
+    m_values[QStringLiteral("progress")] = number(arguments, "progress", 0.0).toDouble();
+    if (m_tray) {
+        const bool active = m_values.value(QStringLiteral("sessionActive")).toBool();
+        const int remaining = m_values.value(QStringLiteral("remaining")).toInt();
+        m_tray->setToolTip(active ? QStringLiteral("Pelto: %1:%2 left")
+                                        .arg(remaining / 60)
+                                        .arg(remaining % 60, 2, 10, QLatin1Char('0'))
+                                  : QStringLiteral("Pelto"));
+    }
+    applyValues();
+    co_return HostReply::ok();
+}
+
+void MenuBarPopover::applyValues() {
+    if (!m_view || !m_view->rootObject())
+        return;
+    for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
+        m_view->rootObject()->setProperty(it.key().toUtf8().constData(), it.value());
+}
+
+void MenuBarPopover::ensureView() {
+    if (m_view)
+        return;
+    m_view = std::make_unique<QQuickView>();
+    // From the tray it is a popup that closes when the user clicks elsewhere; on its own it is
+    // a small window the user moves and closes like any other.
+    m_view->setFlags(m_tray ? Qt::Popup : (Qt::Tool | Qt::WindowStaysOnTopHint));
+    m_view->setTitle(QStringLiteral("Pelto"));
+    m_view->setColor(QColor(0x15, 0x15, 0x1C));
+    m_view->setResizeMode(QQuickView::SizeViewToRootObject);
+    m_view->setSource(QUrl(QStringLiteral("qrc:/pelto/host/Popover.qml")));
+    if (QQuickItem *root = m_view->rootObject())
+        connect(root, SIGNAL(action(QString)), this, SLOT(onAction(QString)));
+    applyValues();
+}
+
+void MenuBarPopover::showPopover() {
+    ensureView();
+    if (m_tray) {
+        // Next to the pointer, which is on the tray icon, kept inside the screen.
+        const QPoint at = QCursor::pos();
+        QScreen *screen = QGuiApplication::screenAt(at);
+        const QRect area = screen ? screen->availableGeometry() : QRect(at, QSize(1, 1));
+        const int x = std::clamp(at.x() - m_view->width() / 2, area.left(),
+                                 area.right() + 1 - m_view->width());
+        const int y =
+            at.y() + m_view->height() > area.bottom() ? at.y() - m_view->height() : at.y();
+        m_view->setPosition(x, std::max(area.top(), y));
+    }
+    m_view->show();
+    m_view->raise();
+    m_view->requestActivate();
+}
+
+void MenuBarPopover::togglePopover() {
+    if (m_view && m_view->isVisible())
+        m_view->hide();
+    else
+        showPopover();
+}
+
+void MenuBarPopover::onAction(const QString &action) {
+    m_events->emitEvent(Value(action.toStdString()));
+    if (m_tray && m_view)
+        m_view->hide();
+    if (action == QLatin1String("openDashboard"))
+        m_openDashboard();
+    else if (action == QLatin1String("quit"))
+        m_quit();
+}

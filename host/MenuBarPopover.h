@@ -1,0 +1,50 @@
+#pragma once
+
+#include <pelto/LocalChannel.h>
+
+#include <QObject>
+#include <QQuickView>
+#include <QSystemTrayIcon>
+
+#include <functional>
+#include <memory>
+
+// Serves com.ostrel/menubar and feeds com.ostrel/menubar_events: keeps the App's latest popover
+// and session values, shows them in a small popover, and passes its actions to the App's event
+// stream, acting itself on "openDashboard" and "quit". The popover opens from a tray icon where
+// the desktop has a tray, else it is a small window of its own (see HostProcess for the
+// shortcut). Owns the tray icon and the popover's window; UI thread.
+class MenuBarPopover : public QObject {
+    Q_OBJECT
+public:
+    MenuBarPopover(pelto::LocalChannel *menubar, pelto::LocalChannel *events,
+                   QObject *parent = nullptr);
+    ~MenuBarPopover() override;
+
+    void setOpenDashboardHandler(std::function<void()> handler);
+    void setQuitHandler(std::function<void()> handler);
+
+    bool hasTray() const { return m_tray != nullptr; }
+    // Opens the popover (near the tray icon when there is one), or closes it when open.
+    void togglePopover();
+    void showPopover();
+    // The popover's window once it was first shown; for tests.
+    QQuickView *window() const { return m_view.get(); }
+
+private slots:
+    void onAction(const QString &action);
+
+private:
+    QCoro::Task<pelto::HostReply> updatePopover(pelto::Value arguments);
+    QCoro::Task<pelto::HostReply> updateSession(pelto::Value arguments);
+    void ensureView();
+    void applyValues();
+
+    pelto::LocalChannel *m_menubar;
+    pelto::LocalChannel *m_events;
+    std::function<void()> m_openDashboard;
+    std::function<void()> m_quit;
+    std::unique_ptr<QSystemTrayIcon> m_tray;
+    std::unique_ptr<QQuickView> m_view;
+    QVariantMap m_values;
+};
