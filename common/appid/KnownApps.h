@@ -24,4 +24,63 @@ inline constexpr bool isKnownBrowser(std::string_view appId) {
            appId == kSystemBrowserId;
 }
 
+// Processes of the desktop itself (login window, file manager and desktop, dock and panels,
+// lock screen and screensaver, notification daemons, greeter). Day analyses leave them out.
+// Windows without a desktop file are known by their WM_CLASS class, so those appear in both
+// spellings.
+inline constexpr std::array<std::string_view, 41> kSystemProcessIds = {
+    // macOS
+    "com.apple.loginwindow",
+    "com.apple.finder",
+    "com.apple.dock",
+    "com.apple.SystemUIServer",
+    "com.apple.screensaver.engine",
+    "com.apple.ScreenSaver.Engine",
+    "com.apple.SecurityAgent",
+    "com.apple.UserNotificationCenter",
+    "com.apple.controlcenter",
+    "com.apple.notificationcenterui",
+    "com.apple.Spotlight",
+    // desktop shells and desktops
+    "org.gnome.Shell",
+    "gnome-shell",
+    "Gnome-shell",
+    "plasmashell",
+    "org.kde.plasmashell",
+    "xfdesktop",
+    "Xfdesktop",
+    // panels and docks
+    "gnome-panel",
+    "Gnome-panel",
+    "xfce4-panel",
+    "Xfce4-panel",
+    "mate-panel",
+    "Mate-panel",
+    "lxpanel",
+    "Lxpanel",
+    "plank",
+    "Plank",
+    // lock screens and screensavers
+    "light-locker",
+    "Light-locker",
+    "xscreensaver",
+    "XScreenSaver",
+    "gnome-screensaver",
+    // notification daemons
+    "dunst",
+    "Dunst",
+    "xfce4-notifyd",
+    "Xfce4-notifyd",
+    "notify-osd",
+    "Notify-osd",
+    // login greeters
+    "lightdm-gtk-greeter",
+    "Lightdm-gtk-greeter",
+};
+
+inline constexpr bool isSystemProcessId(std::string_view appId) {
+    return std::find(kSystemProcessIds.begin(), kSystemProcessIds.end(), appId) !=
+           kSystemProcessIds.end();
+}
+
 } // namespace pelto::appid

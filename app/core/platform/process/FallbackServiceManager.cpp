@@ -1,0 +1,145 @@
+#include "core/platform/process/FallbackServiceManager.h"
+
+#include "core/platform/Clock.h"
+#include "paths/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <signal.h>
+
+using namespace std::chrono_literals;
+
+namespace pelto::platform {
+
+namespace {
+
+constexpr auto kStopTimeout = 5s;
+constexpr auto kStopPollInterval = 50ms;
+
+// The executable a live process runs, read from /proc. A process that has ended (a zombie
+// included) has none.
+QString executableOf(qint64 pid) {
+    const QString link = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+    // The kernel marks a binary that was replaced after the start; it is still the agent.
+    const QString deleted = QStringLiteral(" (deleted)");
+    return link.endsWith(deleted) ? link.chopped(deleted.size()) : link;
+}
+
+bool runs(qint64 pid, const QString &executable) {
+    return pid > 0 && !executable.isEmpty() && executableOf(pid) == executable;
+}
+
+// The environment of a process: NUL-separated NAME=value entries.
+std::optional<QString> environmentOf(qint64 pid, const QString &name) {
+    QFile file(QStringLiteral("/proc/%1/environ").arg(pid));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    const QByteArray prefix = name.toUtf8() + '=';
+    const QList<QByteArray> entries = file.readAll().split('\0');
+    for (const QByteArray &entry : entries) {
+        if (entry.startsWith(prefix)) {
+            return QString::fromUtf8(entry.mid(prefix.size()));
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+FallbackServiceManager::FallbackServiceManager(CommandRunner &runner, Clock &clock)
+    : m_runner(runner)
+    , m_clock(clock) {}
+
+QString FallbackServiceManager::pidFilePath() {
+    return QString::fromStdString(paths::agentDataDir()) +
+           QStringLiteral("/org.quillfen.pelto.agent.pid");
+}
+
+QCoro::Task<QString> FallbackServiceManager::definitionPath() {
+    co_return QString::fromStdString(paths::agentDataDir()) +
+        QStringLiteral("/org.quillfen.pelto.agent.service");
+}
+
+std::optional<FallbackServiceManager::Running> FallbackServiceManager::runningAgent() {
+    QFile file(pidFilePath());
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    if (lines.size() < 2) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 pid = lines.at(0).trimmed().toLongLong(&ok);
+    const QString executable = QString::fromUtf8(lines.at(1));
+    if (!ok || !runs(pid, executable)) {
+        return std::nullopt;
+    }
+    return Running{pid, executable};
+}
+
+QCoro::Task<CommandResult> FallbackServiceManager::unload() {
+    CommandResult result;
+    result.started = true;
+    result.exitCode = 0;
+
+    // Only a process that still runs the recorded executable is signalled: a stale pid may
+    // belong to anything by now.
+    const std::optional<Running> agent = runningAgent();
+    if (agent) {
+        ::kill(static_cast<pid_t>(agent->pid), SIGTERM);
+        const auto deadline = m_clock.monotonic() + kStopTimeout;
+        while (runs(agent->pid, agent->executable) && m_clock.monotonic() < deadline) {
+            co_await m_clock.sleep(kStopPollInterval);
+        }
+        if (runs(agent->pid, agent->executable)) {
+            ::kill(static_cast<pid_t>(agent->pid), SIGKILL);
+        }
+    }
+    QFile::remove(pidFilePath());
+    co_return result;
+}
+
+QCoro::Task<CommandResult> FallbackServiceManager::load(ServiceDefinition definition) {
+    CommandResult result;
+    const DetachedStart started = m_runner.startDetached(
+        definition.executable, {}, definition.environment, definition.logPath);
+    if (!started.pid) {
+        result.error = started.error;
+        co_return result;
+    }
+    result.started = true;
+
+    QDir().mkpath(QFileInfo(pidFilePath()).absolutePath());
+    QSaveFile file(pidFilePath());
+    const QByteArray content =
+        QByteArray::number(*started.pid) + '\n' + definition.executable.toUtf8() + '\n';
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() ||
+        !file.commit()) {
+        result.exitCode = 1;
+        result.standardError =
+            QStringLiteral("cannot write %1: %2").arg(pidFilePath(), file.errorString());
+        co_return result;
+    }
+    result.exitCode = 0;
+    co_return result;
+}
+
+QCoro::Task<bool> FallbackServiceManager::isLoaded(ServiceDefinition expected) {
+    const std::optional<Running> agent = runningAgent();
+    if (!agent) {
+        co_return false;
+    }
+    for (const QString &name : {QStringLiteral("DISPLAY"), QStringLiteral("XAUTHORITY")}) {
+        if (environmentOf(agent->pid, name) != expected.environmentValue(name)) {
+            co_return false;
+        }
+    }
+    co_return true;
+}
+
+} // namespace pelto::platform

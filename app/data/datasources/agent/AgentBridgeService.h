@@ -1,0 +1,121 @@
+#pragma once
+
+#include "core/platform/process/ServiceDefinition.h"
+#include "data/datasources/agent/AgentEventStream.h"
+#include "data/datasources/agent/DistractionBreakdownEntry.h"
+#include "data/datasources/agent/HourlyFocusRow.h"
+#include "data/datasources/agent/LeakDiagnosis.h"
+#include "data/datasources/agent/OffSessionFocusBlocks.h"
+#include "domain/entities/ActivityEvent.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace pelto::platform {
+class Clock;
+class ServiceManager;
+} // namespace pelto::platform
+
+namespace pelto::data {
+
+// The App's one object at the agent boundary: records the user's consent, installs and checks
+// the agent through a ServiceManager, rewrites old window titles and reads the agent's event
+// database for the day analyses. Every statement on that database runs synchronously on the UI
+// thread, where this object lives for the whole run. Holds only the cached database path (and
+// the service manager it made when none was injected).
+class AgentBridgeService : public QObject {
+    Q_OBJECT
+public:
+    struct Dependencies {
+        // Default: Clock::system().
+        platform::Clock *clock = nullptr;
+        // Default: systemd when a user manager answers, else the fallback.
+        platform::ServiceManager *services = nullptr;
+        // Folders where the agent may lie beside the App, most important first. Default: the
+        // host executable's folder, then the folder of this library.
+        QStringList agentSearchDirs;
+        // Whether to look upwards for a development build. Default: the build's setting.
+        std::optional<bool> developmentSearch;
+    };
+
+    static constexpr auto kJobLabel = "org.quillfen.pelto.agent";
+    static constexpr auto kAgentFileName = "PeltoAgent";
+
+    explicit AgentBridgeService(QObject *parent = nullptr);
+    explicit AgentBridgeService(Dependencies dependencies, QObject *parent = nullptr);
+    ~AgentBridgeService() override;
+
+    // --- Installation and health -------------------------------------------------------------
+
+    // Records consent, then installs; the result is installAgent's. A consent file that cannot
+    // be created throws std::runtime_error to the caller.
+    QCoro::Task<bool> enableAgent();
+    // With consent: installs when the agent is not loaded, then rewrites old titles.
+    QCoro::Task<void> ensureRunning();
+    QCoro::Task<bool> isAgentRunning();
+    // Writes the service definition and (re)loads it; true when loaded.
+    QCoro::Task<bool> installAgent();
+
+    // The agent executable, or none. Beside the App first; then, in development builds, the
+    // nearest build tree above the App's folder.
+    std::optional<QString> resolveAgentBinaryPath() const;
+    static std::optional<QString> findAgentExecutable(const QStringList &besideDirs,
+                                                      bool developmentSearch);
+    // What the service manager runs: the agent with this session's folders and display.
+    static platform::ServiceDefinition sessionDefinition(const QString &executable);
+    // The unit text for `definition`, or none when a path or value cannot be written in one.
+    static std::optional<QString>
+    generateServiceUnit(const platform::ServiceDefinition &definition);
+
+    // --- Event database --------------------------------------------------------------------
+
+    QString agentDbPath();
+    // A new, not yet listened, stream of the agent's new events; each subscription needs its own.
+    std::unique_ptr<AgentEventStream> eventStream();
+    // Takes up to 5,000 untaken rows at once, all or none, and returns their events.
+    QCoro::Task<QList<domain::ActivityEvent>> backfillUnsyncedEvents();
+    // Rewrites the titles of rows older than 24 hours to "productive" or "distraction".
+    QCoro::Task<void> cleanupSensitiveTitles();
+    // Restricts the database and its -wal and -shm files to their owner.
+    static void lockDownDbPermissions(const QString &dbPath);
+
+    // --- Day analyses (the calendar day of `day`; empty results on any failure) --------------
+
+    LeakDiagnosis diagnoseConcentrationLeaks(QDateTime day);
+    QList<DistractionBreakdownEntry> getDistractionBreakdown(QDateTime day);
+    OffSessionFocusBlocks getOffSessionFocusBlocks(QDateTime day);
+    QList<HourlyFocusRow> getHourlyFocusBreakdown(QDateTime day);
+
+    // The day's bounds as the text the agent's stamps are compared with: local midnight and
+    // 86,400 seconds later, in UTC with milliseconds.
+    static std::pair<QString, QString> dayBounds(const QDateTime &day);
+
+    // --- Rules shared by the intake and the analyses ------------------------------------------
+
+    static bool isProductive(const QString &bundleId, const QString &windowTitle);
+    static bool isBrowser(const QString &bundleId);
+    static QString browserSiteKey(const QString &bundleId, const QString &windowTitle);
+    static QString friendlyAppName(const QString &key);
+    static QString distractionCategory(const QString &key);
+    static bool isSystemProcess(const QString &bundleId);
+    static bool isOwnApp(const QString &bundleId);
+
+private:
+    platform::Clock &clock() const { return *m_clock; }
+
+    platform::Clock *m_clock = nullptr;
+    platform::ServiceManager *m_services = nullptr;
+    std::unique_ptr<platform::ServiceManager> m_ownServices;
+    QStringList m_agentSearchDirs;
+    bool m_developmentSearch = false;
+    std::optional<QString> m_cachedDbPath;
+};
+
+} // namespace pelto::data

@@ -1,0 +1,107 @@
+// The title rewrite and the file-mode lock-down: what the App changes in the agent's files
+// besides taking rows.
+#include "data/datasources/agent/AgentBridgeService.h"
+
+#include "core/platform/Clock.h"
+#include "data/datasources/agent/AgentDbConnection.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+
+namespace pelto::data {
+
+namespace {
+
+constexpr qint64 kTitleMaxAgeSeconds = 86'400;
+
+void log(const QString &line) {
+    qInfo().noquote() << line;
+}
+
+void restrictToOwner(const QString &path) {
+    if (::chmod(QFile::encodeName(path).constData(), S_IRUSR | S_IWUSR) != 0) {
+        throw std::runtime_error(path.toStdString() + ": " + std::strerror(errno));
+    }
+}
+
+} // namespace
+
+QCoro::Task<void> AgentBridgeService::cleanupSensitiveTitles() {
+    const QString path = agentDbPath();
+    if (!QFileInfo::exists(path)) {
+        co_return;
+    }
+    try {
+        AgentDbConnection db = AgentDbConnection::open(path, AgentDbConnection::Mode::ReadWrite);
+        db.exec("PRAGMA journal_mode=WAL");
+
+        // Milliseconds sort before the agent's "Z", so a row of the cutoff's own second is not
+        // old enough yet.
+        const QString cutoff = clock()
+                                   .nowUtc()
+                                   .addSecs(-kTitleMaxAgeSeconds)
+                                   .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) +
+                               QLatin1Char('Z');
+        struct Row {
+            qint64 id;
+            QString bundleId;
+            QString title;
+        };
+        QList<Row> rows;
+        {
+            AgentDbStatement select = db.prepare(QStringLiteral(
+                "SELECT id, bundle_id, window_title FROM events WHERE timestamp < ? AND "
+                "window_title IS NOT NULL AND window_title != '' AND window_title != "
+                "'productive' AND window_title != 'distraction' LIMIT 5000"));
+            select.bindText(1, cutoff);
+            while (select.step()) {
+                rows.append(Row{select.columnInt64(0), select.columnText(1).value_or(QString()),
+                                select.columnText(2).value_or(QString())});
+            }
+        }
+        if (rows.isEmpty()) {
+            co_return;
+        }
+        AgentDbStatement update =
+            db.prepare(QStringLiteral("UPDATE events SET window_title = ? WHERE id = ?"));
+        for (const Row &row : std::as_const(rows)) {
+            update.bindText(1, isProductive(row.bundleId, row.title)
+                                   ? QStringLiteral("productive")
+                                   : QStringLiteral("distraction"));
+            update.bindInt64(2, row.id);
+            update.step();
+            update.reset();
+        }
+        log(QStringLiteral("AgentBridge: Cleaned ") + QString::number(rows.size()) +
+            QStringLiteral(" sensitive window titles (older than 24 h)"));
+    } catch (const std::exception &error) {
+        log(QStringLiteral("AgentBridge: Title cleanup failed: ") +
+            QString::fromUtf8(error.what()));
+    }
+}
+
+void AgentBridgeService::lockDownDbPermissions(const QString &dbPath) {
+    if (!QFileInfo::exists(dbPath)) {
+        return;
+    }
+    try {
+        restrictToOwner(dbPath);
+        for (const QString &suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+            if (QFileInfo::exists(dbPath + suffix)) {
+                restrictToOwner(dbPath + suffix);
+            }
+        }
+    } catch (const std::exception &error) {
+        log(QStringLiteral("AgentBridge: Failed to chmod DB: ") + QString::fromUtf8(error.what()));
+    }
+}
+
+} // namespace pelto::data

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "data/datasources/agent/AgentDbStatement.h"
+
+#include <QString>
+
+struct sqlite3;
+
+namespace pelto::data {
+
+// One connection to the agent's event database, which the agent creates and the App only opens.
+// Closed by the destructor. Every call that fails throws AgentDbError. Used on the UI thread.
+class AgentDbConnection {
+public:
+    enum class Mode { ReadOnly, ReadWrite };
+
+    // How long a statement waits for the agent's write lock. The App's statements run on the UI
+    // thread, so the wait stays short; the agent's inserts hold the lock for far less.
+    static constexpr int kBusyTimeoutMs = 250;
+
+    // Opens an existing file; never creates one.
+    static AgentDbConnection open(const QString &path, Mode mode);
+
+    AgentDbConnection() = default;
+    AgentDbConnection(AgentDbConnection &&other) noexcept;
+    AgentDbConnection &operator=(AgentDbConnection &&other) noexcept;
+    AgentDbConnection(const AgentDbConnection &) = delete;
+    AgentDbConnection &operator=(const AgentDbConnection &) = delete;
+    ~AgentDbConnection();
+
+    bool isOpen() const { return m_db != nullptr; }
+    sqlite3 *handle() const { return m_db; }
+
+    // Runs statements that return no rows.
+    void exec(const char *sql);
+    AgentDbStatement prepare(const QString &sql);
+    // Closes now; an error in closing is ignored, as the connection is gone either way.
+    void close() noexcept;
+
+private:
+    explicit AgentDbConnection(sqlite3 *db)
+        : m_db(db) {}
+    sqlite3 *m_db = nullptr;
+};
+
+} // namespace pelto::data
