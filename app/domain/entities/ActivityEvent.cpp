@@ -15,9 +15,9 @@ QString ActivityEvent::toString() const {
                           "windowTitle: %5, url: %6, domain: %7, isPrivate: %8, category: %9, "
                           "durationSeconds: %10)")
         .arg(id, timestamp.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")),
-             pelto::domain::toString(type), appBundleId, text(windowTitle), text(url), text(domain),
+             pelto::domain::nameOf(type), appBundleId, text(windowTitle), text(url), text(domain),
              isPrivate ? QStringLiteral("true") : QStringLiteral("false"),
-             pelto::domain::toString(category))
+             pelto::domain::nameOf(category))
         .arg(durationSeconds ? QString::number(*durationSeconds) : QStringLiteral("null"));
 }
 

@@ -9,7 +9,7 @@ namespace pelto::domain {
 // What kind of application an event concerns. Stored, sent and logged by member name.
 enum class AppCategory { work, social, entertainment, study, unknown };
 
-inline QString toString(AppCategory value) {
+inline QString nameOf(AppCategory value) {
     switch (value) {
     case AppCategory::work:
         return QStringLiteral("work");
@@ -28,7 +28,7 @@ inline QString toString(AppCategory value) {
 inline std::optional<AppCategory> appCategoryFromName(const QString &name) {
     for (AppCategory v : {AppCategory::work, AppCategory::social, AppCategory::entertainment,
                           AppCategory::study, AppCategory::unknown}) {
-        if (toString(v) == name)
+        if (nameOf(v) == name)
             return v;
     }
     return std::nullopt;

@@ -16,7 +16,7 @@ enum class DistractionReason {
     lateNightDrift
 };
 
-inline QString toString(DistractionReason value) {
+inline QString nameOf(DistractionReason value) {
     switch (value) {
     case DistractionReason::rapidSwitching:
         return QStringLiteral("rapidSwitching");
@@ -36,7 +36,7 @@ inline std::optional<DistractionReason> distractionReasonFromName(const QString 
     for (DistractionReason v : {DistractionReason::rapidSwitching, DistractionReason::microSessions,
                                 DistractionReason::socialBounce, DistractionReason::privateSpike,
                                 DistractionReason::lateNightDrift}) {
-        if (toString(v) == name)
+        if (nameOf(v) == name)
             return v;
     }
     return std::nullopt;

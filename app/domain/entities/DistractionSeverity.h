@@ -9,7 +9,7 @@ namespace pelto::domain {
 // How strongly the user is distracted, in rising order. Stored, sent and logged by member name.
 enum class DistractionSeverity { soft, medium, hard };
 
-inline QString toString(DistractionSeverity value) {
+inline QString nameOf(DistractionSeverity value) {
     switch (value) {
     case DistractionSeverity::soft:
         return QStringLiteral("soft");
@@ -24,7 +24,7 @@ inline QString toString(DistractionSeverity value) {
 inline std::optional<DistractionSeverity> distractionSeverityFromName(const QString &name) {
     for (DistractionSeverity v :
          {DistractionSeverity::soft, DistractionSeverity::medium, DistractionSeverity::hard}) {
-        if (toString(v) == name)
+        if (nameOf(v) == name)
             return v;
     }
     return std::nullopt;

@@ -9,7 +9,7 @@ namespace pelto::domain {
 // The kind of an activity event. Stored, sent and logged by member name.
 enum class EventType { appSwitch, tabChange, idleStart, idleEnd };
 
-inline QString toString(EventType value) {
+inline QString nameOf(EventType value) {
     switch (value) {
     case EventType::appSwitch:
         return QStringLiteral("appSwitch");
@@ -26,7 +26,7 @@ inline QString toString(EventType value) {
 inline std::optional<EventType> eventTypeFromName(const QString &name) {
     for (EventType v :
          {EventType::appSwitch, EventType::tabChange, EventType::idleStart, EventType::idleEnd}) {
-        if (toString(v) == name)
+        if (nameOf(v) == name)
             return v;
     }
     return std::nullopt;

@@ -21,7 +21,7 @@ struct FocusScore {
                               "socialSeconds: %5, microSessionCount: %6)")
             .arg(timestamp.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")))
             .arg(score)
-            .arg(pelto::domain::toString(state))
+            .arg(pelto::domain::nameOf(state))
             .arg(switchCount)
             .arg(socialSeconds)
             .arg(microSessionCount);

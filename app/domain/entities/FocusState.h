@@ -9,7 +9,7 @@ namespace pelto::domain {
 // The band a focus score falls in. Stored, sent and logged by member name.
 enum class FocusState { deep, stable, fragmented, distracted };
 
-inline QString toString(FocusState value) {
+inline QString nameOf(FocusState value) {
     switch (value) {
     case FocusState::deep:
         return QStringLiteral("deep");
@@ -26,7 +26,7 @@ inline QString toString(FocusState value) {
 inline std::optional<FocusState> focusStateFromName(const QString &name) {
     for (FocusState v :
          {FocusState::deep, FocusState::stable, FocusState::fragmented, FocusState::distracted}) {
-        if (toString(v) == name)
+        if (nameOf(v) == name)
             return v;
     }
     return std::nullopt;

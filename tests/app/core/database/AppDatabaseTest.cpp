@@ -1,0 +1,269 @@
+#include "DbFixture.h"
+
+#include "core/database/AppDatabase.h"
+#include "core/database/PendingSyncOperationsCompanion.h"
+#include "core/database/daos/ActivityDao.h"
+#include "core/database/daos/DeepSessionDao.h"
+#include "core/database/daos/FocusScoreDao.h"
+#include "core/platform/Clock.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace pelto::db;
+using pelto::platform::FakeClock;
+
+namespace {
+const QDateTime kNow(QDate(2026, 5, 4), QTime(10, 0, 0));
+
+ActivityEventsCompanion activityEvent(const QString &id, const QString &type) {
+    ActivityEventsCompanion e;
+    e.id = id;
+    e.timestamp = kNow;
+    e.type = type;
+    e.appBundleId = QStringLiteral("org.gnome.Terminal");
+    e.windowTitle = std::optional<QString>();
+    return e;
+}
+} // namespace
+
+class AppDatabaseTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    int m_n = 0;
+    QString freshPath() { return m_dir.filePath(QStringLiteral("db%1/pelto.db").arg(++m_n)); }
+
+private slots:
+    void valueChecksRefuseTheWriteBeforeSql_data() {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<ColumnValues>("values");
+        QTest::addColumn<QString>("failure"); // empty: the write goes through
+
+        const ColumnValues base =
+            activityEvent(QStringLiteral("e1"), QStringLiteral("x")).toColumns();
+        const auto with = [&](const QString &column, SqlValue v) {
+            ColumnValues out = base;
+            for (ColumnValue &c : out) {
+                if (c.column == column)
+                    c.value = v;
+            }
+            return out;
+        };
+        const auto without = [&](const QString &column) {
+            ColumnValues out;
+            for (const ColumnValue &c : base) {
+                if (c.column != column)
+                    out.push_back(c);
+            }
+            return out;
+        };
+        const QString tooShort = QStringLiteral("type: Must at least be 1 characters long.");
+        const QString tooLong = QStringLiteral("type: Must at most be 20 characters long.");
+        const QString emoji = QStringLiteral("🙂"); // two UTF-16 code units
+
+        QTest::addRow("insert, 0 units") << "insert" << with("type", QString()) << tooShort;
+        QTest::addRow("insert, 1 unit") << "insert" << with("type", QStringLiteral("a")) << "";
+        QTest::addRow("insert, 20 units") << "insert" << with("type", emoji.repeated(10)) << "";
+        QTest::addRow("insert, 21 units")
+            << "insert" << with("type", emoji.repeated(10) + QLatin1Char('a')) << tooLong;
+        QTest::addRow("insert, required column missing")
+            << "insert" << without("app_bundle_id")
+            << "app_bundle_id: This value was required, but isn't present.";
+        QTest::addRow("insert, null into NOT NULL")
+            << "insert" << with("app_bundle_id", nullptr)
+            << "app_bundle_id: This value was required, but isn't present.";
+        QTest::addRow("insert, null into a nullable column")
+            << "insert" << with("window_title", nullptr) << "";
+        QTest::addRow("upsert checked as an insert")
+            << "upsert" << without("timestamp")
+            << "timestamp: This value was required, but isn't present.";
+        QTest::addRow("update, only present values checked")
+            << "update" << ColumnValues{{"category", QStringLiteral("work")}} << "";
+        QTest::addRow("update, 21 units")
+            << "update" << ColumnValues{{"type", QString(21, QLatin1Char('t'))}} << tooLong;
+        QTest::addRow("update, null into NOT NULL")
+            << "update" << ColumnValues{{"category", nullptr}}
+            << "category: This value was required, but isn't present.";
+    }
+    void valueChecksRefuseTheWriteBeforeSql() {
+        QFETCH(QString, op);
+        QFETCH(ColumnValues, values);
+        QFETCH(QString, failure);
+        const QString path = freshPath();
+        AppDatabase db(path);
+        const TableDefinition *table = &AppDatabase::activityEvents();
+        QString error;
+        if (op == "update")
+            error = failureOf(db.update(table, values, Filter{}));
+        else
+            error =
+                failureOf(db.insert(table, values,
+                                    op == "upsert" ? AppDatabase::InsertMode::OrUpdateOnKeyConflict
+                                                   : AppDatabase::InsertMode::Plain));
+        if (failure.isEmpty()) {
+            QCOMPARE(error, QString());
+            return;
+        }
+        QVERIFY2(error.contains(failure), qPrintable(error));
+        // The first statement of the run would have opened the file: it never got that far.
+        QVERIFY(!QFile::exists(path));
+    }
+
+    void aCheckNamesEveryFailingColumn() {
+        AppDatabase db(freshPath());
+        ActivityEventsCompanion e;
+        e.type = QString();
+        const QString error = failureOf(db.insert(&AppDatabase::activityEvents(), e.toColumns(),
+                                                  AppDatabase::InsertMode::Plain));
+        for (const char *column : {"id:", "timestamp:", "app_bundle_id:", "type: Must at least"})
+            QVERIFY2(error.contains(QLatin1String(column)), qPrintable(error));
+    }
+
+    void sqliteRefusalsFailOneCallAndTheConnectionGoesOn() {
+        FakeClock clock(kNow);
+        AppDatabase db(freshPath());
+        ActivityDao dao(&db, &clock);
+        awaitOk(dao.insertEvent(activityEvent(QStringLiteral("dup"), QStringLiteral("appSwitch"))));
+        ActivityEventsCompanion again =
+            activityEvent(QStringLiteral("dup"), QStringLiteral("idle"));
+        const QString error = failureOf(dao.insertEvent(again));
+        QVERIFY2(error.contains(QStringLiteral("UNIQUE constraint failed")), qPrintable(error));
+
+        ColumnValues badBool = activityEvent(QStringLiteral("b"), QStringLiteral("x")).toColumns();
+        badBool.push_back({QStringLiteral("is_private"), qint64(2)});
+        QVERIFY(failureOf(db.insert(&AppDatabase::activityEvents(), badBool,
+                                    AppDatabase::InsertMode::Plain))
+                    .contains(QStringLiteral("CHECK constraint failed")));
+
+        const std::vector<ActivityEventRow> rows = awaitOk(dao.getRecentEvents());
+        QCOMPARE(rows.size(), 1u);
+        QCOMPARE(rows.front().type, QStringLiteral("appSwitch"));
+    }
+
+    void unawaitedOperationsRunInCallOrder() {
+        FakeClock clock(kNow);
+        AppDatabase db(freshPath());
+        FocusScoreDao scores(&db);
+        DeepSessionDao sessions(&db, &clock);
+        // None of these is awaited, and the first of them also has to open the file: each must
+        // still see the effect of those called before it.
+        for (int i = 0; i < 50; ++i)
+            scores.insertScore(
+                FocusScoresCompanion::insert(kNow, i, QStringLiteral("deep"), 0, 0, 0));
+        sessions.insertSession(
+            DeepSessionRecordsCompanion::insert(QStringLiteral("s1"), kNow, 1500));
+        DeepSessionRecordsCompanion end;
+        end.status = QStringLiteral("completed");
+        end.elapsedSeconds = 1500;
+        sessions.updateSession(QStringLiteral("s1"), end);
+        sessions.markSynced(QStringLiteral("s1"), QStringLiteral("cloud-1"));
+
+        const std::vector<FocusScoreRow> stored = awaitOk(scores.getScores(kNow, kNow));
+        QCOMPARE(stored.size(), 1u);
+        QCOMPARE(stored.front().score, 49);
+        const std::vector<DeepSessionRecord> all = awaitOk(sessions.getAll());
+        QCOMPARE(all.size(), 1u);
+        QCOMPARE(all.front().status, QStringLiteral("completed"));
+        QCOMPARE(all.front().elapsedSeconds, 1500);
+        QVERIFY(all.front().synced);
+        QCOMPARE(all.front().cloudId, QStringLiteral("cloud-1"));
+    }
+
+    void readBackGivesDefaultsAndWholeSeconds() {
+        FakeClock clock(kNow);
+        AppDatabase db(freshPath());
+        DeepSessionDao sessions(&db, &clock);
+        ActivityDao activity(&db, &clock);
+        const QDateTime withMs = kNow.addMSecs(-1500); // 09:59:58.500
+        awaitOk(sessions.insertSession(DeepSessionRecordsCompanion::insert(
+            QStringLiteral("s1"), withMs, 1500, std::optional<QString>(), QStringLiteral("[]"))));
+        awaitOk(
+            activity.insertEvent(activityEvent(QStringLiteral("e1"), QStringLiteral("appSwitch"))));
+
+        const DeepSessionRecord got = awaitOk(sessions.getAll()).front();
+        const DeepSessionRecord expected{QStringLiteral("s1"),
+                                         kNow.addSecs(-2),
+                                         1500,
+                                         0,
+                                         QStringLiteral("active"),
+                                         0,
+                                         0,
+                                         {},
+                                         "[]",
+                                         0,
+                                         0,
+                                         false,
+                                         {}};
+        QCOMPARE(got, expected);
+        QCOMPARE(got.startedAt.time().msec(), 0);
+        DeepSessionRecord asGiven = expected;
+        asGiven.startedAt = withMs;
+        QVERIFY(!(got == asGiven));
+
+        const ActivityEventRow row = awaitOk(activity.getRecentEvents()).front();
+        QCOMPARE(row.isPrivate, false);
+        QCOMPARE(row.category, QStringLiteral("unknown"));
+        QCOMPARE(row.url, std::nullopt);
+        QCOMPARE(row.durationSeconds, std::nullopt);
+    }
+
+    void textForms() {
+        const DeepSessionRecordsCompanion c = DeepSessionRecordsCompanion::insert(
+            QStringLiteral("s1"), kNow, 1500, std::optional<QString>(), QStringLiteral("[]"));
+        QCOMPARE(c.toString(),
+                 QStringLiteral(
+                     "DeepSessionRecordsCompanion(id: Value(s1), startedAt: Value(2026-05-04 "
+                     "10:00:00.000), durationSeconds: Value(1500), elapsedSeconds: "
+                     "Value.absent(), status: Value(active), switchCount: Value.absent(), "
+                     "phoneUnlocks: Value.absent(), intention: Value(null), focusApps: Value([]), "
+                     "urgesTotal: Value.absent(), urgesResisted: Value.absent(), synced: "
+                     "Value.absent(), cloudId: Value.absent(), rowid: Value.absent())"));
+        const FocusScoreRow row{kNow, 82, QStringLiteral("deep"), 6, 0, 0};
+        QCOMPARE(row.toString(),
+                 QStringLiteral("FocusScore(timestamp: 2026-05-04 10:00:00.000, score: 82, state: "
+                                "deep, switchCount: 6, socialSeconds: 0, microSessionCount: 0)"));
+        QCOMPARE(PendingSyncOperationsCompanion::insert("deep_sessions", "insert", "{}", kNow)
+                     .toString(),
+                 QStringLiteral("PendingSyncOperationsCompanion(id: Value.absent(), targetTable: "
+                                "Value(deep_sessions), operation: Value(insert), data: Value({}), "
+                                "createdAt: Value(2026-05-04 10:00:00.000))"));
+        QCOMPARE(qHash(row), qHash(FocusScoreRow(row)));
+    }
+
+    void upsertUsesTheExcludedRow() {
+        const SqlStatement st = AppDatabase::appCategoryCache().insertStatement(
+            {{QStringLiteral("bundle_id"), QStringLiteral("a")},
+             {QStringLiteral("name"), QStringLiteral("A")}},
+            AppDatabase::InsertMode::OrUpdateOnKeyConflict);
+        QCOMPARE(st.sql, QStringLiteral(R"(INSERT INTO "app_category_cache" ("bundle_id", "name") )"
+                                        R"(VALUES (?, ?) ON CONFLICT ("bundle_id") DO UPDATE SET )"
+                                        R"("bundle_id" = "excluded"."bundle_id", "name" = )"
+                                        R"("excluded"."name")"));
+        QCOMPARE(st.binds.size(), 2u);
+        QVERIFY(AppDatabase::appCategoryCache().withAlias("excluded") ==
+                AppDatabase::appCategoryCache().withAlias("excluded"));
+        QVERIFY(!(AppDatabase::appCategoryCache().withAlias("excluded") ==
+                  AppDatabase::appCategoryCache()));
+    }
+
+    void aBatchIsAllOrNothing() {
+        AppDatabase db(freshPath());
+        const auto row = [](const QString &id) {
+            return AppDatabase::Write{{{QStringLiteral("bundle_id"), id},
+                                       {QStringLiteral("name"), id},
+                                       {QStringLiteral("cached_at"), qint64(1)}},
+                                      AppDatabase::InsertMode::Plain};
+        };
+        const std::vector<AppDatabase::Write> writes{row("a"), row("b"), row("a")};
+        QVERIFY(failureOf(db.insertAll(&AppDatabase::appCategoryCache(), writes))
+                    .contains(QStringLiteral("UNIQUE")));
+        const std::vector<ResultRow> rows =
+            awaitOk(db.select(&AppDatabase::appCategoryCache(), Filter{}, {}, std::nullopt));
+        QCOMPARE(rows.size(), 0u);
+    }
+};
+
+QTEST_GUILESS_MAIN(AppDatabaseTest)
+#include "AppDatabaseTest.moc"
