@@ -92,6 +92,9 @@ struct X11ActivitySource::Impl {
     // The application whose focus and title changes are reported, and its watched window.
     std::optional<RunningApp> observed;
     Window watchedWindow = 0;
+    // The active window is always selected for property changes, before its title is first
+    // read, so a rename right after that read still arrives as an event.
+    Window selectedActive = 0;
 
     std::unordered_map<Window, RunningApp> apps;
     appid::DesktopEntryIndex desktopEntries;
@@ -151,7 +154,9 @@ struct X11ActivitySource::Impl {
 
         activeWindow = readActiveWindow();
         currentApp.reset();
+        selectedActive = 0;
         if (activeWindow != 0) {
+            selectActive(activeWindow);
             currentApp = appOf(activeWindow);
         }
         XFlush(display);
@@ -180,6 +185,7 @@ struct X11ActivitySource::Impl {
         activeWindow = 0;
         currentApp.reset();
         watchedWindow = 0;
+        selectedActive = 0;
         apps.clear();
         logger.log("Lost connection to X display " + displayLabel() +
                    " — retrying every 5 seconds");
@@ -226,6 +232,9 @@ struct X11ActivitySource::Impl {
                 }
             }
         } else if (event.type == DestroyNotify) {
+            if (event.xdestroywindow.window == selectedActive) {
+                selectedActive = 0;
+            }
             const Window gone = event.xdestroywindow.window;
             if (gone == watchedWindow && gone != 0) {
                 checkApplicationsAlive(gone);
@@ -242,6 +251,7 @@ struct X11ActivitySource::Impl {
             return;
         }
         activeWindow = window;
+        selectActive(window);
         const RunningApp app = appOf(window);
         if (!currentApp || currentApp->bundleId != app.bundleId) {
             currentApp = app;
@@ -301,17 +311,32 @@ struct X11ActivitySource::Impl {
         }
     }
 
+    // Title changes on the active window; the observed window also reports its destruction
+    // (all a source without a window manager learns about an application quitting).
+    static constexpr long kActiveEvents = PropertyChangeMask;
+    static constexpr long kWatchedEvents = PropertyChangeMask | StructureNotifyMask;
+
+    void selectActive(Window window) {
+        if (selectedActive != 0 && selectedActive != window && selectedActive != watchedWindow) {
+            XSelectInput(display, selectedActive, NoEventMask);
+        }
+        selectedActive = window;
+        XSelectInput(display, window, window == watchedWindow ? kWatchedEvents : kActiveEvents);
+    }
+
     void watch(Window window) {
         if (watchedWindow != 0 && watchedWindow != window) {
-            XSelectInput(display, watchedWindow, NoEventMask);
+            XSelectInput(display, watchedWindow,
+                         watchedWindow == selectedActive ? kActiveEvents : NoEventMask);
         }
         watchedWindow = window;
-        XSelectInput(display, window, PropertyChangeMask | StructureNotifyMask);
+        XSelectInput(display, window, kWatchedEvents);
     }
 
     void unwatch() {
         if (watchedWindow != 0 && usable()) {
-            XSelectInput(display, watchedWindow, NoEventMask);
+            XSelectInput(display, watchedWindow,
+                         watchedWindow == selectedActive ? kActiveEvents : NoEventMask);
         }
         watchedWindow = 0;
     }
@@ -469,6 +494,7 @@ std::optional<RunningApp> X11ActivitySource::frontmostApplication() {
     const Window window = d->readActiveWindow();
     if (window != 0 && window != d->activeWindow) {
         d->activeWindow = window;
+        d->selectActive(window);
         d->currentApp = d->appOf(window);
     }
     if (d->ioError) {

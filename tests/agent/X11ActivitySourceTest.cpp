@@ -18,7 +18,7 @@ void writeDesktopFile(const QString &path, const QByteArray &content) {
     file.write(content);
 }
 
-// Notes what the source reports and ends the run loop at the first activation.
+// Notes what the source reports and ends the run loop at each report.
 class Recorder : public pelto::agent::ActivitySource::Listener {
 public:
     explicit Recorder(pelto::agent::RunLoop &loop)
@@ -27,13 +27,33 @@ public:
         events << "activate " + QString::fromStdString(app.bundleId.value_or("-"));
         m_loop.quit();
     }
-    void appDidTerminate(const pelto::agent::RunningApp &) override { events << "terminate"; }
-    void observedElementChanged(const std::optional<std::string> &) override { events << "change"; }
+    void appDidTerminate(const pelto::agent::RunningApp &app) override {
+        events << "terminate " + QString::fromStdString(app.bundleId.value_or("-"));
+        m_loop.quit();
+    }
+    void observedElementChanged(const std::optional<std::string> &title) override {
+        events << "change " + QString::fromStdString(title.value_or("-"));
+        m_loop.quit();
+    }
     QStringList events;
 
 private:
     pelto::agent::RunLoop &m_loop;
 };
+
+// Runs the loop until `done` holds after a report; false when only the safety timer ended it.
+template <typename Done> bool runUntil(pelto::agent::RunLoop &loop, Done done) {
+    bool stalled = false;
+    const auto safety = loop.timers().addRepeating(std::chrono::seconds(10), [&] {
+        stalled = true;
+        loop.quit();
+    });
+    while (!stalled && !done()) {
+        loop.run();
+    }
+    loop.timers().cancel(safety);
+    return !stalled;
+}
 
 } // namespace
 
@@ -95,17 +115,51 @@ private slots:
         // straight to the root window as a window manager would.
         QVERIFY(source.addObserver(*front));
         m_display->setActiveWindowProperty(queued);
-        // Without new traffic only a timer would wake the loop; this one marks that failure.
-        bool stalled = false;
-        loop.timers().addRepeating(std::chrono::seconds(10), [&] {
-            stalled = true;
-            loop.quit();
-        });
-        loop.run();
-
-        QVERIFY(!stalled);
+        // Without new traffic only the safety timer would wake the loop.
+        QVERIFY(runUntil(loop, [&] { return !recorder.events.isEmpty(); }));
         QCOMPARE(recorder.events, QStringList{"activate PeltoQueued"});
         source.setListener(nullptr);
+    }
+
+    void reportsTheLastWindowClosingAsTermination() {
+        // Somewhere for the focus to go when the application is gone.
+        window("other", "PeltoOther", "Other");
+        const auto firstAlpha = window("alpha", "PeltoAlpha", "Alpha 1");
+        const auto secondAlpha = window("alpha", "PeltoAlpha", "Alpha 2");
+        QVERIFY(m_display->activate(firstAlpha));
+
+        QTemporaryDir dir;
+        pelto::agent::Logger logger((dir.path() + "/agent.log").toStdString());
+        pelto::agent::RunLoop loop(pelto::agent::Clock::system());
+        pelto::agent::X11ActivitySource source(loop, logger);
+        Recorder recorder(loop);
+        source.setListener(&recorder);
+        const auto front = source.frontmostApplication();
+        QVERIFY(front);
+        QVERIFY(source.addObserver(*front));
+
+        // The window manager hands the focus to the application's other window.
+        m_display->destroyWindow(firstAlpha);
+        m_windows.removeAll(firstAlpha);
+        QVERIFY(runUntil(loop, [&] { return !recorder.events.isEmpty(); }));
+        QCOMPARE(recorder.events, QStringList{"change Alpha 2"});
+
+        m_display->destroyWindow(secondAlpha);
+        m_windows.removeAll(secondAlpha);
+        QVERIFY(runUntil(loop, [&] { return recorder.events.contains("terminate PeltoAlpha"); }));
+        QCOMPARE(recorder.events.filter("terminate"), QStringList{"terminate PeltoAlpha"});
+        source.setListener(nullptr);
+    }
+
+    void readsIdleTimeFromTheServer() {
+        QTemporaryDir dir;
+        pelto::agent::Logger logger((dir.path() + "/agent.log").toStdString());
+        pelto::agent::RunLoop loop(pelto::agent::Clock::system());
+        pelto::agent::X11ActivitySource source(loop, logger);
+        QCOMPARE(QProcess::execute("xdotool", {"mousemove", "--sync", "17", "23"}), 0);
+        const auto idle = source.secondsSinceLastInput();
+        QVERIFY(idle);
+        QVERIFY2(*idle >= 0.0 && *idle < 5.0, qPrintable(QString::number(*idle)));
     }
 
     void recordsApplicationSwitchesWithTitles() {
@@ -197,8 +251,10 @@ private slots:
         QVERIFY(agent.waitForRowCount(1));
 
         ::kill(static_cast<pid_t>(xvfbPid), SIGTERM);
-        QVERIFY(agent.waitForLogLine("Lost connection to X display :" + displayNumber +
-                                     " — retrying every 5 seconds"));
+        QVERIFY2(
+            agent.waitForLogLine("Lost connection to X display :" + displayNumber +
+                                 " — retrying every 5 seconds"),
+            qPrintable(agent.log().join('\n') + '\n' + agent.process().readAllStandardError()));
         QVERIFY(agent.isRunning());
         m_windows.clear();
 
