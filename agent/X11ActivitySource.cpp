@@ -21,9 +21,17 @@ namespace pelto::agent {
 
 namespace {
 
+// The window whose requests are being checked for BadWindow, and whether one failed so.
+XID g_checkedWindow = 0;
+bool g_checkedWindowGone = false;
+
 // Windows vanish between an event and the request that follows it; such errors are expected and
 // must not reach Xlib's default handler, which ends the process.
-int ignoreXError(Display *, XErrorEvent *) {
+int ignoreXError(Display *, XErrorEvent *error) {
+    if (error->error_code == BadWindow && error->resourceid == g_checkedWindow &&
+        g_checkedWindow != 0) {
+        g_checkedWindowGone = true;
+    }
     return 0;
 }
 
@@ -252,7 +260,13 @@ struct X11ActivitySource::Impl {
         }
         activeWindow = window;
         selectActive(window);
-        const RunningApp app = appOf(window);
+        const auto found = appOf(window);
+        // A window that closed before it could be read is no activation; the window manager
+        // names the next one soon.
+        if (!found) {
+            return;
+        }
+        const RunningApp &app = *found;
         if (!currentApp || currentApp->bundleId != app.bundleId) {
             currentApp = app;
             if (listener != nullptr) {
@@ -289,7 +303,11 @@ struct X11ActivitySource::Impl {
                 return destroyed == 0 || app.window != destroyed;
             }
             return std::any_of(clients->begin(), clients->end(), [&](Window client) {
-                return client != destroyed && appOf(client).bundleId == app.bundleId;
+                if (client == destroyed) {
+                    return false;
+                }
+                const auto other = appOf(client);
+                return other && other->bundleId == app.bundleId;
             });
         };
         if (clients) {
@@ -427,14 +445,18 @@ struct X11ActivitySource::Impl {
         return readText(window, XA_WM_NAME);
     }
 
-    RunningApp appOf(Window window) {
+    // The application of a window; none when the window no longer exists.
+    std::optional<RunningApp> appOf(Window window) {
         if (const auto it = apps.find(window); it != apps.end()) {
-            RunningApp app = it->second;
-            return app;
+            return it->second;
         }
         if (desktopEntries.reloadIfChanged()) {
             apps.clear();
         }
+        // Every read below is a round trip, so an error about the window arrives before the
+        // reads return.
+        g_checkedWindow = window;
+        g_checkedWindowGone = false;
         appid::WindowIdentity identity;
         identity.gtkApplicationId = readText(window, gtkApplicationId);
         XClassHint hint{nullptr, nullptr};
@@ -455,9 +477,11 @@ struct X11ActivitySource::Impl {
         if (readProperty(window, netWmPid, 1, pid) && pid.format == 32 && pid.count >= 1) {
             app.pid = static_cast<std::int64_t>(reinterpret_cast<unsigned long *>(pid.data)[0]);
         }
-        if (!ioError) {
-            apps.emplace(window, app);
+        g_checkedWindow = 0;
+        if (g_checkedWindowGone || ioError) {
+            return std::nullopt;
         }
+        apps.emplace(window, app);
         return app;
     }
 };
@@ -495,7 +519,10 @@ std::optional<RunningApp> X11ActivitySource::frontmostApplication() {
     if (window != 0 && window != d->activeWindow) {
         d->activeWindow = window;
         d->selectActive(window);
-        d->currentApp = d->appOf(window);
+        // A window already gone leaves the application known before.
+        if (auto app = d->appOf(window)) {
+            d->currentApp = std::move(app);
+        }
     }
     if (d->ioError) {
         return std::nullopt;

@@ -121,6 +121,32 @@ private slots:
         source.setListener(nullptr);
     }
 
+    void skipsAWindowThatClosedBeforeItWasRead() {
+        const auto first = window("first", "PeltoFirst", "First");
+        const auto real = window("real", "PeltoReal", "Real");
+        const auto gone = window("gone", "PeltoGone", "Gone");
+        QVERIFY(m_display->activate(first));
+        m_display->destroyWindow(gone);
+        m_windows.removeAll(gone);
+
+        QTemporaryDir dir;
+        pelto::agent::Logger logger((dir.path() + "/agent.log").toStdString());
+        pelto::agent::RunLoop loop(pelto::agent::Clock::system());
+        pelto::agent::X11ActivitySource source(loop, logger);
+        Recorder recorder(loop);
+        source.setListener(&recorder);
+
+        // A window manager may name a window that is already gone by the time it is read.
+        m_display->setActiveWindowProperty(gone);
+        const auto front = source.frontmostApplication();
+        QVERIFY(front);
+        QCOMPARE(front->bundleId, std::optional<std::string>("PeltoFirst"));
+        m_display->setActiveWindowProperty(real);
+        QVERIFY(runUntil(loop, [&] { return !recorder.events.isEmpty(); }));
+        QCOMPARE(recorder.events, QStringList{"activate PeltoReal"});
+        source.setListener(nullptr);
+    }
+
     void reportsTheLastWindowClosingAsTermination() {
         // Somewhere for the focus to go when the application is gone.
         window("other", "PeltoOther", "Other");
