@@ -1,0 +1,152 @@
+// The keyword rules that the title rewrite and the day analyses share.
+#include "data/datasources/agent/AgentBridgeService.h"
+
+#include <QtTest>
+
+using pelto::data::AgentBridgeService;
+
+class AgentRulesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void productive_data() {
+        QTest::addColumn<QString>("bundleId");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("productive");
+
+        QTest::addRow("mail app") << "com.apple.mail"
+                                  << "" << false;
+        QTest::addRow("chat for work") << "com.tinyspeck.slackmacgap"
+                                       << "" << true;
+        QTest::addRow("terminal") << "org.gnome.Terminal"
+                                  << "htop" << true;
+        QTest::addRow("social app") << "com.hnc.Discord"
+                                    << "" << false;
+        QTest::addRow("editor before the distraction list") << "com.example.word-twitter"
+                                                            << "" << true;
+        QTest::addRow("other application") << "org.gnome.Calculator"
+                                           << "" << true;
+        QTest::addRow("thunderbird mail") << "org.mozilla.Thunderbird.mail"
+                                          << "" << false;
+        QTest::addRow("music video") << "firefox"
+                                     << "Best Song Ever - YouTube" << false;
+        QTest::addRow("shorts, even a tutorial") << "firefox"
+                                                 << "tutorial #shorts - YouTube" << false;
+        QTest::addRow("video tutorial") << "google-chrome"
+                                        << "Qt tutorial - YouTube" << true;
+        QTest::addRow("learning video without a work keyword")
+            << "firefox"
+            << "Learn to juggle - YouTube" << false;
+        QTest::addRow("pull request") << "firefox"
+                                      << "Fix crash · Pull Request #12 · GitHub" << true;
+        QTest::addRow("social site") << "brave-browser"
+                                     << "Home / X.com" << false;
+        QTest::addRow("distraction before the work list") << "firefox"
+                                                          << "r/programming docs - Reddit" << false;
+        QTest::addRow("package site") << "firefox"
+                                      << "zlib - conan.io" << true;
+        QTest::addRow("language") << "firefox"
+                                  << "std::vector - C++ reference" << true;
+        QTest::addRow("toolkit") << "firefox"
+                                 << "QObject Class | Qt Core 6.4" << true;
+        QTest::addRow("developer community") << "firefox"
+                                             << "Posts - DEV.to" << true;
+        QTest::addRow("apple developer host") << "microsoft-edge"
+                                              << "developer.apple.com" << true;
+        QTest::addRow("shopping") << "firefox"
+                                  << "Cart - Shop" << false;
+        QTest::addRow("browser matched case-insensitively") << "Google-Chrome"
+                                                            << "GitHub" << true;
+    }
+
+    void productive() {
+        QFETCH(QString, bundleId);
+        QFETCH(QString, title);
+        QFETCH(bool, productive);
+        QCOMPARE(AgentBridgeService::isProductive(bundleId, title), productive);
+    }
+
+    void siteKeys_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("key");
+        QTest::addRow("first match wins") << "YouTube - Reddit clip"
+                                          << "_site:YouTube";
+        QTest::addRow("x between blanks") << "Home on X : news"
+                                          << "_site:X (Twitter)";
+        QTest::addRow("x inside a word") << "xkcd comics"
+                                         << "firefox";
+        QTest::addRow("x.com") << "x.com/home"
+                               << "_site:X (Twitter)";
+        QTest::addRow("hacker news") << "news.ycombinator.com"
+                                     << "_site:Hacker News";
+        QTest::addRow("stack overflow") << "c++ - Stack Overflow"
+                                        << "_site:StackOverflow";
+        QTest::addRow("no site") << "my bank"
+                                 << "firefox";
+    }
+
+    void siteKeys() {
+        QFETCH(QString, title);
+        QFETCH(QString, key);
+        QCOMPARE(AgentBridgeService::browserSiteKey(QStringLiteral("firefox"), title), key);
+    }
+
+    void names_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("category");
+        QTest::addRow("site") << "_site:Hacker News"
+                              << "Hacker News"
+                              << "Social Media";
+        QTest::addRow("other site") << "_site:Amazon"
+                                    << "Amazon"
+                                    << "Entertainment";
+        QTest::addRow("known id") << "com.tinyspeck.slackmacgap"
+                                  << "Slack"
+                                  << "Messaging";
+        QTest::addRow("last part") << "com.example.photo_booth"
+                                   << "Photo booth"
+                                   << "Other";
+        QTest::addRow("dashes") << "org.example.my-tool"
+                                << "My tool"
+                                << "Other";
+        QTest::addRow("no dot") << "firefox"
+                                << "firefox"
+                                << "Browsing";
+        QTest::addRow("ending in a dot") << "org.example."
+                                         << ""
+                                         << "Other";
+        QTest::addRow("mail") << "org.gnome.Evolution.mail"
+                              << "Mail"
+                              << "Email";
+    }
+
+    void names() {
+        QFETCH(QString, key);
+        QFETCH(QString, name);
+        QFETCH(QString, category);
+        QCOMPARE(AgentBridgeService::friendlyAppName(key), name);
+        QCOMPARE(AgentBridgeService::distractionCategory(key), category);
+    }
+
+    void systemProcesses_data() {
+        QTest::addColumn<QString>("bundleId");
+        QTest::addColumn<bool>("system");
+        QTest::addRow("macOS dock") << "com.apple.dock" << true;
+        QTest::addRow("exact case") << "com.apple.Dock" << false;
+        QTest::addRow("gnome shell") << "org.gnome.Shell" << true;
+        QTest::addRow("xfce panel") << "xfce4-panel" << true;
+        QTest::addRow("notification daemon") << "dunst" << true;
+        QTest::addRow("lock screen") << "light-locker" << true;
+        QTest::addRow("ordinary application") << "org.gnome.Nautilus" << false;
+    }
+
+    void systemProcesses() {
+        QFETCH(QString, bundleId);
+        QFETCH(bool, system);
+        QCOMPARE(AgentBridgeService::isSystemProcess(bundleId), system);
+    }
+};
+
+QTEST_GUILESS_MAIN(AgentRulesTest)
+#include "AgentRulesTest.moc"
