@@ -1,0 +1,142 @@
+// The fallback service manager starting, detecting and stopping the real agent, with real
+// processes and a fresh state folder.
+#include "BridgeTestSupport.h"
+
+#include "core/platform/Clock.h"
+#include "core/platform/process/FallbackServiceManager.h"
+#include "core/platform/process/ProcessCommandRunner.h"
+#include "data/datasources/agent/AgentBridgeService.h"
+
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtTest>
+
+#include <signal.h>
+
+using namespace pelto;
+using platform::FallbackServiceManager;
+using testing::IsolatedHome;
+using testing::LogCapture;
+
+namespace {
+
+bool alive(qint64 pid) {
+    return QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid))
+        .symLinkTarget()
+        .endsWith(QLatin1String("PeltoAgent"));
+}
+
+QString readFile(const QString &path) {
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(file.readAll());
+}
+
+} // namespace
+
+class FallbackAgentTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<IsolatedHome> m_home;
+    std::unique_ptr<LogCapture> m_log;
+    std::unique_ptr<FallbackServiceManager> m_fallback;
+    std::unique_ptr<data::AgentBridgeService> m_bridge;
+
+private slots:
+    void init() {
+        m_home = std::make_unique<IsolatedHome>();
+        m_log = std::make_unique<LogCapture>();
+        m_fallback = std::make_unique<FallbackServiceManager>(
+            *platform::ProcessCommandRunner::shared(), *platform::Clock::system());
+        data::AgentBridgeService::Dependencies deps;
+        deps.services = m_fallback.get();
+        deps.agentSearchDirs = {QFileInfo(QStringLiteral(PELTO_AGENT_EXECUTABLE)).absolutePath()};
+        deps.developmentSearch = false;
+        m_bridge = std::make_unique<data::AgentBridgeService>(deps);
+        qputenv("DISPLAY", ":4242");
+    }
+
+    void cleanup() {
+        // Never leave an agent behind, whatever the test did.
+        if (const auto agent = FallbackServiceManager::runningAgent()) {
+            QCoro::waitFor(m_fallback->unload());
+            if (alive(agent->pid)) {
+                ::kill(static_cast<pid_t>(agent->pid), SIGKILL);
+            }
+        }
+        m_bridge.reset();
+        m_fallback.reset();
+        m_log.reset();
+        m_home.reset();
+    }
+
+    void startsDetectsAndStopsTheAgent() {
+        QVERIFY(!QFileInfo::exists(m_home->stateHome()));
+        QVERIFY(QCoro::waitFor(m_bridge->enableAgent()));
+        const auto agent = FallbackServiceManager::runningAgent();
+        QVERIFY(agent);
+        QCOMPARE(agent->executable,
+                 QFileInfo(QStringLiteral(PELTO_AGENT_EXECUTABLE)).canonicalFilePath());
+        QVERIFY(QCoro::waitFor(m_bridge->isAgentRunning()));
+
+        // The agent writes where the App reads: its database and its log.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_bridge->agentDbPath()), 10000);
+        const QString log = m_home->stateHome() + QStringLiteral("/pelto/pelto-agent.log");
+        QTRY_VERIFY_WITH_TIMEOUT(readFile(log).contains(QStringLiteral("PeltoAgent running")),
+                                 10000);
+
+        QCoro::waitFor(m_fallback->unload());
+        QVERIFY(!alive(agent->pid));
+        QVERIFY(!QCoro::waitFor(m_bridge->isAgentRunning()));
+        QVERIFY(readFile(log).contains(QStringLiteral("Received termination signal")));
+    }
+
+    void aNewDisplayRestartsTheAgent() {
+        QVERIFY(QCoro::waitFor(m_bridge->enableAgent()));
+        const auto first = FallbackServiceManager::runningAgent();
+        QVERIFY(first);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_bridge->agentDbPath()), 10000);
+
+        qputenv("DISPLAY", ":4343");
+        QVERIFY(!QCoro::waitFor(m_bridge->isAgentRunning()));
+        m_log->clear();
+        QCoro::waitFor(m_bridge->ensureRunning());
+        QCOMPARE(m_log->lines().value(0),
+                 QStringLiteral("AgentBridge: Agent not running — installing"));
+        QVERIFY(m_log->lines().contains(QStringLiteral("AgentBridge: Agent installed and loaded")));
+
+        const auto second = FallbackServiceManager::runningAgent();
+        QVERIFY(second);
+        QVERIFY(second->pid != first->pid);
+        QVERIFY(!alive(first->pid));
+        QVERIFY(QCoro::waitFor(m_bridge->isAgentRunning()));
+        // The replacement took over the instance lock instead of finding it held.
+        const QString log = m_home->stateHome() + QStringLiteral("/pelto/pelto-agent.log");
+        QTRY_COMPARE_WITH_TIMEOUT(readFile(log).count(QStringLiteral("PeltoAgent running")), 2,
+                                  10000);
+        QVERIFY(!readFile(log).contains(QStringLiteral("Another PeltoAgent")));
+        QVERIFY(alive(second->pid));
+    }
+
+    void aStalePidFileIsNotTheAgent() {
+        QDir().mkpath(m_home->dataHome() + QStringLiteral("/pelto"));
+        QFile pid(FallbackServiceManager::pidFilePath());
+        QVERIFY(pid.open(QIODevice::WriteOnly));
+        // This test's own pid: alive, but not the agent.
+        pid.write(QByteArray::number(QCoreApplication::applicationPid()) + "\n" +
+                  QFile::encodeName(
+                      QFileInfo(QStringLiteral(PELTO_AGENT_EXECUTABLE)).canonicalFilePath()) +
+                  "\n");
+        pid.close();
+        QVERIFY(!QCoro::waitFor(m_bridge->isAgentRunning()));
+        // Unloading must not signal a process that is not the agent.
+        QCoro::waitFor(m_fallback->unload());
+        QVERIFY(!QFileInfo::exists(FallbackServiceManager::pidFilePath()));
+    }
+};
+
+QTEST_GUILESS_MAIN(FallbackAgentTest)
+#include "FallbackAgentTest.moc"
