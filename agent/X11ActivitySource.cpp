@@ -208,9 +208,10 @@ struct X11ActivitySource::Impl {
         }
     }
 
-    // Called before every wait and when the socket is readable. XPending flushes requests and
-    // moves what the socket and XCB already hold into Xlib's queue: a reply read during an
-    // earlier request can carry events along, and poll() would never report those.
+    // Called before every wait and when the socket is readable. XCB reads whatever has arrived
+    // while it writes out requests and keeps those events in its own queue, where poll() never
+    // sees them; XPending flushes and moves them into Xlib's queue, so nothing waits for the
+    // next timer.
     void dispatchPending() {
         while (usable() && XPending(display) > 0) {
             XEvent event;
@@ -226,7 +227,10 @@ struct X11ActivitySource::Impl {
         if (event.type == PropertyNotify) {
             const XPropertyEvent &property = event.xproperty;
             if (property.window == root) {
-                if (property.atom == netActiveWindow) {
+                // Each change reads the property's value as it is now, so a change with another
+                // one queued right behind it (openbox writes None, then the window) can be left
+                // to that one, saving a round trip.
+                if (property.atom == netActiveWindow && !nextIsActiveWindowChange()) {
                     activeWindowChanged();
                 } else if (property.atom == netClientList) {
                     checkApplicationsAlive(0);
@@ -249,6 +253,16 @@ struct X11ActivitySource::Impl {
             }
             apps.erase(gone);
         }
+    }
+
+    bool nextIsActiveWindowChange() {
+        if (XEventsQueued(display, QueuedAlready) == 0) {
+            return false;
+        }
+        XEvent next;
+        XPeekEvent(display, &next);
+        return next.type == PropertyNotify && next.xproperty.window == root &&
+               next.xproperty.atom == netActiveWindow;
     }
 
     void activeWindowChanged() {

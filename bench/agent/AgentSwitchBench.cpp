@@ -128,16 +128,21 @@ struct X {
         XChangeProperty(display, window, netWmName, utf8, 8, PropModeReplace,
                         reinterpret_cast<const unsigned char *>(title.data()),
                         static_cast<int>(title.size()));
-        XMapWindow(display, window);
-        XSync(display, False);
-        const auto deadline = Clock::now() + std::chrono::seconds(20);
-        while (!managed(window)) {
-            if (Clock::now() > deadline) {
-                fail("the window manager did not manage a test window");
+        // A window mapped while the window manager was still starting can be missed; mapping
+        // it again asks anew.
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            XUnmapWindow(display, window);
+            XMapWindow(display, window);
+            XSync(display, False);
+            const auto deadline = Clock::now() + std::chrono::seconds(2);
+            while (!managed(window) && Clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (managed(window)) {
+                return window;
+            }
         }
-        return window;
+        fail("the window manager did not manage a test window");
     }
 
     void requestActivation(Window window) {
@@ -260,6 +265,7 @@ int main(int argc, char **argv) {
     waitForRow(db, 1, startDeadline);
 
     const long long cpuBefore = cpuNanoseconds(agent);
+    const long long blockedBefore = statusValue(agent, "voluntary_ctxt_switches");
     std::vector<double> latenciesMs;
     std::vector<double> windowManagerMs;
     latenciesMs.reserve(static_cast<std::size_t>(switches));
@@ -277,6 +283,7 @@ int main(int argc, char **argv) {
     }
     const double runSeconds = std::chrono::duration<double>(Clock::now() - runStart).count();
     const long long cpuAfterSwitches = cpuNanoseconds(agent);
+    const long long blockedAfterSwitches = statusValue(agent, "voluntary_ctxt_switches");
     const long long peakRssKb = statusValue(agent, "VmHWM");
     const long long rssKb = statusValue(agent, "VmRSS");
 
@@ -299,6 +306,8 @@ int main(int argc, char **argv) {
     std::printf("switches recorded           %lld of %d (%.1f s)\n", rows - 1, switches,
                 runSeconds);
     std::printf("agent CPU per switch        %.3f ms\n", cpuPerSwitchMs);
+    std::printf("agent waits per switch      %.2f (poll wake-ups and X round trips)\n",
+                static_cast<double>(blockedAfterSwitches - blockedBefore) / switches);
     std::printf("agent peak RSS              %.1f MB (now %.1f MB)\n", peakRssKb / 1024.0,
                 rssKb / 1024.0);
     std::printf("switch-to-row latency       median %.2f ms, p99 %.2f ms, max %.2f ms\n",

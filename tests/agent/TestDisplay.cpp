@@ -124,15 +124,22 @@ TestDisplay::WindowId TestDisplay::createWindow(const std::optional<QByteArray> 
         XSetClassHint(d->display, window, &hint);
     }
     setTitle(window, title);
-    XMapWindow(d->display, window);
-    XSync(d->display, False);
-    // Managed once it is in the client list; the window manager then also focuses it.
-    const bool managed = waitUntil(
-        [&] {
-            const auto clients = d->readLongs(d->root, d->netClientList);
-            return clients && std::find(clients->begin(), clients->end(), window) != clients->end();
-        },
-        5000);
+    // Managed once it is in the client list; the window manager then also focuses it. A window
+    // mapped while the window manager was still starting can be missed; mapping it again asks
+    // anew.
+    bool managed = false;
+    for (int attempt = 0; attempt < 5 && !managed; ++attempt) {
+        XUnmapWindow(d->display, window);
+        XMapWindow(d->display, window);
+        XSync(d->display, False);
+        managed = waitUntil(
+            [&] {
+                const auto clients = d->readLongs(d->root, d->netClientList);
+                return clients &&
+                       std::find(clients->begin(), clients->end(), window) != clients->end();
+            },
+            2000);
+    }
     if (managed) {
         waitUntil([&] { return activeWindow() == window; }, 2000);
     }
