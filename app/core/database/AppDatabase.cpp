@@ -4,8 +4,7 @@
 #include "core/database/DatabaseWorker.h"
 #include "core/database/Migration.h"
 
-#include <QCoro/QCoroFuture>
-#include <QPromise>
+#include <QCoreApplication>
 #include <QStandardPaths>
 
 namespace pelto::db {
@@ -55,13 +54,16 @@ AppDatabase::AppDatabase(QString filePath, QObject *parent)
 AppDatabase::~AppDatabase() {
     if (!m_thread)
         return;
-    // Quit from inside the queue, so every statement already sent still runs.
+    // Quit from inside the queue, so every statement already sent still runs, then hand the
+    // last results to their coroutines; whatever they send from now on fails at once.
+    m_closing = true;
     QThread *thread = m_thread;
     QMetaObject::invokeMethod(
         m_worker, [thread] { thread->quit(); }, Qt::QueuedConnection);
     m_thread->wait();
     delete m_worker;
     delete m_thread;
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 QString AppDatabase::defaultFilePath() {
@@ -159,7 +161,19 @@ const Migration &AppDatabase::migration() {
     return m;
 }
 
-QFuture<BatchOutcome> AppDatabase::send(std::vector<SqlStatement> statements, bool transaction) {
+PendingOutcome AppDatabase::send(std::vector<SqlStatement> statements, bool transaction) {
+    auto batch = std::make_shared<const std::vector<SqlStatement>>(std::move(statements));
+    return post(
+        [batch, transaction](DatabaseWorker *worker) { return worker->run(*batch, transaction); });
+}
+
+PendingOutcome AppDatabase::post(std::function<BatchOutcome(DatabaseWorker *)> job) {
+    auto state = std::make_shared<PendingOutcome::State>();
+    if (m_closing) {
+        state->outcome.error = QStringLiteral("the database is closed");
+        state->done = true;
+        return PendingOutcome(std::move(state));
+    }
     if (!m_thread) {
         // Build the definitions here, so the database thread only ever reads them.
         allTables();
@@ -170,21 +184,26 @@ QFuture<BatchOutcome> AppDatabase::send(std::vector<SqlStatement> statements, bo
         m_worker->moveToThread(m_thread);
         m_thread->start();
     }
-    auto promise = std::make_shared<QPromise<BatchOutcome>>();
-    QFuture<BatchOutcome> future = promise->future();
-    promise->start();
-    auto batch = std::make_shared<const std::vector<SqlStatement>>(std::move(statements));
     DatabaseWorker *worker = m_worker;
+    QObject *ui = this;
     // Posted events to one receiver are delivered in the order they were posted: that is the
     // statement order the callers see.
     QMetaObject::invokeMethod(
         m_worker,
-        [worker, promise, batch, transaction] {
-            promise->addResult(worker->run(*batch, transaction));
-            promise->finish();
+        [worker, ui, state, job = std::move(job)] {
+            BatchOutcome outcome = job(worker);
+            QMetaObject::invokeMethod(
+                ui,
+                [state, outcome = std::move(outcome)]() mutable {
+                    state->outcome = std::move(outcome);
+                    state->done = true;
+                    if (state->waiter)
+                        state->waiter.resume();
+                },
+                Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
-    return future;
+    return PendingOutcome(std::move(state));
 }
 
 QCoro::Task<std::vector<ResultRow>> AppDatabase::select(const TableDefinition *table, Filter filter,
@@ -192,8 +211,8 @@ QCoro::Task<std::vector<ResultRow>> AppDatabase::select(const TableDefinition *t
                                                         std::optional<qint64> limit) {
     std::vector<SqlStatement> statements;
     statements.push_back(table->selectStatement(filter, order, limit));
-    const QFuture<BatchOutcome> future = send(std::move(statements), false);
-    const BatchOutcome outcome = co_await future;
+    PendingOutcome pending = send(std::move(statements), false);
+    const BatchOutcome outcome = co_await pending;
     if (outcome.error)
         throw DatabaseError(*outcome.error);
     const StatementOutcome &result = outcome.outcomes.front();
@@ -212,11 +231,11 @@ QCoro::Task<qint64> AppDatabase::insert(const TableDefinition *table, ColumnValu
     std::vector<SqlStatement> statements;
     statements.push_back(table->insertStatement(values, mode));
     QPointer<AppDatabase> self(this);
-    const QFuture<BatchOutcome> future = send(std::move(statements), false);
-    const BatchOutcome outcome = co_await future;
+    PendingOutcome pending = send(std::move(statements), false);
+    const BatchOutcome outcome = co_await pending;
     if (outcome.error)
         throw DatabaseError(*outcome.error);
-    if (self)
+    if (self && !self->m_closing)
         emit tableUpdated(table->name());
     co_return outcome.outcomes.front().lastInsertRowId;
 }
@@ -231,12 +250,12 @@ QCoro::Task<qint64> AppDatabase::update(const TableDefinition *table, ColumnValu
     std::vector<SqlStatement> statements;
     statements.push_back(table->updateStatement(values, filter));
     QPointer<AppDatabase> self(this);
-    const QFuture<BatchOutcome> future = send(std::move(statements), false);
-    const BatchOutcome outcome = co_await future;
+    PendingOutcome pending = send(std::move(statements), false);
+    const BatchOutcome outcome = co_await pending;
     if (outcome.error)
         throw DatabaseError(*outcome.error);
     const qint64 changes = outcome.outcomes.front().changes;
-    if (self && changes > 0)
+    if (self && !self->m_closing && changes > 0)
         emit tableUpdated(table->name());
     co_return changes;
 }
@@ -245,33 +264,54 @@ QCoro::Task<qint64> AppDatabase::remove(const TableDefinition *table, Filter fil
     std::vector<SqlStatement> statements;
     statements.push_back(table->deleteStatement(filter));
     QPointer<AppDatabase> self(this);
-    const QFuture<BatchOutcome> future = send(std::move(statements), false);
-    const BatchOutcome outcome = co_await future;
+    PendingOutcome pending = send(std::move(statements), false);
+    const BatchOutcome outcome = co_await pending;
     if (outcome.error)
         throw DatabaseError(*outcome.error);
     const qint64 changes = outcome.outcomes.front().changes;
-    if (self && changes > 0)
+    if (self && !self->m_closing && changes > 0)
         emit tableUpdated(table->name());
     co_return changes;
 }
 
 QCoro::Task<void> AppDatabase::insertAll(const TableDefinition *table, std::vector<Write> writes) {
-    std::vector<SqlStatement> statements;
-    statements.reserve(writes.size());
-    for (const Write &write : writes) {
-        const QStringList failures = table->checkInsert(write.values);
-        if (!failures.isEmpty())
-            throw DatabaseError(checkFailure(*table, failures));
-        statements.push_back(table->insertStatement(write.values, write.mode));
-    }
-    if (statements.empty())
+    if (writes.empty())
         co_return;
+    // A batch can hold thousands of rows: check them and build their statements on the database
+    // thread, so the UI thread only hands the values over. Nothing runs unless every row passes.
+    auto rows = std::make_shared<const std::vector<Write>>(std::move(writes));
     QPointer<AppDatabase> self(this);
-    const QFuture<BatchOutcome> future = send(std::move(statements), true);
-    const BatchOutcome outcome = co_await future;
+    PendingOutcome pending = post([table, rows](DatabaseWorker *worker) {
+        std::vector<SqlStatement> statements;
+        statements.reserve(rows->size());
+        QStringList lastColumns;
+        InsertMode lastMode = InsertMode::Plain;
+        for (const Write &write : *rows) {
+            const QStringList failures = table->checkInsert(write.values);
+            if (!failures.isEmpty())
+                return BatchOutcome{checkFailure(*table, failures), {}, 0};
+            QStringList columns;
+            for (const ColumnValue &v : write.values)
+                columns << v.column;
+            if (!statements.empty() && columns == lastColumns && write.mode == lastMode) {
+                // Same columns as the row before: same text, only the values differ.
+                SqlStatement st{statements.back().sql, {}};
+                st.binds.reserve(write.values.size());
+                for (const ColumnValue &v : write.values)
+                    st.binds.push_back(v.value);
+                statements.push_back(std::move(st));
+            } else {
+                statements.push_back(table->insertStatement(write.values, write.mode));
+            }
+            lastColumns = std::move(columns);
+            lastMode = write.mode;
+        }
+        return worker->run(statements, true);
+    });
+    const BatchOutcome outcome = co_await pending;
     if (outcome.error)
         throw DatabaseError(*outcome.error);
-    if (self)
+    if (self && !self->m_closing)
         emit tableUpdated(table->name());
 }
 

@@ -1,22 +1,22 @@
 #pragma once
 
 #include "core/database/Filter.h"
+#include "core/database/PendingOutcome.h"
 #include "core/database/ResultRow.h"
 #include "core/database/TableDefinition.h"
 
 #include <QCoro/QCoroTask>
-#include <QFuture>
 #include <QObject>
 #include <QPointer>
 #include <QThread>
 
+#include <functional>
 #include <memory>
 
 namespace pelto::db {
 
 class DatabaseWorker;
 class Migration;
-struct BatchOutcome;
 
 // The App's own database, pelto.db: its six tables and the typed operations the data-access
 // objects build on. Lives on the UI thread; the one connection lives on a database thread that
@@ -67,7 +67,7 @@ public:
         InsertMode mode = InsertMode::Plain;
     };
     // Inserts every row in one transaction: all of them or, on the first failure, none. Every
-    // row is checked before any is sent.
+    // row is checked before any statement runs.
     QCoro::Task<void> insertAll(const TableDefinition *table, std::vector<Write> writes);
 
 signals:
@@ -75,11 +75,14 @@ signals:
     void tableUpdated(const QString &table);
 
 private:
-    QFuture<BatchOutcome> send(std::vector<SqlStatement> statements, bool transaction);
+    PendingOutcome send(std::vector<SqlStatement> statements, bool transaction);
+    // Runs `job` on the database thread after every job posted before it.
+    PendingOutcome post(std::function<BatchOutcome(DatabaseWorker *)> job);
 
     QString m_filePath;
     QThread *m_thread = nullptr;
     DatabaseWorker *m_worker = nullptr;
+    bool m_closing = false;
 };
 
 } // namespace pelto::db

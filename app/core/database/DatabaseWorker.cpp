@@ -56,7 +56,6 @@ BatchOutcome DatabaseWorker::run(const std::vector<SqlStatement> &statements, bo
             return result;
         }
     }
-    result.outcomes.reserve(statements.size());
     for (const SqlStatement &statement : statements) {
         std::optional<StatementOutcome> outcome = m_connection->run(statement, &error);
         if (!outcome) {
@@ -65,7 +64,11 @@ BatchOutcome DatabaseWorker::run(const std::vector<SqlStatement> &statements, bo
             result.outcomes.clear();
             return result;
         }
-        result.outcomes.push_back(std::move(*outcome));
+        result.changes += outcome->changes;
+        // A batch's callers want its total only; thousands of outcomes would just be carried
+        // to the UI thread and freed there.
+        if (statements.size() == 1)
+            result.outcomes.push_back(std::move(*outcome));
     }
     if (tx && !tx->commit(&error)) {
         result.error = error;

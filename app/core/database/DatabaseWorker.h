@@ -13,11 +13,12 @@ namespace pelto::db {
 
 class Migration;
 
-// What a request sent to the database thread gives back: the outcome of each statement, or the
-// error that stopped it.
+// What a request sent to the database thread gives back: the error that stopped it, or the rows
+// changed in all and, for a single statement, its outcome.
 struct BatchOutcome {
     std::optional<QString> error;
     std::vector<StatementOutcome> outcomes;
+    qint64 changes = 0;
 };
 
 // Owns the App's only connection to its database file. Lives on the database thread and runs

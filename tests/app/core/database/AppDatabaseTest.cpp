@@ -171,6 +171,23 @@ private slots:
         QCOMPARE(all.front().cloudId, QStringLiteral("cloud-1"));
     }
 
+    void closingRunsWhatWasAlreadySent() {
+        const QString path = freshPath();
+        {
+            FakeClock clock(kNow);
+            AppDatabase db(path);
+            FocusScoreDao scores(&db);
+            DeepSessionDao sessions(&db, &clock);
+            auto list = sessions.watchAll();
+            scores.insertScore(FocusScoresCompanion::insert(kNow, 77, "stable", 7, 0, 0));
+            sessions.insertSession(DeepSessionRecordsCompanion::insert("s1", kNow, 60));
+        }
+        RawDb raw(path);
+        QCOMPARE(raw.scalar(QStringLiteral("SELECT score FROM focus_scores")).toInt(), 77);
+        QCOMPARE(raw.scalar(QStringLiteral("SELECT id FROM deep_session_records")).toString(),
+                 QStringLiteral("s1"));
+    }
+
     void readBackGivesDefaultsAndWholeSeconds() {
         FakeClock clock(kNow);
         AppDatabase db(freshPath());
