@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QKeyEvent>
 #include <QStandardPaths>
 #include <QTextStream>
 
@@ -41,11 +42,9 @@ HostProcess::HostProcess(QObject *parent)
     updater->setHostHandler(QStringLiteral("restartAndUpdate"),
                             [this](Value a) { return restartAndUpdate(std::move(a)); });
 
-    m_sidebarShortcut = std::make_unique<QShortcut>(kSidebarShortcut, m_view.get());
-    connect(m_sidebarShortcut.get(), &QShortcut::activated, this, [this] { sendSidebarToggle(); });
-    m_popoverShortcut = std::make_unique<QShortcut>(kPopoverShortcut, m_view.get());
-    connect(m_popoverShortcut.get(), &QShortcut::activated, this,
-            [this] { m_menuBar->togglePopover(); });
+    // Matched by hand: a QShortcut that belongs to a QWindow never fires in a QApplication,
+    // whose shortcut map only knows widget windows.
+    m_view->installEventFilter(this);
 }
 
 HostProcess::~HostProcess() {
@@ -53,6 +52,22 @@ HostProcess::~HostProcess() {
     // signals runs against a half-destroyed window.
     QObject::disconnect(m_view.get(), nullptr, nullptr, nullptr);
     m_view->close();
+}
+
+bool HostProcess::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_view.get() && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const QKeySequence pressed(key->keyCombination());
+        if (pressed == kSidebarShortcut) {
+            sendSidebarToggle();
+            return true;
+        }
+        if (pressed == kPopoverShortcut) {
+            m_menuBar->togglePopover();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 pelto::HostChannel *HostProcess::channel(const QString &name) {

@@ -12,7 +12,6 @@
 #include <QKeySequence>
 #include <QObject>
 #include <QQuickView>
-#include <QShortcut>
 
 #include <map>
 #include <memory>
@@ -50,6 +49,9 @@ public:
 signals:
     void failed(const QString &reason);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QCoro::Task<void> sendSidebarToggle();
     QCoro::Task<pelto::HostReply> checkForUpdates(pelto::Value arguments);
@@ -62,8 +64,6 @@ private:
     std::unique_ptr<OverlayPanel> m_overlay;
     std::unique_ptr<MenuBarPopover> m_menuBar;
     std::unique_ptr<SettingsHandler> m_settings;
-    std::unique_ptr<QShortcut> m_sidebarShortcut;
-    std::unique_ptr<QShortcut> m_popoverShortcut;
     LoginLinkHandler m_loginLinkHandler;
     QList<QUrl> m_pendingLinks;
     bool m_failed = false;

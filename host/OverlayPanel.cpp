@@ -33,9 +33,10 @@ OverlayPanel::~OverlayPanel() {
     m_channel->removeHostHandler(QStringLiteral("showOverlay"));
 }
 
-void OverlayPanel::ensureView() {
-    if (m_view)
-        return;
+void OverlayPanel::createView() {
+    // A fresh window for every overlay: mapped again after a hide, the window manager would
+    // place the panel by its own rules instead of at the top right.
+    m_view.reset();
     m_view = std::make_unique<QQuickView>();
     // A tool window without input focus: the window manager keeps it above the others and
     // never moves the keyboard focus to it, so typing in the user's application goes on.
@@ -69,7 +70,7 @@ QCoro::Task<HostReply> OverlayPanel::showOverlay(Value arguments) {
         const Value &v = arguments.value(key, Value());
         return v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString();
     };
-    ensureView();
+    createView();
     QQuickItem *root = m_view->rootObject();
     if (!root) {
         co_return HostReply::error(QStringLiteral("no-panel"),

@@ -23,7 +23,7 @@ public:
 private:
     QCoro::Task<pelto::HostReply> showOverlay(pelto::Value arguments);
     QCoro::Task<void> sendResponse(QString response);
-    void ensureView();
+    void createView();
     void placeTopRight();
 
 private slots:

@@ -1,0 +1,281 @@
+#include "HostProcess.h"
+#include "DesktopIntegration.h"
+
+#include <QCoro/QCoroTask>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtQuickTest/quicktest.h>
+
+using pelto::HostReply;
+using pelto::Value;
+
+namespace {
+
+// Searched through the visual tree: a Repeater's items are not QObject children of the view.
+QQuickItem *find(QQuickItem *from, const QString &name) {
+    if (!from || from->objectName() == name)
+        return from;
+    const auto children = from->childItems();
+    for (QQuickItem *child : children) {
+        if (QQuickItem *found = find(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+QQuickItem *item(QQuickView *view, const char *name) {
+    return view ? find(view->rootObject(), QString(name)) : nullptr;
+}
+
+void click(QQuickView *view, QQuickItem *target) {
+    // Positioners lay out at the next polish; a click before it would hit the old layout.
+    QVERIFY(QQuickTest::qWaitForPolish(view));
+    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+}
+
+QString text(QQuickView *view, const char *name) {
+    QQuickItem *i = item(view, name);
+    return i ? i->property("text").toString() : QStringLiteral("<missing>");
+}
+
+QByteArray readAll(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+class HostProcessTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void popoverOpensFromTheMainWindowAndShowsTheAppsValues();
+    void popoverActionsReachTheApp_data();
+    void popoverActionsReachTheApp();
+    void sidebarShortcutSendsToggle();
+    void updaterAnswersAndNeverReportsAnUpdate();
+    void launchAtLoginWritesAndRemovesTheAutostartEntry();
+    void launchAtLoginFailsWhenAFileBlocksTheFolder();
+    void savePanel_data();
+    void savePanel();
+
+private:
+    pelto::LocalChannel *channel(const char *name) {
+        return m_host->localChannel(QString::fromLatin1(name));
+    }
+    HostReply invoke(const char *channelName, const char *method, Value arguments = nullptr) {
+        return QCoro::waitFor(
+            channel(channelName)->invoke(QString::fromLatin1(method), std::move(arguments)));
+    }
+    void focusMainWindow() {
+        m_host->mainView()->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(m_host->mainView()));
+    }
+
+    std::unique_ptr<HostProcess> m_host;
+    QStringList m_events;
+    int m_quits = 0;
+};
+
+void HostProcessTest::initTestCase() {
+    m_host = std::make_unique<HostProcess>();
+    m_host->menuBar().setQuitHandler([this] { ++m_quits; });
+    channel(pelto::channels::kMenubarEvents)->addEventListener([this](const Value &event) {
+        m_events.append(QString::fromStdString(event.get<std::string>()));
+    });
+    m_host->mainView()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_host->mainView()));
+}
+
+void HostProcessTest::popoverOpensFromTheMainWindowAndShowsTheAppsValues() {
+    // The test display has no tray, so the popover is a window of its own.
+    QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+    QVERIFY(!m_host->menuBar().hasTray());
+
+    const Value popover = Value::parse(
+        R"({"score":72,"focusState":"stable","deepWork":95,"shallow":0,"switches":14,"isTracking":true})");
+    QVERIFY(invoke(pelto::channels::kMenubar, "updatePopover", popover).isValue());
+    const Value session = Value::parse(R"({"isActive":true,"remaining":750,"progress":0.5})");
+    QVERIFY(invoke(pelto::channels::kMenubar, "updateSessionInMenuBar", session).isValue());
+
+    focusMainWindow();
+    QTest::keyClick(m_host->mainView(), Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
+    QQuickView *window = m_host->menuBar().window();
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+
+    QCOMPARE(text(window, "scoreText"), QStringLiteral("72"));
+    QCOMPARE(text(window, "focusStateText"), QStringLiteral("stable"));
+    QCOMPARE(text(window, "deepWorkText"), QStringLiteral("Deep work: 95 min"));
+    QCOMPARE(text(window, "switchesText"), QStringLiteral("Switches: 14"));
+    QCOMPARE(text(window, "trackingText"), QStringLiteral("Tracking"));
+    QCOMPARE(text(window, "sessionText"), QStringLiteral("Session: 12:30 left"));
+    QQuickItem *bar = item(window, "sessionProgress");
+    QCOMPARE(bar->width(), bar->parentItem()->width() / 2);
+
+    // The values keep following the App while the popover is open.
+    const Value ended = Value::parse(R"({"isActive":false,"remaining":0,"progress":0.0})");
+    QVERIFY(invoke(pelto::channels::kMenubar, "updateSessionInMenuBar", ended).isValue());
+    QVERIFY(item(window, "startSessionButton"));
+    QVERIFY(!item(window, "sessionText")->isVisible());
+}
+
+void HostProcessTest::popoverActionsReachTheApp_data() {
+    QTest::addColumn<QString>("sessionJson");
+    QTest::addColumn<QByteArray>("button");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("quits");
+    const QString idle = R"({"isActive":false,"remaining":0,"progress":0.0})";
+    const QString active = R"({"isActive":true,"remaining":60,"progress":0.9})";
+    QTest::addRow("start") << idle << QByteArray("startSessionButton") << "startSession" << 0;
+    QTest::addRow("end") << active << QByteArray("endSessionButton") << "endSession" << 0;
+    QTest::addRow("tracking") << idle << QByteArray("toggleTrackingButton") << "toggleTracking"
+                              << 0;
+    QTest::addRow("dashboard") << idle << QByteArray("openDashboardButton") << "openDashboard" << 0;
+    QTest::addRow("quit") << idle << QByteArray("quitButton") << "quit" << 1;
+}
+
+void HostProcessTest::popoverActionsReachTheApp() {
+    QFETCH(QString, sessionJson);
+    QFETCH(QByteArray, button);
+    QFETCH(QString, action);
+    QFETCH(int, quits);
+    QVERIFY(invoke(pelto::channels::kMenubar, "updateSessionInMenuBar",
+                   Value::parse(sessionJson.toStdString()))
+                .isValue());
+    m_host->menuBar().showPopover();
+    QQuickView *window = m_host->menuBar().window();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    m_events.clear();
+    m_quits = 0;
+    if (action == QLatin1String("openDashboard"))
+        m_host->mainView()->hide();
+
+    QQuickItem *target = item(window, button.constData());
+    QVERIFY(target);
+    click(window, target);
+
+    QCOMPARE(m_events, QStringList{action});
+    QCOMPARE(m_quits, quits);
+    if (action == QLatin1String("openDashboard"))
+        QVERIFY(QTest::qWaitForWindowExposed(m_host->mainView()));
+}
+
+void HostProcessTest::sidebarShortcutSendsToggle() {
+    QStringList calls;
+    channel(pelto::channels::kSidebar)
+        ->setIncomingHandler([&calls](QString method, Value) -> QCoro::Task<HostReply> {
+            calls.append(method);
+            return []() -> QCoro::Task<HostReply> { co_return HostReply::ok(); }();
+        });
+    focusMainWindow();
+    QTest::keyClick(m_host->mainView(), Qt::Key_Backslash, Qt::ControlModifier);
+    QCOMPARE(calls, QStringList{"toggle"});
+    channel(pelto::channels::kSidebar)->setIncomingHandler({});
+}
+
+void HostProcessTest::updaterAnswersAndNeverReportsAnUpdate() {
+    bool appCalled = false;
+    channel(pelto::channels::kUpdater)
+        ->setIncomingHandler([&appCalled](QString, Value) -> QCoro::Task<HostReply> {
+            appCalled = true;
+            return []() -> QCoro::Task<HostReply> { co_return HostReply::ok(); }();
+        });
+    const HostReply check = invoke(pelto::channels::kUpdater, "checkForUpdates");
+    QVERIFY(check.isValue() && check.value.is_null());
+    QVERIFY(invoke(pelto::channels::kUpdater, "restartAndUpdate").isValue());
+    QCoreApplication::processEvents();
+    QVERIFY(!appCalled);
+    channel(pelto::channels::kUpdater)->setIncomingHandler({});
+}
+
+void HostProcessTest::launchAtLoginWritesAndRemovesTheAutostartEntry() {
+    const QString path =
+        qEnvironmentVariable("XDG_CONFIG_HOME") + "/autostart/org.quillfen.pelto.desktop";
+    QCOMPARE(DesktopIntegration::autostartEntryPath(), path);
+
+    QVERIFY(
+        invoke(pelto::channels::kSettings, "setLaunchAtLogin", Value::parse(R"({"enabled":true})"))
+            .isValue());
+    const QByteArray entry = readAll(path);
+    QVERIFY2(entry.startsWith("[Desktop Entry]\nType=Application\n"), entry.constData());
+    QVERIFY2(
+        entry.contains(
+            "\nExec=" +
+            DesktopIntegration::execArgument(QCoreApplication::applicationFilePath()).toUtf8() +
+            "\n"),
+        entry.constData());
+
+    QVERIFY(
+        invoke(pelto::channels::kSettings, "setLaunchAtLogin", Value::parse(R"({"enabled":false})"))
+            .isValue());
+    QVERIFY(!QFile::exists(path));
+    // Removing an entry that is not there is no failure.
+    QVERIFY(
+        invoke(pelto::channels::kSettings, "setLaunchAtLogin", Value::parse(R"({"enabled":false})"))
+            .isValue());
+    QVERIFY(
+        invoke(pelto::channels::kSettings, "setLaunchAtLogin", Value::parse(R"({})")).isError());
+}
+
+void HostProcessTest::launchAtLoginFailsWhenAFileBlocksTheFolder() {
+    const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath("autostart"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    qputenv("XDG_CONFIG_HOME", dir.path().toLocal8Bit());
+    const HostReply reply =
+        invoke(pelto::channels::kSettings, "setLaunchAtLogin", Value::parse(R"({"enabled":true})"));
+    qputenv("XDG_CONFIG_HOME", config);
+    QVERIFY(reply.isError());
+    QVERIFY2(reply.errorMessage.contains("autostart"), qPrintable(reply.errorMessage));
+}
+
+void HostProcessTest::savePanel_data() {
+    QTest::addColumn<bool>("accept");
+    QTest::addRow("saved") << true;
+    QTest::addRow("cancelled") << false;
+}
+
+void HostProcessTest::savePanel() {
+    QFETCH(bool, accept);
+    QTemporaryDir dir;
+    SettingsHandler &settings = m_host->settings();
+    QSignalSpy opened(&settings, &SettingsHandler::savePanelOpened);
+    // The call stays open until the user closes the panel.
+    auto pending = channel(pelto::channels::kSettings)
+                       ->invoke(QStringLiteral("showSavePanel"),
+                                Value::parse(R"({"name":"pelto_export_2025-03-01.json"})"));
+    QCOMPARE(opened.size(), 1);
+    QFileDialog *panel = settings.savePanel();
+    QVERIFY(panel);
+    QVERIFY(QTest::qWaitForWindowExposed(panel));
+    QCOMPARE(panel->acceptMode(), QFileDialog::AcceptSave);
+    QLineEdit *name = panel->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    QVERIFY(name);
+    QCOMPARE(name->text(), QStringLiteral("pelto_export_2025-03-01.json"));
+
+    panel->setDirectory(dir.path());
+    // What the user's Save or Cancel does.
+    QMetaObject::invokeMethod(panel, accept ? "accept" : "reject");
+    const HostReply reply = QCoro::waitFor(std::move(pending));
+
+    QVERIFY(reply.isValue());
+    if (accept) {
+        QCOMPARE(QString::fromStdString(reply.value.get<std::string>()),
+                 dir.filePath("pelto_export_2025-03-01.json"));
+    } else {
+        QVERIFY(reply.value.is_null());
+    }
+}
+
+QTEST_MAIN(HostProcessTest)
+#include "HostProcessTest.moc"
