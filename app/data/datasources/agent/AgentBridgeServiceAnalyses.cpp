@@ -20,33 +20,134 @@ namespace {
 
 constexpr qint64 kDaySeconds = 86'400;
 
-// One row of the day as the analyses see it.
+// One row of the day as the analyses see it. Times are UTC milliseconds: differences between
+// them are elapsed time, and local clock fields come from LocalTime below.
 struct DayRecord {
     QString bundleId;
-    QDateTime time; // local
+    qint64 time = 0;
     QString title;
     bool productive = false;
+};
+
+// The local clock for instants of one day. The UTC offset only changes at a daylight-saving
+// change, so it is looked up once per quarter hour instead of for every row.
+class LocalTime {
+public:
+    int offsetSeconds(qint64 utcMs) {
+        const qint64 bucket = utcMs / (15 * 60'000);
+        auto found = m_offsets.constFind(bucket);
+        if (found == m_offsets.constEnd()) {
+            found = m_offsets.insert(
+                bucket, QDateTime::fromMSecsSinceEpoch(utcMs, Qt::LocalTime).offsetFromUtc());
+        }
+        return *found;
+    }
+    // Seconds since local midnight.
+    int secondOfDay(qint64 utcMs) {
+        const qint64 local = utcMs / 1000 + offsetSeconds(utcMs);
+        return static_cast<int>(((local % 86'400) + 86'400) % 86'400);
+    }
+    int hour(qint64 utcMs) { return secondOfDay(utcMs) / 3600; }
+    int minute(qint64 utcMs) { return secondOfDay(utcMs) / 60 % 60; }
+
+    // The start of the local hour after `utcMs`: its date and hour plus one, at minute 0. Where
+    // that wall time does not exist (the clock jumps forward), the hour starts where the jump
+    // lands.
+    qint64 nextHour(qint64 utcMs) {
+        const int second = secondOfDay(utcMs);
+        const qint64 candidate = utcMs - (second % 3600) * 1000LL - utcMs % 1000 + 3'600'000;
+        if (offsetSeconds(candidate) == offsetSeconds(utcMs)) {
+            return candidate;
+        }
+        const QDateTime t = QDateTime::fromMSecsSinceEpoch(utcMs, Qt::LocalTime);
+        const int hour = t.time().hour();
+        if (hour == 23) {
+            return t.date().addDays(1).startOfDay().toMSecsSinceEpoch();
+        }
+        const QDateTime wall(t.date(), QTime(hour + 1, 0), Qt::LocalTime);
+        if (wall.isValid() && wall > t) {
+            return wall.toMSecsSinceEpoch();
+        }
+        return QDateTime(t.date(), QTime(hour, 0), Qt::LocalTime).addSecs(3600).toMSecsSinceEpoch();
+    }
+
+private:
+    QHash<qint64, int> m_offsets;
+};
+
+// isProductive over the same application and title again and again: titles repeat all day.
+class ProductiveCache {
+public:
+    bool operator()(const QString &bundleId, const QString &title) {
+        const QString key = bundleId + QChar(0) + title;
+        auto found = m_results.constFind(key);
+        if (found == m_results.constEnd()) {
+            found = m_results.insert(key, AgentBridgeService::isProductive(bundleId, title));
+        }
+        return *found;
+    }
+
+private:
+    QHash<QString, bool> m_results;
 };
 
 QString utcStamp(const QDateTime &moment) {
     return moment.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char('Z');
 }
 
-// The agent's stamps read as UTC instants; a stamp without a zone reads as local time.
-std::optional<QDateTime> parseStamp(const std::optional<QString> &text) {
+int digits(const QChar *text, int count) {
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9') {
+            return -1;
+        }
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+// The agent's own form, 2025-03-07T14:05:09Z, read without the general parser: a day has
+// tens of thousands of these.
+std::optional<qint64> parseAgentStamp(const QString &text) {
+    if (text.size() != 20 || text.at(4) != u'-' || text.at(7) != u'-' || text.at(10) != u'T' ||
+        text.at(13) != u':' || text.at(16) != u':' || text.at(19) != u'Z') {
+        return std::nullopt;
+    }
+    const QChar *c = text.constData();
+    const int year = digits(c, 4), month = digits(c + 5, 2), day = digits(c + 8, 2);
+    const int hour = digits(c + 11, 2), minute = digits(c + 14, 2), second = digits(c + 17, 2);
+    if (year < 0 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0 ||
+        minute > 59 || second < 0 || second > 59) {
+        return std::nullopt;
+    }
+    const QDate date(year, month, day);
+    if (!date.isValid()) {
+        return std::nullopt;
+    }
+    const qint64 days = QDate(1970, 1, 1).daysTo(date);
+    return ((days * 24 + hour) * 60 + minute) * 60'000LL + second * 1000LL;
+}
+
+// The agent's stamps read as UTC instants; other ISO-8601 forms are read too, a stamp without
+// a zone as local time.
+std::optional<qint64> parseStamp(const std::optional<QString> &text) {
     if (!text) {
         return std::nullopt;
+    }
+    if (const std::optional<qint64> fast = parseAgentStamp(*text)) {
+        return fast;
     }
     const QDateTime parsed = QDateTime::fromString(*text, Qt::ISODateWithMs);
     if (!parsed.isValid()) {
         return std::nullopt;
     }
-    return parsed.toLocalTime();
+    return parsed.toMSecsSinceEpoch();
 }
 
 // Elapsed time in minutes, truncated toward zero.
-qint64 wholeMinutes(const QDateTime &from, const QDateTime &to) {
-    return from.msecsTo(to) / 60'000;
+qint64 wholeMinutes(qint64 fromMs, qint64 toMs) {
+    return (toMs - fromMs) / 60'000;
 }
 
 int clampScore(double value) {
@@ -77,41 +178,26 @@ QList<DayRecord> readDayRecords(const QString &dbPath, const QDateTime &day, boo
                                 qsizetype *rowCount) {
     QList<DayRecord> records;
     qsizetype rows = 0;
-    forEachDayRow(dbPath,
-                  QStringLiteral("SELECT timestamp, bundle_id, window_title FROM events WHERE "
-                                 "timestamp >= ? AND timestamp < ? ORDER BY timestamp ASC"),
-                  day, [&](const AgentDbStatement &row) {
-                      ++rows;
-                      const std::optional<QDateTime> time = parseStamp(row.columnText(0));
-                      const QString bundleId = row.columnText(1).value_or(QString());
-                      if (!time || bundleId.isEmpty() ||
-                          AgentBridgeService::isSystemProcess(bundleId) ||
-                          (!keepOwnApp && AgentBridgeService::isOwnApp(bundleId))) {
-                          return;
-                      }
-                      const QString title = row.columnText(2).value_or(QString());
-                      records.append(DayRecord{bundleId, *time, title,
-                                               AgentBridgeService::isProductive(bundleId, title)});
-                  });
+    ProductiveCache productive;
+    forEachDayRow(
+        dbPath,
+        QStringLiteral("SELECT timestamp, bundle_id, window_title FROM events WHERE "
+                       "timestamp >= ? AND timestamp < ? ORDER BY timestamp ASC"),
+        day, [&](const AgentDbStatement &row) {
+            ++rows;
+            const std::optional<qint64> time = parseStamp(row.columnText(0));
+            const QString bundleId = row.columnText(1).value_or(QString());
+            if (!time || bundleId.isEmpty() || AgentBridgeService::isSystemProcess(bundleId) ||
+                (!keepOwnApp && AgentBridgeService::isOwnApp(bundleId))) {
+                return;
+            }
+            const QString title = row.columnText(2).value_or(QString());
+            records.append(DayRecord{bundleId, *time, title, productive(bundleId, title)});
+        });
     if (rowCount != nullptr) {
         *rowCount = rows;
     }
     return records;
-}
-
-// The start of the local hour after `t`: t's date and hour plus one, at minute 0. Where that
-// wall time does not exist (the clock jumps forward), the hour starts where the jump lands.
-QDateTime nextLocalHour(const QDateTime &t) {
-    const int hour = t.time().hour();
-    if (hour == 23) {
-        return t.date().addDays(1).startOfDay();
-    }
-    const QDateTime wall(t.date(), QTime(hour + 1, 0), Qt::LocalTime);
-    if (wall.isValid() && wall > t) {
-        return wall;
-    }
-    const QDateTime hourStart(t.date(), QTime(hour, 0), Qt::LocalTime);
-    return hourStart.addSecs(3600);
 }
 
 } // namespace
@@ -147,7 +233,7 @@ LeakDiagnosis AgentBridgeService::diagnoseConcentrationLeaks(QDateTime day) {
     int external = 0;
     QStringList urgeKeys; // in the order first met
     QHash<QString, int> urgeCounts;
-    const QDateTime middle = records.at(n / 2).time;
+    const qint64 middle = records.at(n / 2).time;
     qsizetype runStart = 0;
     for (qsizetype k = 1; k < n; ++k) {
         const DayRecord &previous = records.at(k - 1);
@@ -299,19 +385,19 @@ OffSessionFocusBlocks AgentBridgeService::getOffSessionFocusBlocks(QDateTime day
     QList<Block> blocks;
     try {
         std::optional<QString> previousBundle;
-        QDateTime previousTime;
+        std::optional<qint64> previousTime;
         forEachDayRow(path,
                       QStringLiteral("SELECT timestamp, bundle_id FROM events WHERE timestamp >= "
                                      "? AND timestamp < ? ORDER BY timestamp ASC"),
                       day, [&](const AgentDbStatement &row) {
-                          const std::optional<QDateTime> time = parseStamp(row.columnText(0));
+                          const std::optional<qint64> time = parseStamp(row.columnText(0));
                           const QString bundleId = row.columnText(1).value_or(QString());
                           if (!time || bundleId.isEmpty() || isSystemProcess(bundleId) ||
                               bundleId == previousBundle) {
                               return;
                           }
-                          if (previousBundle && previousTime.isValid()) {
-                              const qint64 length = wholeMinutes(previousTime, *time);
+                          if (previousBundle && previousTime) {
+                              const qint64 length = wholeMinutes(*previousTime, *time);
                               if (length > 1 && length <= 180) {
                                   blocks.append(Block{*previousBundle, length});
                               }
@@ -356,34 +442,34 @@ QList<HourlyFocusRow> AgentBridgeService::getHourlyFocusBreakdown(QDateTime day)
     }
 
     QList<HourlyFocusRow> hours(24);
+    LocalTime local;
     QSet<int> seenMinutes;
     for (const DayRecord &record : std::as_const(records)) {
-        const QTime time = record.time.time();
-        const int key = time.hour() * 60 + time.minute();
+        const int hour = local.hour(record.time);
+        const int key = hour * 60 + local.minute(record.time);
         if (!seenMinutes.contains(key)) {
             seenMinutes.insert(key);
-            ++hours[time.hour()].active;
+            ++hours[hour].active;
         }
     }
     for (qsizetype k = 1; k < records.size(); ++k) {
         if (records.at(k).bundleId != records.at(k - 1).bundleId) {
-            ++hours[records.at(k).time.time().hour()].switches;
+            ++hours[local.hour(records.at(k).time)].switches;
         }
     }
     for (qsizetype k = 0; k < records.size(); ++k) {
         const DayRecord &record = records.at(k);
-        const QDateTime end =
-            k + 1 < records.size() ? records.at(k + 1).time : record.time.addSecs(60);
+        const qint64 end = k + 1 < records.size() ? records.at(k + 1).time : record.time + 60'000;
         const qint64 minutes = std::clamp<qint64>(wholeMinutes(record.time, end), 0, 60);
         if (minutes <= 0) {
             continue;
         }
-        QDateTime t = record.time;
-        const QDateTime spanEnd = t.addSecs(minutes * 60);
+        qint64 t = record.time;
+        const qint64 spanEnd = t + minutes * 60'000;
         while (t < spanEnd) {
-            const QDateTime segmentEnd = std::min(nextLocalHour(t), spanEnd);
+            const qint64 segmentEnd = std::min(local.nextHour(t), spanEnd);
             const qint64 segment = std::clamp<qint64>(wholeMinutes(t, segmentEnd), 0, 60);
-            const int hour = t.time().hour();
+            const int hour = local.hour(t);
             if (hour >= 0 && hour <= 23 && segment > 0) {
                 if (record.productive) {
                     hours[hour].productive += static_cast<int>(segment);
