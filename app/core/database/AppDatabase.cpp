@@ -279,9 +279,10 @@ QCoro::Task<void> AppDatabase::insertAll(const TableDefinition *table, std::vect
         co_return;
     // A batch can hold thousands of rows: check them and build their statements on the database
     // thread, so the UI thread only hands the values over. Nothing runs unless every row passes.
+    // The job holds the only reference, so the rows are freed on the database thread too.
     auto rows = std::make_shared<const std::vector<Write>>(std::move(writes));
     QPointer<AppDatabase> self(this);
-    PendingOutcome pending = post([table, rows](DatabaseWorker *worker) {
+    PendingOutcome pending = post([table, rows = std::move(rows)](DatabaseWorker *worker) {
         std::vector<SqlStatement> statements;
         statements.reserve(rows->size());
         QStringList lastColumns;

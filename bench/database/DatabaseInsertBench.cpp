@@ -1,0 +1,233 @@
+// 10,000 deep-session inserts through the App's database layer against a bare sqlite3 loop
+// doing the same inserts in the same transaction mode, and the longest stall of the UI thread's
+// event loop while the layer works.
+
+#include "core/database/AppDatabase.h"
+#include "core/database/daos/DeepSessionDao.h"
+#include "core/platform/Clock.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <ctime>
+#include <memory>
+
+using namespace pelto::db;
+
+namespace {
+
+constexpr int kRows = 10'000;
+const QDateTime kStart(QDate(2026, 5, 4), QTime(8, 0));
+
+// The rows, built once so that neither side's timing includes making them.
+const std::vector<DeepSessionRecordsCompanion> &records() {
+    static const std::vector<DeepSessionRecordsCompanion> rows = [] {
+        std::vector<DeepSessionRecordsCompanion> out;
+        out.reserve(kRows);
+        for (int i = 0; i < kRows; ++i)
+            out.push_back(DeepSessionRecordsCompanion::insert(
+                QStringLiteral("00000000-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0')),
+                kStart.addSecs(i), 1500, std::optional<QString>(QStringLiteral("Write the report")),
+                QStringLiteral(R"(["org.gnome.Terminal","code"])")));
+        return out;
+    }();
+    return rows;
+}
+
+// Where the files go: PELTO_BENCH_DIR (a tmpfs, say, to see the layer's own cost without the
+// disk's syncs) or the system's temporary folder.
+std::unique_ptr<QTemporaryDir> benchDir() {
+    const QString base = qEnvironmentVariable("PELTO_BENCH_DIR");
+    return base.isEmpty()
+               ? std::make_unique<QTemporaryDir>()
+               : std::make_unique<QTemporaryDir>(base + QStringLiteral("/dbbench-XXXXXX"));
+}
+
+// A file that already has the App's schema, so no case pays for the schema step.
+QString preparedFile(QTemporaryDir &dir) {
+    const QString path = dir.filePath(QStringLiteral("pelto.db"));
+    AppDatabase db(path);
+    QCoro::waitFor(db.select(&AppDatabase::sessions(), Filter{}, {}, std::nullopt));
+    return path;
+}
+
+// Watches the UI thread's event loop while it awaits the database: a probe event re-posts
+// itself each time it is handled, so it queues behind whatever else was posted, as input or a
+// repaint would. The longest gap between two probes is the longest any event had to wait (on a
+// busy machine that includes time the thread was not scheduled); the longest stretch of the
+// thread's own CPU time between two probes is the work that held the loop.
+class StallMeter : public QObject {
+public:
+    StallMeter() {
+        m_clock.start();
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+    }
+    ~StallMeter() override { m_stopped = true; }
+
+    bool event(QEvent *e) override {
+        if (e->type() != QEvent::User)
+            return QObject::event(e);
+        const qint64 now = m_clock.nsecsElapsed();
+        const qint64 cpu = threadCpuNs();
+        m_longest = std::max(m_longest, now - m_last);
+        if (m_lastCpu)
+            m_longestBusy = std::max(m_longestBusy, cpu - m_lastCpu);
+        m_last = now;
+        m_lastCpu = cpu;
+        if (!m_stopped)
+            QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+        return true;
+    }
+    double longestMs() const { return double(m_longest) / 1e6; }
+    double longestBusyMs() const { return double(m_longestBusy) / 1e6; }
+
+private:
+    static qint64 threadCpuNs() {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+    }
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_lastCpu = 0;
+    qint64 m_longest = 0;
+    qint64 m_longestBusy = 0;
+    bool m_stopped = false;
+};
+
+QCoro::Task<void> insertOneAtATime(DeepSessionDao *dao) {
+    for (const DeepSessionRecordsCompanion &r : records())
+        co_await dao->insertSession(r);
+}
+
+std::vector<AppDatabase::Write> batchRows() {
+    std::vector<AppDatabase::Write> writes;
+    writes.reserve(kRows);
+    for (const DeepSessionRecordsCompanion &r : records())
+        writes.push_back({r.toColumns(), AppDatabase::InsertMode::Plain});
+    return writes;
+}
+
+void bareInsert(const QString &path, bool oneTransaction) {
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db,
+                       R"(INSERT INTO "deep_session_records" ("id", "started_at", )"
+                       R"("duration_seconds", "status", "intention", "focus_apps") )"
+                       R"(VALUES (?, ?, ?, ?, ?, ?))",
+                       -1, &st, nullptr);
+    if (oneTransaction)
+        sqlite3_exec(db, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr);
+    for (const DeepSessionRecordsCompanion &r : records()) {
+        // The same conversions the layer makes: QString to UTF-8, date-time to seconds.
+        const QByteArray id = r.id.value().toUtf8();
+        const QByteArray status = r.status.value().toUtf8();
+        const QByteArray intention = r.intention.value()->toUtf8();
+        const QByteArray apps = r.focusApps.value().toUtf8();
+        sqlite3_bind_text(st, 1, id.constData(), int(id.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(st, 2, r.startedAt.value().toSecsSinceEpoch());
+        sqlite3_bind_int64(st, 3, r.durationSeconds.value());
+        sqlite3_bind_text(st, 4, status.constData(), int(status.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 5, intention.constData(), int(intention.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 6, apps.constData(), int(apps.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(st) != SQLITE_DONE)
+            qFatal("bare insert failed: %s", sqlite3_errmsg(db));
+        sqlite3_reset(st);
+    }
+    if (oneTransaction)
+        sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
+    sqlite3_finalize(st);
+    sqlite3_close_v2(db);
+}
+
+void BM_Layer_OneAtATime(benchmark::State &state) {
+    double longest = 0;
+    double busiest = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::unique_ptr<QTemporaryDir> dir = benchDir();
+        const QString path = preparedFile(*dir);
+        auto db = std::make_unique<AppDatabase>(path);
+        DeepSessionDao dao(db.get(), pelto::platform::Clock::system());
+        StallMeter meter;
+        state.ResumeTiming();
+        QCoro::waitFor(insertOneAtATime(&dao));
+        state.PauseTiming();
+        longest = std::max(longest, meter.longestMs());
+        busiest = std::max(busiest, meter.longestBusyMs());
+        db.reset();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = kRows;
+    state.counters["ui_gap_max_ms"] = longest;
+    state.counters["ui_busy_max_ms"] = busiest;
+}
+
+void BM_Bare_OneAtATime(benchmark::State &state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::unique_ptr<QTemporaryDir> dir = benchDir();
+        const QString path = preparedFile(*dir);
+        state.ResumeTiming();
+        bareInsert(path, false);
+    }
+    state.counters["rows"] = kRows;
+}
+
+void BM_Layer_Batch(benchmark::State &state) {
+    double longest = 0;
+    double busiest = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::unique_ptr<QTemporaryDir> dir = benchDir();
+        const QString path = preparedFile(*dir);
+        auto db = std::make_unique<AppDatabase>(path);
+        state.ResumeTiming();
+        // Turning the value sets into column values is the caller's part of a batch: timed,
+        // like the bare loop's conversions, but not a wait of the layer.
+        std::vector<AppDatabase::Write> writes = batchRows();
+        StallMeter meter;
+        QCoro::waitFor(db->insertAll(&AppDatabase::deepSessionRecords(), std::move(writes)));
+        state.PauseTiming();
+        longest = std::max(longest, meter.longestMs());
+        busiest = std::max(busiest, meter.longestBusyMs());
+        db.reset();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = kRows;
+    state.counters["ui_gap_max_ms"] = longest;
+    state.counters["ui_busy_max_ms"] = busiest;
+}
+
+void BM_Bare_Batch(benchmark::State &state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::unique_ptr<QTemporaryDir> dir = benchDir();
+        const QString path = preparedFile(*dir);
+        state.ResumeTiming();
+        bareInsert(path, true);
+    }
+    state.counters["rows"] = kRows;
+}
+
+} // namespace
+
+BENCHMARK(BM_Bare_OneAtATime)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_Layer_OneAtATime)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_Bare_Batch)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(BM_Layer_Batch)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    records();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
