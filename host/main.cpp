@@ -50,9 +50,6 @@ int main(int argc, char *argv[]) {
     QApplication::setApplicationName(QStringLiteral("Pelto"));
     QApplication::setDesktopFileName(QLatin1String(DesktopIntegration::kDesktopId));
     QApplication app(argc, argv);
-    // The tray popover and the overlay are windows of their own; closing the main window
-    // alone does not end the run (the tray's "Quit" does).
-    QApplication::setQuitOnLastWindowClosed(false);
 
     QCommandLineParser parser;
     parser.addHelpOption();
@@ -78,6 +75,9 @@ int main(int argc, char *argv[]) {
         return 0;
 
     HostProcess host;
+    // With a tray, closing the main window leaves Pelto running there (its "Quit" ends the
+    // run); without one, closing the main window ends it.
+    QApplication::setQuitOnLastWindowClosed(!host.menuBar().hasTray());
     QObject::connect(&host, &HostProcess::failed, &app, [] { QCoreApplication::exit(1); });
     if (parser.isSet(exitWhenShownOption))
         exitWhenShown(host);
