@@ -1,6 +1,7 @@
 // 10,000 deep-session inserts through the App's database layer against a bare sqlite3 loop
 // doing the same inserts in the same transaction mode, and the longest stall of the UI thread's
-// event loop while the layer works.
+// event loop while the layer works (the "probe:1" runs; the probe keeps the UI thread busy, so
+// the times to compare are those of the "probe:0" runs).
 
 #include "core/database/AppDatabase.h"
 #include "core/database/daos/DeepSessionDao.h"
@@ -15,6 +16,7 @@
 
 #include <ctime>
 #include <memory>
+#include <optional>
 
 using namespace pelto::db;
 
@@ -155,18 +157,24 @@ void BM_Layer_OneAtATime(benchmark::State &state) {
         const QString path = preparedFile(*dir);
         auto db = std::make_unique<AppDatabase>(path);
         DeepSessionDao dao(db.get(), pelto::platform::Clock::system());
-        StallMeter meter;
+        std::optional<StallMeter> meter;
+        if (state.range(0) == 1)
+            meter.emplace();
         state.ResumeTiming();
         QCoro::waitFor(insertOneAtATime(&dao));
         state.PauseTiming();
-        longest = std::max(longest, meter.longestMs());
-        busiest = std::max(busiest, meter.longestBusyMs());
+        if (meter) {
+            longest = std::max(longest, meter->longestMs());
+            busiest = std::max(busiest, meter->longestBusyMs());
+        }
         db.reset();
         state.ResumeTiming();
     }
     state.counters["rows"] = kRows;
-    state.counters["ui_gap_max_ms"] = longest;
-    state.counters["ui_busy_max_ms"] = busiest;
+    if (state.range(0) == 1) {
+        state.counters["ui_gap_max_ms"] = longest;
+        state.counters["ui_busy_max_ms"] = busiest;
+    }
 }
 
 void BM_Bare_OneAtATime(benchmark::State &state) {
@@ -192,17 +200,23 @@ void BM_Layer_Batch(benchmark::State &state) {
         // Turning the value sets into column values is the caller's part of a batch: timed,
         // like the bare loop's conversions, but not a wait of the layer.
         std::vector<AppDatabase::Write> writes = batchRows();
-        StallMeter meter;
+        std::optional<StallMeter> meter;
+        if (state.range(0) == 1)
+            meter.emplace();
         QCoro::waitFor(db->insertAll(&AppDatabase::deepSessionRecords(), std::move(writes)));
         state.PauseTiming();
-        longest = std::max(longest, meter.longestMs());
-        busiest = std::max(busiest, meter.longestBusyMs());
+        if (meter) {
+            longest = std::max(longest, meter->longestMs());
+            busiest = std::max(busiest, meter->longestBusyMs());
+        }
         db.reset();
         state.ResumeTiming();
     }
     state.counters["rows"] = kRows;
-    state.counters["ui_gap_max_ms"] = longest;
-    state.counters["ui_busy_max_ms"] = busiest;
+    if (state.range(0) == 1) {
+        state.counters["ui_gap_max_ms"] = longest;
+        state.counters["ui_busy_max_ms"] = busiest;
+    }
 }
 
 void BM_Bare_Batch(benchmark::State &state) {
@@ -219,9 +233,21 @@ void BM_Bare_Batch(benchmark::State &state) {
 } // namespace
 
 BENCHMARK(BM_Bare_OneAtATime)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-BENCHMARK(BM_Layer_OneAtATime)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_Layer_OneAtATime)
+    ->ArgName("probe")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
 BENCHMARK(BM_Bare_Batch)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
-BENCHMARK(BM_Layer_Batch)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(BM_Layer_Batch)
+    ->ArgName("probe")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->UseRealTime();
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
