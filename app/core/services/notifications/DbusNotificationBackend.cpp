@@ -1,0 +1,115 @@
+#include "core/services/notifications/DbusNotificationBackend.h"
+
+#include "core/platform/Clock.h"
+
+#include <QCoro/QCoroDBus>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingReply>
+
+namespace pelto::services {
+
+namespace {
+
+// A notification server that does not answer within this time counts as absent.
+constexpr int kCallTimeoutMs = 5000;
+
+} // namespace
+
+DbusNotificationBackend::DbusNotificationBackend(QDBusConnection bus, platform::Clock *clock,
+                                                 QObject *parent)
+    : QObject(parent)
+    , m_bus(std::move(bus))
+    , m_clock(clock) {}
+
+DbusNotificationBackend::~DbusNotificationBackend() = default;
+
+QCoro::Task<void> DbusNotificationBackend::initialize() {
+    co_return;
+}
+
+QCoro::Task<std::optional<bool>> DbusNotificationBackend::requestPermission() {
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        QLatin1String(kService), QLatin1String(kPath), QLatin1String(kInterface),
+        QStringLiteral("GetServerInformation"));
+    const QDBusPendingCall call = m_bus.asyncCall(message, kCallTimeoutMs);
+    co_await call;
+    // Desktop notification servers have no permission dialog: one that answers will show them.
+    if (call.isError())
+        co_return std::nullopt;
+    co_return true;
+}
+
+QDateTime DbusNotificationBackend::nextOccurrence(QDate from, QTime time, const QDateTime &now) {
+    // Step by calendar date and build the wall-clock time on each, so a daylight-saving night
+    // keeps the time of day; skip dates already past (the machine slept through them).
+    QDateTime next(from, time);
+    while (next <= now)
+        next = QDateTime(next.date().addDays(1), time);
+    return next;
+}
+
+QCoro::Task<void> DbusNotificationBackend::scheduleDaily(int id, QString title, QString body,
+                                                         QDateTime first) {
+    Entry entry;
+    entry.title = std::move(title);
+    entry.body = std::move(body);
+    entry.time = first.time();
+    entry.due = first;
+    entry.timer = m_clock->createTimer();
+    connect(entry.timer.get(), &platform::Timer::timeout, this, [this, id] { fire(id); });
+    m_entries.insert_or_assign(id, std::move(entry));
+    arm(id);
+    co_return;
+}
+
+QCoro::Task<void> DbusNotificationBackend::cancel(int id) {
+    m_entries.erase(id);
+    co_return;
+}
+
+void DbusNotificationBackend::arm(int id) {
+    Entry &entry = m_entries.at(id);
+    const QDateTime now = m_clock->nowLocal();
+    const qint64 delay = std::max<qint64>(0, now.msecsTo(entry.due));
+    entry.timer->start(std::chrono::milliseconds(delay), false);
+}
+
+void DbusNotificationBackend::fire(int id) {
+    auto it = m_entries.find(id);
+    if (it == m_entries.end())
+        return;
+    Entry &entry = it->second;
+    // The next instance is the following calendar date at the same time, not 24 hours on.
+    entry.due = nextOccurrence(entry.due.date().addDays(1), entry.time, m_clock->nowLocal());
+    arm(id);
+    // send() catches its own failures, so nothing is lost by not awaiting it.
+    send(id, entry.title, entry.body, entry.shownId);
+}
+
+QCoro::Task<void> DbusNotificationBackend::send(int id, QString title, QString body,
+                                                uint replaces) {
+    QPointer<DbusNotificationBackend> self(this);
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(QLatin1String(kService), QLatin1String(kPath),
+                                       QLatin1String(kInterface), QStringLiteral("Notify"));
+    QVariantMap hints;
+    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("org.quillfen.pelto"));
+    message << QStringLiteral("Pelto") << replaces << QString() << title << body << QStringList()
+            << hints << int(-1);
+    const QDBusPendingReply<uint> reply = m_bus.asyncCall(message, kCallTimeoutMs);
+    co_await reply;
+    if (reply.isError()) {
+        qWarning().noquote() << QStringLiteral("NotificationService: could not show %1: %2")
+                                    .arg(id)
+                                    .arg(reply.error().message());
+        co_return;
+    }
+    if (!self)
+        co_return;
+    auto it = m_entries.find(id);
+    if (it != m_entries.end())
+        it->second.shownId = reply.value();
+}
+
+} // namespace pelto::services
