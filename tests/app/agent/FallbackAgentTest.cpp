@@ -115,8 +115,15 @@ private slots:
         QVERIFY(QCoro::waitFor(m_bridge->isAgentRunning()));
         // The replacement took over the instance lock instead of finding it held.
         const QString log = m_home->stateHome() + QStringLiteral("/pelto/pelto-agent.log");
-        QTRY_COMPARE_WITH_TIMEOUT(readFile(log).count(QStringLiteral("PeltoAgent running")), 2,
-                                  10000);
+        // Each agent line lands in the log twice (the agent's own write and its standard error,
+        // which the manager appends to the same file), so look for the replacement's own start.
+        const QString startLine = QStringLiteral("PeltoAgent starting (pid %1)").arg(second->pid);
+        const auto replacementRuns = [&] {
+            const QString text = readFile(log);
+            const qsizetype start = text.indexOf(startLine);
+            return start >= 0 && text.indexOf(QStringLiteral("PeltoAgent running"), start) > start;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(replacementRuns(), 10000);
         QVERIFY(!readFile(log).contains(QStringLiteral("Another PeltoAgent")));
         QVERIFY(alive(second->pid));
     }
