@@ -45,6 +45,11 @@ QByteArray methodName(QHttpServerRequest::Method method) {
     }
 }
 
+bool isWebSocketUpgrade(const QHttpServerRequest &request) {
+    return request.value(QByteArrayLiteral("upgrade")).compare("websocket", Qt::CaseInsensitive) ==
+           0;
+}
+
 void logLine(const QString &line) {
     QTextStream(stdout) << "devbackend: " << line << Qt::endl;
 }
@@ -82,6 +87,10 @@ quint16 DevBackendServer::start(quint16 port) {
 }
 
 bool DevBackendServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) {
+    // Qt 6.4 offers the WebSocket upgrade request here and upgrades it only when it was handled;
+    // an answer written now would go out ahead of the 101.
+    if (isWebSocketUpgrade(request))
+        return true;
     HttpReply reply;
     try {
         reply = route(request);
@@ -102,6 +111,8 @@ bool DevBackendServer::handleRequest(const QHttpServerRequest &request, QTcpSock
 }
 
 void DevBackendServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) {
+    if (isWebSocketUpgrade(request))
+        return;
     makeResponder(request, socket).write(QHttpServerResponder::StatusCode::NotFound);
 }
 
@@ -218,6 +229,8 @@ void DevBackendServer::onWebSocket() {
         const QString apikey = QUrlQuery(url).queryItemValue(QStringLiteral("apikey"));
         if (url.path() != QLatin1String("/realtime/v1/websocket") ||
             apikey != m_options.publishableKey) {
+            logLine(QStringLiteral("refused a realtime connection to %1 (wrong path or key)")
+                        .arg(url.path()));
             socket->close(QWebSocketProtocol::CloseCodePolicyViolated,
                           QStringLiteral("Invalid API key or path"));
             socket.release()->deleteLater();

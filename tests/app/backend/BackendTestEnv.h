@@ -1,0 +1,149 @@
+#pragma once
+
+#include "DevBackendProcess.h"
+#include "core/platform/Clock.h"
+#include "core/platform/Preferences.h"
+#include "core/services/backend/BackendClient.h"
+#include "core/services/backend/BackendError.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <exception>
+#include <memory>
+#include <optional>
+
+namespace backendtest_detail {
+
+template <typename T>
+QCoro::Task<void> capture(QCoro::Task<T> task, std::optional<T> *result, std::exception_ptr *error,
+                          QEventLoop *loop, bool *done) {
+    try {
+        result->emplace(co_await task);
+    } catch (...) {
+        *error = std::current_exception();
+    }
+    *done = true;
+    loop->quit();
+}
+
+inline QCoro::Task<void> captureVoid(QCoro::Task<void> task, std::exception_ptr *error,
+                                     QEventLoop *loop, bool *done) {
+    try {
+        co_await task;
+    } catch (...) {
+        *error = std::current_exception();
+    }
+    *done = true;
+    loop->quit();
+}
+
+} // namespace backendtest_detail
+
+// Like QCoro::waitFor, but an exception thrown by the task reaches the caller (QCoro 0.8's
+// waitFor never returns when the task throws). Gives up after two minutes.
+template <typename T> T waitTask(QCoro::Task<T> task) {
+    QEventLoop loop;
+    QTimer::singleShot(std::chrono::minutes(2), &loop, &QEventLoop::quit);
+    std::exception_ptr error;
+    bool done = false;
+    if constexpr (std::is_void_v<T>) {
+        auto runner = backendtest_detail::captureVoid(std::move(task), &error, &loop, &done);
+        if (!done)
+            loop.exec();
+        if (error)
+            std::rethrow_exception(error);
+        if (!done)
+            throw std::runtime_error("task did not finish in time");
+    } else {
+        std::optional<T> result;
+        auto runner =
+            backendtest_detail::capture<T>(std::move(task), &result, &error, &loop, &done);
+        if (!done)
+            loop.exec();
+        if (error)
+            std::rethrow_exception(error);
+        if (!done)
+            throw std::runtime_error("task did not finish in time");
+        return std::move(*result);
+    }
+}
+
+// One App-side client against the test's devbackend: its own preferences file and a FakeClock
+// that starts at the real time (the server's token expiry runs on real time).
+struct ClientHarness {
+    QString prefsPath;
+    std::unique_ptr<pelto::platform::Preferences> prefs;
+    std::unique_ptr<pelto::platform::FakeClock> clock;
+    std::unique_ptr<pelto::backend::BackendClient> client;
+
+    ClientHarness(const QUrl &baseUrl, QString path)
+        : prefsPath(std::move(path)) {
+        prefs = pelto::platform::Preferences::load(prefsPath);
+        clock = std::make_unique<pelto::platform::FakeClock>(QDateTime::currentDateTime());
+        pelto::backend::BackendConfig config = pelto::backend::BackendConfig::fromBuild();
+        config.baseUrl = baseUrl;
+        client = std::make_unique<pelto::backend::BackendClient>(config, prefs.get(), clock.get());
+        client->http()->setTimeout(std::chrono::seconds(20));
+        client->setUp();
+    }
+    ~ClientHarness() {
+        // The client first: its timers belong to the clock.
+        client.reset();
+    }
+
+    pelto::backend::AuthClient *auth() { return client->auth(); }
+    pelto::backend::RestClient *rest() { return client->rest(); }
+    QString userId() const {
+        const auto session = client->auth()->currentSession();
+        return session ? session->user.id : QString();
+    }
+};
+
+// The devbackend plus a folder for the clients' preference files.
+class BackendTestEnv {
+public:
+    BackendTestEnv()
+        : server(QStringLiteral(PELTO_DEVBACKEND_PATH)) {}
+
+    bool start(const QStringList &args = {}) { return server.start(args); }
+
+    std::unique_ptr<ClientHarness> client(const QString &name = {}) {
+        const QString file =
+            name.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : name;
+        return std::make_unique<ClientHarness>(server.baseUrl(),
+                                               prefsDir.filePath(file + QStringLiteral(".json")));
+    }
+
+    // A fresh signed-in user on a fresh client.
+    std::unique_ptr<ClientHarness> signedInClient(const QString &displayName = {}) {
+        auto harness = client();
+        const QString email = QUuid::createUuid().toString(QUuid::WithoutBraces).left(12) +
+                              QStringLiteral("@example.test");
+        nlohmann::ordered_json metadata = nlohmann::ordered_json::object();
+        if (!displayName.isEmpty())
+            metadata["display_name"] = displayName.toStdString();
+        waitTask(harness->auth()->signUp(email, QStringLiteral("correct horse"), metadata));
+        return harness;
+    }
+
+    DevBackendProcess server;
+    QTemporaryDir prefsDir;
+};
+
+// Runs `task` to completion and returns the BackendError it threw (fails the test when none).
+template <typename T> pelto::backend::BackendError expectBackendError(QCoro::Task<T> task) {
+    try {
+        waitTask(std::move(task));
+    } catch (const pelto::backend::BackendError &error) {
+        return error;
+    }
+    return pelto::backend::BackendError(pelto::backend::BackendError::Kind::Protocol, -1,
+                                        QStringLiteral("<no error was thrown>"));
+}
