@@ -1,0 +1,345 @@
+#include "core/services/offline/OfflineQueue.h"
+#include "GatewayTestEnv.h"
+#include "LogCapture.h"
+#include "PendingTask.h"
+#include "core/database/AppDatabase.h"
+#include "core/database/PendingSyncOperation.h"
+#include "core/database/PendingSyncOperationsCompanion.h"
+#include "core/platform/network/FakeConnectivityMonitor.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using pelto::backend::BackendError;
+using pelto::db::AppDatabase;
+using pelto::db::PendingSyncOperation;
+using pelto::offline::OfflineQueue;
+using pelto::platform::ConnectivityMonitor;
+using pelto::platform::FakeConnectivityMonitor;
+using pelto::supabase::SupabaseService;
+using ojson = nlohmann::ordered_json;
+
+namespace {
+
+QCoro::Task<void> countedAction(int *runs) {
+    ++*runs;
+    co_return;
+}
+
+QCoro::Task<void> refusedAction(int *runs) {
+    ++*runs;
+    throw BackendError(BackendError::Kind::Rest, 500, QStringLiteral("backend said no"));
+    co_return;
+}
+
+QCoro::Task<bool> finished(QCoro::Task<void> task) {
+    co_await task;
+    co_return true;
+}
+
+ojson scorePayload(const QString &userId, int score) {
+    ojson data = ojson::object();
+    data["user_id"] = userId.toStdString();
+    data["score"] = score;
+    data["state"] = "focused";
+    return data;
+}
+
+} // namespace
+
+// The offline queue over a real database file, the real gateway and devbackend (behind the
+// recording proxy) and a connectivity monitor the test switches: when writes run and when they
+// are stored, what a drain replays and in which order, where it stops, and when no drain starts.
+class OfflineQueueTest : public QObject {
+    Q_OBJECT
+
+    // Everything one queue needs; the user is signed in unless asked otherwise.
+    struct Rig {
+        std::unique_ptr<ClientHarness> harness;
+        std::unique_ptr<SupabaseService> service;
+        std::unique_ptr<AppDatabase> db;
+        std::unique_ptr<FakeConnectivityMonitor> monitor;
+        std::unique_ptr<OfflineQueue> queue;
+
+        ~Rig() {
+            queue.reset();
+            db.reset();
+            service.reset();
+            harness.reset();
+        }
+        QString userId() const { return harness->userId(); }
+        std::vector<PendingSyncOperation> pending() const {
+            std::vector<pelto::db::OrderBy> order{{QStringLiteral("id"), false}};
+            const auto rows = waitTask(db->select(&AppDatabase::pendingSyncOperations(),
+                                                  pelto::db::Filter(), order, std::nullopt));
+            std::vector<PendingSyncOperation> out;
+            for (const auto &row : rows)
+                out.push_back(PendingSyncOperation::fromRow(row));
+            return out;
+        }
+    };
+
+    std::unique_ptr<Rig> rig(bool signedIn = true, bool online = true) {
+        auto r = std::make_unique<Rig>();
+        r->harness = signedIn ? m_env.signedInClient() : m_env.client();
+        r->service = m_env.service(r->harness.get());
+        r->db = std::make_unique<AppDatabase>(m_dir.filePath(
+            QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".db")));
+        r->monitor = std::make_unique<FakeConnectivityMonitor>(online);
+        r->queue = std::make_unique<OfflineQueue>(r->db.get(), r->service.get(), r->monitor.get(),
+                                                  r->harness->clock.get());
+        m_env.proxy->clear();
+        return r;
+    }
+
+    QList<ojson> scoresSent() const {
+        QList<ojson> out;
+        for (const auto &request : m_env.proxy->requestsTo(QStringLiteral("/rest/v1/focus_scores")))
+            out << request.json();
+        return out;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_env.start()); }
+
+    void storesTheWriteInsteadOfRunningIt_data() {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<bool>("checkFails");
+        QTest::addRow("offline") << true << false << false;
+        QTest::addRow("online but signed out") << false << true << false;
+        // A monitor that cannot answer must not lose the write.
+        QTest::addRow("connectivity check fails") << true << true << true;
+    }
+
+    void storesTheWriteInsteadOfRunningIt() {
+        QFETCH(bool, signedIn);
+        QFETCH(bool, online);
+        QFETCH(bool, checkFails);
+        auto r = rig(signedIn, online);
+        if (checkFails)
+            r->monitor->setCheckFailure(QStringLiteral("monitor gone"));
+        pelto::testing::LogCapture logs;
+        int runs = 0;
+        ojson data = scorePayload(QStringLiteral("u-1"), 64);
+        data["recorded_at"] = "2025-03-04T09:05:07.123";
+
+        waitTask(r->queue->execute(
+            data, [&runs] { return countedAction(&runs); }, QStringLiteral("insert"),
+            QStringLiteral("focus_scores")));
+
+        QCOMPARE(runs, 0);
+        const auto stored = r->pending();
+        QCOMPARE(stored.size(), size_t(1));
+        QCOMPARE(stored[0].targetTable, QStringLiteral("focus_scores"));
+        QCOMPARE(stored[0].operation, QStringLiteral("insert"));
+        QCOMPARE(stored[0].data, QStringLiteral(R"({"user_id":"u-1","score":64,"state":"focused",)"
+                                                R"("recorded_at":"2025-03-04T09:05:07.123"})"));
+        QCOMPARE(stored[0].createdAt.toSecsSinceEpoch(),
+                 r->harness->clock->nowLocal().toSecsSinceEpoch());
+        QVERIFY(logs.lines().contains(
+            QStringLiteral("Ostrel: Queued offline operation: insert on focus_scores")));
+        if (checkFails)
+            QVERIFY(logs.lines().contains(
+                QStringLiteral("Ostrel: Connectivity check failed, queuing: monitor gone")));
+        QVERIFY(m_env.proxy->requests().isEmpty());
+    }
+
+    void failingOnlineActionIsStored() {
+        auto r = rig();
+        pelto::testing::LogCapture logs;
+        int runs = 0;
+        waitTask(r->queue->execute(
+            scorePayload(r->userId(), 10), [&runs] { return refusedAction(&runs); },
+            QStringLiteral("insert"), QStringLiteral("focus_scores")));
+        QCOMPARE(runs, 1);
+        QCOMPARE(r->pending().size(), size_t(1));
+        QCOMPARE(logs.lines(),
+                 (QStringList{"Ostrel: Online action failed, queuing: backend said no",
+                              "Ostrel: Queued offline operation: insert on focus_scores"}));
+    }
+
+    void onlineWriteRunsAtOnceAndStoresNothing() {
+        auto r = rig();
+        SupabaseService *service = r->service.get();
+        const SupabaseService::FocusScoreUpload upload{
+            .score = 77, .recordedAt = r->harness->clock->nowLocal(), .state = "focused"};
+        waitTask(r->queue->execute(
+            scorePayload(r->userId(), 77),
+            [service, upload] { return service->uploadFocusScore(upload); },
+            QStringLiteral("insert"), QStringLiteral("focus_scores")));
+        QCOMPARE(scoresSent().size(), 1);
+        QCOMPARE(scoresSent()[0]["score"].get<int>(), 77);
+        QVERIFY(r->pending().empty());
+    }
+
+    void drainReplaysInOrderAndStopsAtTheFirstFailure_data() {
+        QTest::addColumn<bool>("reachesBackend");
+        QTest::addRow("refused by the backend") << true;
+        QTest::addRow("stored data is not an object") << false;
+    }
+
+    void drainReplaysInOrderAndStopsAtTheFirstFailure() {
+        QFETCH(bool, reachesBackend);
+        auto r = rig();
+        waitTask(r->queue->enqueue(scorePayload(r->userId(), 1), QStringLiteral("insert"),
+                                   QStringLiteral("focus_scores")));
+        if (reachesBackend) {
+            ojson refused = scorePayload(r->userId(), 2);
+            refused["no_such_column"] = 1;
+            waitTask(r->queue->enqueue(refused, QStringLiteral("insert"),
+                                       QStringLiteral("focus_scores")));
+        } else {
+            const auto row = pelto::db::PendingSyncOperationsCompanion::insert(
+                QStringLiteral("focus_scores"), QStringLiteral("insert"), QStringLiteral("[1,2]"),
+                r->harness->clock->nowLocal());
+            waitTask(r->db->insert(&AppDatabase::pendingSyncOperations(), row.toColumns(),
+                                   AppDatabase::InsertMode::Plain));
+        }
+        waitTask(r->queue->enqueue(scorePayload(r->userId(), 3), QStringLiteral("insert"),
+                                   QStringLiteral("focus_scores")));
+        const auto before = r->pending();
+        QCOMPARE(before.size(), size_t(3));
+
+        pelto::testing::LogCapture logs;
+        waitTask(r->queue->drainQueue());
+        QVERIFY(!r->queue->isDraining());
+
+        QList<int> scores;
+        for (const ojson &sent : scoresSent())
+            scores << sent["score"].get<int>();
+        QCOMPARE(scores, reachesBackend ? (QList<int>{1, 2}) : (QList<int>{1}));
+        const auto after = r->pending();
+        QCOMPARE(after.size(), size_t(2));
+        QCOMPARE(after[0], before[1]);
+        QCOMPARE(after[1], before[2]);
+        QCOMPARE(logs.lines().value(0), QStringLiteral("Ostrel: Draining offline queue (3 items)"));
+        QVERIFY2(logs.lines().value(1).startsWith(QStringLiteral("Ostrel: Failed to drain op ") +
+                                                  QString::number(before[1].id) +
+                                                  QStringLiteral(": ")),
+                 qPrintable(logs.lines().join('\n')));
+        QCOMPARE(logs.lines().size(), 2);
+
+        // The next drain starts again with the row that failed.
+        m_env.proxy->clear();
+        waitTask(r->queue->drainQueue());
+        QCOMPARE(scoresSent().size(), reachesBackend ? 1 : 0);
+        if (reachesBackend)
+            QCOMPARE(scoresSent()[0]["score"].get<int>(), 2);
+        QCOMPARE(r->pending().size(), size_t(2));
+    }
+
+    void noSecondDrainWhileOneRuns() {
+        auto r = rig();
+        for (int score : {5, 6})
+            waitTask(r->queue->enqueue(scorePayload(r->userId(), score), QStringLiteral("insert"),
+                                       QStringLiteral("focus_scores")));
+        r->queue->startMonitoring();
+        pelto::testing::LogCapture logs;
+
+        auto first = startTracking(finished(r->queue->drainQueue()));
+        QVERIFY(r->queue->isDraining());
+        r->monitor->setOnline(true);
+        waitTask(r->queue->drainQueue());
+        QVERIFY(!first->done);
+
+        QTRY_VERIFY_WITH_TIMEOUT(first->done, 20000);
+        QVERIFY(!first->error);
+        QCOMPARE(scoresSent().size(), 2);
+        QCOMPARE(logs.lines().filter(QStringLiteral("Draining offline queue")).size(), 1);
+        QVERIFY2(r->pending().empty(), qPrintable(logs.lines().join('\n')));
+    }
+
+    void noDrainWithoutUserOrLink_data() {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<bool>("monitoring");
+        QTest::addRow("signed out") << false << true << true;
+        QTest::addRow("event without a link") << true << false << true;
+        QTest::addRow("monitoring stopped") << true << true << false;
+    }
+
+    void noDrainWithoutUserOrLink() {
+        QFETCH(bool, signedIn);
+        QFETCH(bool, online);
+        QFETCH(bool, monitoring);
+        auto r = rig(signedIn, false);
+        waitTask(r->queue->enqueue(scorePayload(QStringLiteral("u-1"), 9), QStringLiteral("insert"),
+                                   QStringLiteral("focus_scores")));
+        r->queue->startMonitoring();
+        if (!monitoring)
+            r->queue->stopMonitoring();
+        m_env.proxy->clear();
+
+        r->monitor->setOnline(online);
+        QVERIFY(!r->queue->isDraining());
+        QCOMPARE(r->pending().size(), size_t(1));
+        QVERIFY(m_env.proxy->requests().isEmpty());
+    }
+
+    void emptyQueueLogsNothing() {
+        auto r = rig();
+        pelto::testing::LogCapture logs;
+        waitTask(r->queue->drainQueue());
+        QVERIFY(!r->queue->isDraining());
+        QVERIFY(logs.lines().isEmpty());
+    }
+
+    void writeStoredOfflineReachesTheBackendWhenTheLinkReturns() {
+        auto r = rig(true, false);
+        r->queue->startMonitoring();
+        SupabaseService *service = r->service.get();
+        const SupabaseService::FocusScoreUpload upload{
+            .score = 42, .recordedAt = r->harness->clock->nowLocal(), .state = "drifting"};
+        int runs = 0;
+        waitTask(r->queue->execute(
+            scorePayload(r->userId(), 42),
+            [&runs, service, upload] {
+                ++runs;
+                return service->uploadFocusScore(upload);
+            },
+            QStringLiteral("insert"), QStringLiteral("focus_scores")));
+        QCOMPARE(runs, 0);
+        QCOMPARE(r->pending().size(), size_t(1));
+
+        r->monitor->setOnline(true);
+        QVERIFY(r->queue->isDraining());
+        QTRY_VERIFY_WITH_TIMEOUT(!r->queue->isDraining(), 20000);
+        QVERIFY(r->pending().empty());
+
+        pelto::backend::RestQuery query(QStringLiteral("focus_scores"));
+        query.eq(QStringLiteral("user_id"), r->userId());
+        const ojson rows = waitTask(r->harness->rest()->select(query));
+        QCOMPARE(rows.size(), size_t(1));
+        QCOMPARE(rows[0]["score"].get<int>(), 42);
+        QVERIFY(rows[0]["state"] == ojson("focused"));
+    }
+
+    void storedRowsSurviveARestartOfTheDatabase() {
+        auto r = rig();
+        const QString path = r->db->filePath();
+        for (int score : {11, 12})
+            waitTask(r->queue->enqueue(scorePayload(r->userId(), score), QStringLiteral("insert"),
+                                       QStringLiteral("focus_scores")));
+        r->queue.reset();
+        r->db.reset();
+
+        r->db = std::make_unique<AppDatabase>(path);
+        r->queue = std::make_unique<OfflineQueue>(r->db.get(), r->service.get(), r->monitor.get(),
+                                                  r->harness->clock.get());
+        QCOMPARE(r->pending().size(), size_t(2));
+        waitTask(r->queue->drainQueue());
+        QList<int> scores;
+        for (const ojson &sent : scoresSent())
+            scores << sent["score"].get<int>();
+        QCOMPARE(scores, (QList<int>{11, 12}));
+        QVERIFY(r->pending().empty());
+    }
+
+private:
+    GatewayTestEnv m_env;
+    QTemporaryDir m_dir;
+};
+
+QTEST_GUILESS_MAIN(OfflineQueueTest)
+#include "OfflineQueueTest.moc"

@@ -1,0 +1,323 @@
+#include "DevBackendProcess.h"
+
+#include <QFile>
+#include <QMessageAuthenticationCode>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUuid>
+
+#include <nlohmann/json.hpp>
+
+using json = nlohmann::json;
+
+namespace {
+
+constexpr auto kBase64Url = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
+
+struct Answer {
+    int status = 0;
+    QByteArray body;
+    json value() const { return json::parse(body.toStdString(), nullptr, false); }
+    QString text(const char *key) const {
+        const json v = value();
+        return v.is_object() && v.contains(key) && v[key].is_string()
+                   ? QString::fromStdString(v[key].get<std::string>())
+                   : QString();
+    }
+};
+
+} // namespace
+
+// The devbackend's own guarantees, over raw HTTP: refusal texts, e-mail confirmation, token and
+// key checks, and bad input answered with a 4xx that changes nothing.
+class DevBackendServerTest : public QObject {
+    Q_OBJECT
+
+    Answer call(const QByteArray &method, const QString &pathAndQuery, const QByteArray &body = {},
+                const QByteArray &token = {}, const QByteArray &apikey = kKey,
+                const QList<QPair<QByteArray, QByteArray>> &headers = {}) {
+        QNetworkRequest request(QUrl(m_base.toString() + pathAndQuery, QUrl::TolerantMode));
+        if (!apikey.isEmpty())
+            request.setRawHeader("apikey", apikey);
+        if (!token.isEmpty())
+            request.setRawHeader("Authorization", "Bearer " + token);
+        request.setHeader(QNetworkRequest::ContentTypeHeader,
+                          QByteArrayLiteral("application/json"));
+        for (const auto &[k, v] : headers)
+            request.setRawHeader(k, v);
+        QNetworkReply *reply = m_nam.sendCustomRequest(request, method, body);
+        QSignalSpy done(reply, &QNetworkReply::finished);
+        if (!reply->isFinished())
+            done.wait(20000);
+        Answer answer{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                      reply->readAll()};
+        delete reply;
+        return answer;
+    }
+
+    // Signs a user up; returns (access token, user id).
+    QPair<QByteArray, QString> newUser() {
+        const QString email =
+            QUuid::createUuid().toString(QUuid::WithoutBraces).left(10) + "@example.test";
+        const Answer a =
+            call("POST", "/auth/v1/signup",
+                 QByteArray::fromStdString(
+                     json{{"email", email.toStdString()}, {"password", "secret-1"}}.dump()));
+        const json v = a.value();
+        return {QByteArray::fromStdString(v["access_token"].get<std::string>()),
+                QString::fromStdString(v["user"]["id"].get<std::string>())};
+    }
+
+    QByteArray signToken(const json &claims, const QByteArray &secret) {
+        const QByteArray header =
+            QByteArray("{\"alg\":\"HS256\",\"typ\":\"JWT\"}").toBase64(kBase64Url);
+        const QByteArray payload = QByteArray::fromStdString(claims.dump()).toBase64(kBase64Url);
+        const QByteArray input = header + '.' + payload;
+        return input + '.' +
+               QMessageAuthenticationCode::hash(input, secret, QCryptographicHash::Sha256)
+                   .toBase64(kBase64Url);
+    }
+
+    static inline const QByteArray kKey = QByteArray(PELTO_BACKEND_KEY);
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_server.start());
+        m_base = m_server.baseUrl();
+        std::tie(m_token, m_userId) = newUser();
+        const QByteArray row = QByteArray::fromStdString(json{
+            {"user_id", m_userId.toStdString()},
+            {"intention", "keep me"},
+            {"duration_seconds", 60}}.dump());
+        QCOMPARE(call("POST", "/rest/v1/deep_sessions", row, m_token).status, 201);
+    }
+
+    void badInputChangesNothing_data() {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("auth");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("code");
+        const QByteArray row = "{\"user_id\":\"%1\",\"intention\":\"x\"}";
+        QTest::addRow("malformed json")
+            << QByteArray("POST") << "/rest/v1/deep_sessions" << QByteArray("{\"user_id\": ")
+            << "user" << 400 << "PGRST102";
+        QTest::addRow("unknown table") << QByteArray("GET") << "/rest/v1/auth_users" << QByteArray()
+                                       << "user" << 404 << "PGRST205";
+        QTest::addRow("unknown column")
+            << QByteArray("POST") << "/rest/v1/deep_sessions"
+            << QByteArray("{\"user_id\":\"%1\",\"password_hash\":\"x\"}") << "user" << 400
+            << "PGRST204";
+        QTest::addRow("unknown filter column")
+            << QByteArray("PATCH") << "/rest/v1/deep_sessions?rowid=eq.1"
+            << QByteArray("{\"intention\":\"changed\"}") << "user" << 400 << "42703";
+        QTest::addRow("text for integer")
+            << QByteArray("PATCH") << "/rest/v1/deep_sessions?user_id=eq.%1"
+            << QByteArray("{\"duration_seconds\":\"ten\"}") << "user" << 400 << "22P02";
+        QTest::addRow("number for text")
+            << QByteArray("PATCH") << "/rest/v1/deep_sessions?user_id=eq.%1"
+            << QByteArray("{\"intention\":5}") << "user" << 400 << "22P02";
+        QTest::addRow("bad timestamp")
+            << QByteArray("PATCH") << "/rest/v1/deep_sessions?user_id=eq.%1"
+            << QByteArray("{\"started_at\":\"yesterday\"}") << "user" << 400 << "22P02";
+        QTest::addRow("integer filter value")
+            << QByteArray("PATCH") << "/rest/v1/deep_sessions?duration_seconds=eq.1%20OR%201=1"
+            << QByteArray("{\"intention\":\"changed\"}") << "user" << 400 << "22P02";
+        QTest::addRow("sql in text filter")
+            << QByteArray("PATCH") << "/rest/v1/deep_sessions?intention=eq.x'%20OR%20'1'='1"
+            << QByteArray("{\"intention\":\"changed\"}") << "user" << 204 << "";
+        QTest::addRow("sql in select")
+            << QByteArray("GET")
+            << "/rest/v1/deep_sessions?select=id,(select%20password_hash%20from%20auth_users)"
+            << QByteArray() << "user" << 400 << "42703";
+        QTest::addRow("sql in order")
+            << QByteArray("GET")
+            << "/rest/v1/deep_sessions?order=started_at;DROP%20TABLE%20deep_sessions"
+            << QByteArray() << "user" << 400 << "PGRST100";
+        QTest::addRow("unknown operator")
+            << QByteArray("PATCH") << "/rest/v1/deep_sessions?intention=like.*"
+            << QByteArray("{\"intention\":\"changed\"}") << "user" << 400 << "PGRST100";
+        QTest::addRow("bad conflict target")
+            << QByteArray("POST") << "/rest/v1/deep_sessions?on_conflict=intention" << row << "user"
+            << 400 << "42P10";
+        QTest::addRow("someone else's row")
+            << QByteArray("POST") << "/rest/v1/deep_sessions"
+            << QByteArray("{\"user_id\":\"another-user\",\"intention\":\"x\"}") << "user" << 403
+            << "42501";
+        QTest::addRow("oversized body") << QByteArray("POST") << "/rest/v1/deep_sessions"
+                                        << QByteArray("{\"user_id\":\"%1\",\"intention\":\"") +
+                                               QByteArray(2 * 1024 * 1024, 'a') + "\"}"
+                                        << "user" << 413 << "";
+        QTest::addRow("no token") << QByteArray("PATCH") << "/rest/v1/deep_sessions?user_id=eq.%1"
+                                  << QByteArray("{\"intention\":\"changed\"}") << "none" << 401
+                                  << "PGRST301";
+        QTest::addRow("key as token")
+            << QByteArray("PATCH") << "/rest/v1/deep_sessions?user_id=eq.%1"
+            << QByteArray("{\"intention\":\"changed\"}") << "key" << 401 << "PGRST301";
+        QTest::addRow("forged signature")
+            << QByteArray("PATCH") << "/rest/v1/deep_sessions?user_id=eq.%1"
+            << QByteArray("{\"intention\":\"changed\"}") << "forged" << 401 << "PGRST301";
+        QTest::addRow("unsigned token")
+            << QByteArray("PATCH") << "/rest/v1/deep_sessions?user_id=eq.%1"
+            << QByteArray("{\"intention\":\"changed\"}") << "alg-none" << 401 << "PGRST301";
+        QTest::addRow("expired token")
+            << QByteArray("PATCH") << "/rest/v1/deep_sessions?user_id=eq.%1"
+            << QByteArray("{\"intention\":\"changed\"}") << "expired" << 401 << "PGRST301";
+        QTest::addRow("wrong key")
+            << QByteArray("PATCH") << "/rest/v1/deep_sessions?user_id=eq.%1"
+            << QByteArray("{\"intention\":\"changed\"}") << "wrong-key" << 401 << "";
+        QTest::addRow("no key") << QByteArray("PATCH") << "/rest/v1/deep_sessions?user_id=eq.%1"
+                                << QByteArray("{\"intention\":\"changed\"}") << "no-key" << 401
+                                << "";
+    }
+
+    void badInputChangesNothing() {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, auth);
+        QFETCH(int, status);
+        QFETCH(QString, code);
+        path.replace("%1", m_userId);
+        body.replace("%1", m_userId.toUtf8());
+
+        QByteArray token = m_token;
+        QByteArray apikey = kKey;
+        QFile secretFile(m_server.dataDir() + "/jwt_secret");
+        QVERIFY(secretFile.open(QIODevice::ReadOnly));
+        const QByteArray secret = QByteArray::fromHex(secretFile.readAll().trimmed());
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        const json claims = {
+            {"sub", m_userId.toStdString()}, {"exp", now + 600}, {"role", "authenticated"}};
+        if (auth == "none")
+            token.clear();
+        else if (auth == "key")
+            token = kKey;
+        else if (auth == "forged")
+            token = signToken(claims, "not the server's secret");
+        else if (auth == "alg-none")
+            token = QByteArray("{\"alg\":\"none\",\"typ\":\"JWT\"}").toBase64(kBase64Url) + '.' +
+                    QByteArray::fromStdString(claims.dump()).toBase64(kBase64Url) + '.';
+        else if (auth == "expired")
+            token = signToken(json{{"sub", m_userId.toStdString()}, {"exp", now - 1}}, secret);
+        else if (auth == "wrong-key")
+            apikey = "sb_publishable_not_the_right_key_at_all_0000000";
+        else if (auth == "no-key")
+            apikey.clear();
+
+        const Answer answer = call(method, path, body, token, apikey);
+        QCOMPARE(answer.status, status);
+        if (!code.isEmpty())
+            QCOMPARE(answer.text("code"), code);
+        if (status >= 400)
+            QVERIFY2(!answer.text("message").isEmpty() || !answer.text("msg").isEmpty(),
+                     answer.body.constData());
+
+        // The one stored row is exactly as it was.
+        const Answer rows =
+            call("GET", "/rest/v1/deep_sessions?select=intention,duration_seconds", {}, m_token);
+        QCOMPARE(rows.status, 200);
+        const json expected = json::parse("[{\"intention\":\"keep me\",\"duration_seconds\":60}]");
+        QVERIFY2(rows.value() == expected, rows.body.constData());
+    }
+
+    void confirmEmailMode() {
+        DevBackendProcess confirming(QStringLiteral(PELTO_DEVBACKEND_PATH));
+        QVERIFY(confirming.start({QStringLiteral("--confirm-email")}));
+        m_base = confirming.baseUrl();
+        const QByteArray credentials = "{\"email\":\"new@example.test\",\"password\":\"secret-1\"}";
+        const Answer signUp = call("POST", "/auth/v1/signup", credentials);
+        QCOMPARE(signUp.status, 200);
+        QVERIFY(!signUp.value().contains("access_token"));
+        const Answer early = call("POST", "/auth/v1/token?grant_type=password", credentials);
+        QCOMPARE(early.status, 400);
+        QCOMPARE(early.text("msg"), QStringLiteral("Email not confirmed"));
+
+        const QString link = confirming.waitForOutput(QStringLiteral("confirmation link: (\\S+)"));
+        QVERIFY(!link.isEmpty());
+        QCOMPARE(call("GET", QUrl(link).path() + "?" + QUrl(link).query()).status, 200);
+        const Answer signedIn = call("POST", "/auth/v1/token?grant_type=password", credentials);
+        QCOMPARE(signedIn.status, 200);
+        QVERIFY(signedIn.value().contains("access_token"));
+        // The link works once.
+        QCOMPARE(call("GET", QUrl(link).path() + "?" + QUrl(link).query()).status, 403);
+        m_base = m_server.baseUrl();
+    }
+
+    void refreshTokensRotate() {
+        const Answer signIn = call("POST", "/auth/v1/signup",
+                                   "{\"email\":\"rotate@example.test\",\"password\":\"secret-1\"}");
+        const QByteArray first =
+            QByteArray::fromStdString(signIn.value()["refresh_token"].get<std::string>());
+        const QByteArray body = "{\"refresh_token\":\"" + first + "\"}";
+        QCOMPARE(call("POST", "/auth/v1/token?grant_type=refresh_token", body).status, 200);
+        const Answer reused = call("POST", "/auth/v1/token?grant_type=refresh_token", body);
+        QCOMPARE(reused.status, 400);
+        QVERIFY(reused.text("msg").startsWith("Invalid Refresh Token"));
+    }
+
+    void tokensAndUsersSurviveRestart() {
+        QVERIFY(m_server.restart());
+        m_base = m_server.baseUrl();
+        const Answer rows = call("GET", "/rest/v1/deep_sessions?select=intention", {}, m_token);
+        QCOMPARE(rows.status, 200);
+        QCOMPARE(rows.value().size(), 1u);
+    }
+
+    void classifyApps_data() {
+        QTest::addColumn<QString>("bundleId");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<int>("score");
+        QTest::addRow("social") << "com.reddit.app"
+                                << "Reddit"
+                                << "Social Media" << 9;
+        QTest::addRow("video") << "org.videolan.vlc"
+                               << "VLC"
+                               << "Entertainment" << 8;
+        QTest::addRow("chat") << "org.telegram.desktop"
+                              << "Telegram"
+                              << "Communication" << 5;
+        QTest::addRow("browser") << "firefox-esr"
+                                 << "Firefox ESR"
+                                 << "Browser" << 5;
+        QTest::addRow("office") << "libreoffice-writer"
+                                << "LibreOffice Writer"
+                                << "Productivity" << 2;
+        QTest::addRow("editor") << "code"
+                                << "Visual Studio Code"
+                                << "Development" << 1;
+        QTest::addRow("unknown") << "org.example.thing"
+                                 << "Thing"
+                                 << "Other" << 5;
+    }
+
+    void classifyApps() {
+        QFETCH(QString, bundleId);
+        QFETCH(QString, name);
+        QFETCH(QString, category);
+        QFETCH(int, score);
+        const json request = {{"apps", json::array({{{"bundle_id", bundleId.toStdString()},
+                                                     {"name", name.toStdString()}}})}};
+        const Answer answer = call("POST", "/functions/v1/classify-apps",
+                                   QByteArray::fromStdString(request.dump()), m_token);
+        QCOMPARE(answer.status, 200);
+        const json entry = answer.value()["categories"][0];
+        QCOMPARE(entry["bundle_id"].get<std::string>(), bundleId.toStdString());
+        QCOMPARE(entry["category"].get<std::string>(), category.toStdString());
+        QCOMPARE(entry["distraction_score"].get<int>(), score);
+    }
+
+private:
+    DevBackendProcess m_server{QStringLiteral(PELTO_DEVBACKEND_PATH)};
+    QNetworkAccessManager m_nam;
+    QUrl m_base;
+    QByteArray m_token;
+    QString m_userId;
+};
+
+QTEST_GUILESS_MAIN(DevBackendServerTest)
+#include "DevBackendServerTest.moc"
