@@ -7,6 +7,7 @@
 #include "core/database/PendingSyncOperationsCompanion.h"
 #include "core/platform/network/FakeConnectivityMonitor.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -334,6 +335,41 @@ private slots:
             scores << sent["score"].get<int>();
         QCOMPARE(scores, (QList<int>{11, 12}));
         QVERIFY(r->pending().empty());
+    }
+
+    void databaseFailures() {
+        auto r = rig(true, false);
+        // A file where the database's folder must be: every statement fails.
+        const QString blocker = m_dir.filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        r->queue.reset();
+        r->db = std::make_unique<AppDatabase>(blocker + QStringLiteral("/pelto.db"));
+        r->queue = std::make_unique<OfflineQueue>(r->db.get(), r->service.get(), r->monitor.get(),
+                                                  r->harness->clock.get());
+        pelto::testing::LogCapture logs;
+
+        // A write that cannot be stored fails to its caller instead of vanishing quietly.
+        int runs = 0;
+        bool failed = false;
+        try {
+            waitTask(r->queue->execute(
+                scorePayload(r->userId(), 1), [&runs] { return countedAction(&runs); },
+                QStringLiteral("insert"), QStringLiteral("focus_scores")));
+        } catch (const std::exception &) {
+            failed = true;
+        }
+        QVERIFY(failed);
+        QCOMPARE(runs, 0);
+
+        // A drain whose read fails clears its flag; the failure is logged, nothing else happens.
+        r->queue->startMonitoring();
+        r->monitor->setOnline(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!r->queue->isDraining(), 20000);
+        QTRY_VERIFY(
+            !logs.lines().filter(QStringLiteral("Ostrel: Offline queue drain failed: ")).isEmpty());
+        QVERIFY(m_env.proxy->requests().isEmpty());
     }
 
 private:
