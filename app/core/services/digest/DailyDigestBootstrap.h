@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/di/AsyncStatus.h"
+#include "core/services/digest/DailyDigest.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+
+#include <vector>
+
+namespace pelto::db {
+class DeepSessionDao;
+class FocusScoreDao;
+} // namespace pelto::db
+namespace pelto::platform {
+class Clock;
+class Preferences;
+} // namespace pelto::platform
+
+namespace pelto::services {
+
+class DailyDigestService;
+class DigestUploader;
+
+// The start-up job that, once per calendar day, computes the digests of the seven dates before
+// today not uploaded yet, completes them from pelto.db and uploads them. Holds only its outcome;
+// the collaborators must outlive it. UI thread; kept alive by start-up.
+class DailyDigestBootstrap : public QObject {
+    Q_OBJECT
+public:
+    static constexpr auto kLastRunKey = "digest_last_run";
+    static constexpr int kDaysBack = 7;
+
+    DailyDigestBootstrap(platform::Preferences *preferences, DailyDigestService *service,
+                         db::FocusScoreDao *focusScores, db::DeepSessionDao *sessions,
+                         DigestUploader *uploader, platform::Clock *clock,
+                         QObject *parent = nullptr);
+
+    // Runs the job once; later calls complete at once. Never throws.
+    QCoro::Task<void> run();
+
+    di::AsyncStatus status() const { return m_status; }
+
+signals:
+    void finished();
+
+private:
+    QCoro::Task<void> runOnce();
+    QCoro::Task<DailyDigest> complete(DailyDigest digest);
+
+    QPointer<platform::Preferences> m_preferences;
+    DailyDigestService *m_service;
+    db::FocusScoreDao *m_focusScores;
+    db::DeepSessionDao *m_sessions;
+    DigestUploader *m_uploader;
+    QPointer<platform::Clock> m_clock;
+    bool m_started = false;
+    di::AsyncStatus m_status = di::AsyncStatus::Loading;
+};
+
+} // namespace pelto::services
