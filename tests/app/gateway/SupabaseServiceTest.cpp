@@ -63,6 +63,26 @@ class SupabaseServiceTest : public QObject {
 private slots:
     void initTestCase() { QVERIFY(m_env.start()); }
 
+    // The test runs in Europe/Berlin, so a date-time given in UTC must come out in local time.
+    void localTimestampText_data() {
+        QTest::addColumn<QDateTime>("dateTime");
+        QTest::addColumn<QString>("text");
+        QTest::addRow("local") << QDateTime(QDate(2025, 3, 4), QTime(9, 5, 7, 123))
+                               << "2025-03-04T09:05:07.123";
+        QTest::addRow("whole second")
+            << QDateTime(QDate(2025, 3, 4), QTime(9, 5, 7)) << "2025-03-04T09:05:07.000";
+        QTest::addRow("utc in winter")
+            << QDateTime(QDate(2025, 1, 31), QTime(23, 30), Qt::UTC) << "2025-02-01T00:30:00.000";
+        QTest::addRow("utc in summer") << QDateTime(QDate(2025, 7, 1), QTime(8, 0, 0, 5), Qt::UTC)
+                                       << "2025-07-01T10:00:00.005";
+    }
+
+    void localTimestampText() {
+        QFETCH(QDateTime, dateTime);
+        QFETCH(QString, text);
+        QCOMPARE(SupabaseService::localTimestamp(dateTime), text);
+    }
+
     void writesSendTheirMapInOrder_data() {
         QTest::addColumn<QString>("call");
         QTest::addColumn<QByteArray>("method");
