@@ -101,9 +101,11 @@ private slots:
         monitor.setOnline(true);
         QCOMPARE(changes.size(), 2);
         QVERIFY(ConnectivityMonitor::isOnline(checkNow(monitor)));
+        // A check does not use up the state: the next one still sees the link.
+        QVERIFY(ConnectivityMonitor::isOnline(checkNow(monitor)));
         monitor.setCheckFailure(QStringLiteral("gone"));
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, checkNow(monitor));
-        QCOMPARE(monitor.checkCount(), 3);
+        QCOMPARE(monitor.checkCount(), 4);
     }
 
     void alwaysOnlineReportsALink() {

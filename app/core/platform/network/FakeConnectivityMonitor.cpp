@@ -29,7 +29,8 @@ QCoro::Task<ConnectivityMonitor::Links> FakeConnectivityMonitor::checkConnectivi
     ++m_checks;
     if (m_failure)
         throw std::runtime_error(m_failure->toStdString());
-    co_return m_links;
+    // A copy: co_return of a member lvalue would move it out of the fake.
+    co_return Links(m_links);
 }
 
 } // namespace pelto::platform
