@@ -1,0 +1,265 @@
+#include "features/deep_session/DeepSessionController.h"
+
+#include "core/database/daos/DeepSessionDao.h"
+#include "core/platform/Clock.h"
+#include "core/platform/Preferences.h"
+#include "core/services/offline/DetachedTask.h"
+#include "features/deep_session/TrackingToggle.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QUuid>
+
+#include <exception>
+
+namespace pelto::deep_session {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+void log(const QString &line) {
+    qInfo().noquote() << line;
+}
+
+QString errorText(const std::exception_ptr &error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+QCoro::Task<void> updateRow(db::DeepSessionDao *dao, QString localId,
+                            db::DeepSessionRecordsCompanion changes) {
+    const qint64 changed = co_await dao->updateSession(std::move(localId), std::move(changes));
+    Q_UNUSED(changed);
+}
+
+// The menu bar is only told; nothing waits for its answer.
+QCoro::Task<void> sendToMenuBar(HostChannel *channel, Value arguments) {
+    const QString method = QStringLiteral("updateSessionInMenuBar");
+    QString failure;
+    try {
+        const HostReply reply = co_await channel->invoke(method, std::move(arguments));
+        if (!reply.isValue())
+            failure = reply.failureText(method, channel->name());
+    } catch (...) {
+        failure = errorText(std::current_exception());
+    }
+    if (!failure.isNull())
+        log(QStringLiteral("Ostrel: Failed to push session to menu bar: ") + failure);
+}
+
+} // namespace
+
+DeepSessionController::DeepSessionController(platform::Clock *clock, db::DeepSessionDao *dao,
+                                             Host *host, platform::Preferences *preferences,
+                                             TrackingAccess tracking, QObject *parent)
+    : QObject(parent)
+    , m_clock(clock)
+    , m_dao(dao)
+    , m_menubar(host->channel(QString::fromLatin1(channels::kMenubar)))
+    , m_menubarEvents(host->channel(QString::fromLatin1(channels::kMenubarEvents)))
+    , m_preferences(preferences)
+    , m_tracking(std::move(tracking)) {
+    m_listener =
+        m_menubarEvents->addEventListener([this](const Value &event) { onMenuBarEvent(event); });
+}
+
+DeepSessionController::~DeepSessionController() {
+    dispose();
+}
+
+void DeepSessionController::dispose() {
+    stopTimers();
+    if (m_listener) {
+        m_menubarEvents->removeEventListener(*m_listener);
+        m_listener.reset();
+    }
+}
+
+void DeepSessionController::publish(DeepSessionState next) {
+    if (next == m_state)
+        return;
+    m_state = std::move(next);
+    emit stateChanged();
+}
+
+void DeepSessionController::stopTimers() {
+    m_tick.reset();
+}
+
+void DeepSessionController::startSession(int minutes, bool autoSuppress, QStringList focusApps,
+                                         std::optional<QString> intention) {
+    stopTimers();
+    // A running session is finished first, so its row is closed and nothing of it (its cloud id,
+    // its intention) carries over into the new one.
+    if (m_state.isActive)
+        finishEarly();
+
+    const QString localId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QDateTime now = m_clock->nowLocal();
+
+    DeepSessionState next;
+    next.isActive = true;
+    next.startTime = now;
+    next.durationSeconds = minutes * 60;
+    next.autoSuppressReminders = autoSuppress;
+    next.intention = intention;
+    next.localSessionId = localId;
+    next.focusApps = focusApps;
+    publish(std::move(next));
+
+    log(QStringLiteral("Ostrel: Deep session started — %1m (local: %2)").arg(minutes).arg(localId));
+    pushMenuBar();
+
+    const QString focusAppsJson = QString::fromUtf8(
+        QJsonDocument(QJsonArray::fromStringList(focusApps)).toJson(QJsonDocument::Compact));
+    offline::startDetached(m_dao->insertSession(db::DeepSessionRecordsCompanion::insert(
+                               localId, now, qint64(minutes) * 60, intention, focusAppsJson)),
+                           QStringLiteral("Ostrel: Failed to save deep session"));
+
+    m_tick = m_clock->createTimer();
+    connect(m_tick.get(), &platform::Timer::timeout, this, &DeepSessionController::tick);
+    m_tick->start(1s, true);
+}
+
+void DeepSessionController::tick() {
+    if (!m_state.isActive)
+        return;
+    const int elapsed = m_state.elapsedSeconds + 1;
+    if (elapsed < m_state.durationSeconds) {
+        DeepSessionState next = m_state;
+        next.elapsedSeconds = elapsed;
+        publish(std::move(next));
+        pushMenuBar();
+        return;
+    }
+    complete();
+}
+
+void DeepSessionController::complete() {
+    stopTimers();
+    log(QStringLiteral("Ostrel: Session complete! %1s, %2 switches")
+            .arg(m_state.durationSeconds)
+            .arg(m_state.switchCount));
+    finishLocalRow(m_state, QStringLiteral("completed"));
+    publish(DeepSessionState{});
+    pushMenuBar();
+}
+
+void DeepSessionController::endSession() {
+    finishEarly();
+    publish(DeepSessionState{});
+    pushMenuBar();
+}
+
+void DeepSessionController::finishEarly() {
+    stopTimers();
+    if (m_state.isActive && m_state.elapsedSeconds >= 1)
+        log(QStringLiteral("Ostrel: Session ended — %1s, %2 switches")
+                .arg(m_state.elapsedSeconds)
+                .arg(m_state.switchCount));
+    finishLocalRow(m_state, QStringLiteral("cancelled"));
+}
+
+void DeepSessionController::finishLocalRow(const DeepSessionState &ended, const QString &status) {
+    if (!ended.localSessionId)
+        return;
+    // A completed session counts its full planned length, whatever the last tick stored.
+    const int elapsed =
+        status == QLatin1String("completed") ? ended.durationSeconds : ended.elapsedSeconds;
+    db::DeepSessionRecordsCompanion changes;
+    changes.elapsedSeconds = elapsed;
+    changes.status = status;
+    changes.switchCount = ended.switchCount;
+    changes.phoneUnlocks = ended.phoneUnlocks;
+    changes.urgesTotal = ended.urgesTotal;
+    changes.urgesResisted = ended.urgesResisted;
+    offline::startDetached(updateRow(m_dao, *ended.localSessionId, std::move(changes)),
+                           QStringLiteral("Ostrel: Failed to finish deep session"));
+}
+
+void DeepSessionController::incrementSwitch() {
+    if (!m_state.isActive)
+        return;
+    DeepSessionState next = m_state;
+    ++next.switchCount;
+    publish(std::move(next));
+}
+
+void DeepSessionController::incrementPhoneUnlock() {
+    if (!m_state.isActive)
+        return;
+    DeepSessionState next = m_state;
+    ++next.phoneUnlocks;
+    publish(std::move(next));
+}
+
+void DeepSessionController::onUrgeDetected() {
+    if (!m_state.isActive)
+        return;
+    DeepSessionState next = m_state;
+    ++next.urgesTotal;
+    publish(std::move(next));
+}
+
+void DeepSessionController::onUrgeResisted() {
+    if (!m_state.isActive)
+        return;
+    DeepSessionState next = m_state;
+    ++next.urgesResisted;
+    publish(std::move(next));
+}
+
+void DeepSessionController::pushMenuBar() {
+    const int duration = m_state.durationSeconds;
+    const int elapsed = m_state.elapsedSeconds;
+    Value arguments = Value::object();
+    arguments["isActive"] = m_state.isActive;
+    arguments["remaining"] = duration - elapsed;
+    arguments["progress"] = duration < 1 ? 0.0 : double(elapsed) / double(duration);
+    offline::startDetached(sendToMenuBar(m_menubar, std::move(arguments)),
+                           QStringLiteral("Ostrel: Failed to push session to menu bar"));
+}
+
+void DeepSessionController::onMenuBarEvent(const Value &event) {
+    if (event.is_null())
+        return;
+    const QString action = event.is_string() ? QString::fromStdString(event.get<std::string>())
+                                             : QString::fromStdString(event.dump());
+    log(QStringLiteral("Ostrel: Menu bar action — ") + action);
+    if (action == QLatin1String("startSession")) {
+        if (!m_state.isActive) {
+            const qint64 minutes = m_preferences->getInt(QString::fromLatin1(kLastDurationKey))
+                                       .value_or(kDefaultMinutes);
+            startSession(int(minutes));
+        }
+    } else if (action == QLatin1String("endSession")) {
+        if (m_state.isActive)
+            endSession();
+    } else if (action == QLatin1String("toggleTracking")) {
+        toggleTracking();
+    }
+}
+
+void DeepSessionController::toggleTracking() {
+    try {
+        TrackingToggle *tracking = m_tracking ? m_tracking() : nullptr;
+        if (!tracking)
+            return;
+        if (tracking->isTracking())
+            tracking->stopTracking();
+        else
+            tracking->startTracking();
+    } catch (...) {
+        log(QStringLiteral("Ostrel: Toggle tracking error: ") +
+            errorText(std::current_exception()));
+    }
+}
+
+} // namespace pelto::deep_session
