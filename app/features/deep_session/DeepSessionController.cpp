@@ -23,16 +23,6 @@ void log(const QString &line) {
     qInfo().noquote() << line;
 }
 
-QString errorText(const std::exception_ptr &error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 QCoro::Task<void> updateRow(db::DeepSessionDao *dao, QString localId,
                             db::DeepSessionRecordsCompanion changes) {
     const qint64 changed = co_await dao->updateSession(std::move(localId), std::move(changes));
@@ -48,7 +38,7 @@ QCoro::Task<void> sendToMenuBar(HostChannel *channel, Value arguments) {
         if (!reply.isValue())
             failure = reply.failureText(method, channel->name());
     } catch (...) {
-        failure = errorText(std::current_exception());
+        failure = offline::errorText(std::current_exception());
     }
     if (!failure.isNull())
         log(QStringLiteral("Ostrel: Failed to push session to menu bar: ") + failure);
@@ -258,7 +248,7 @@ void DeepSessionController::toggleTracking() {
             tracking->startTracking();
     } catch (...) {
         log(QStringLiteral("Ostrel: Toggle tracking error: ") +
-            errorText(std::current_exception()));
+            offline::errorText(std::current_exception()));
     }
 }
 

@@ -25,16 +25,6 @@ void log(const QString &line) {
     qInfo().noquote() << line;
 }
 
-QString errorText(const std::exception_ptr &error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 ojson decodeObject(const QString &text) {
     ojson value = ojson::parse(text.toStdString());
     if (!value.is_object())
