@@ -6,6 +6,9 @@
 #include "core/database/PendingSyncOperation.h"
 #include "core/database/PendingSyncOperationsCompanion.h"
 #include "core/platform/network/FakeConnectivityMonitor.h"
+#include "core/services/backend/RestClient.h"
+#include "core/services/backend/RestQuery.h"
+#include "core/services/digest/QueuedDigestUploader.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -102,6 +105,42 @@ class OfflineQueueTest : public QObject {
 
 private slots:
     void initTestCase() { QVERIFY(m_env.start()); }
+
+    // A digest sent twice for one date merges into one backend row; offline it waits in the
+    // queue as an upsert of daily_digests.
+    void digestUploadsMergeByUserAndDate() {
+        auto r = rig();
+        pelto::services::QueuedDigestUploader uploader(r->queue.get(), r->service.get(),
+                                                       r->harness->client.get());
+        QCOMPARE(uploader.userId(), std::optional<QString>(r->userId()));
+        ojson digest = ojson::object();
+        digest["user_id"] = r->userId().toStdString();
+        digest["date"] = "2025-03-06";
+        digest["total_screen_min"] = 120;
+        waitTask(uploader.upsert(digest));
+        digest["total_screen_min"] = 150;
+        waitTask(uploader.upsert(digest));
+
+        QVERIFY(r->pending().empty());
+        const auto sent = m_env.proxy->requestsTo(QStringLiteral("/rest/v1/daily_digests"));
+        QCOMPARE(sent.size(), 2);
+        QVERIFY2(QUrl::fromPercentEncoding(sent[1].query.toUtf8())
+                     .contains(QStringLiteral("on_conflict=user_id,date")),
+                 qPrintable(sent[1].query));
+        pelto::backend::RestQuery query(QStringLiteral("daily_digests"));
+        query.eq(QStringLiteral("user_id"), r->userId());
+        const ojson rows = waitTask(r->harness->client->rest()->select(query));
+        QCOMPARE(rows.size(), size_t(1));
+        QCOMPARE(rows[0]["total_screen_min"].get<int>(), 150);
+
+        r->monitor->setLinks({ConnectivityMonitor::LinkKind::None});
+        digest["date"] = "2025-03-05";
+        waitTask(uploader.upsert(digest));
+        const auto stored = r->pending();
+        QCOMPARE(stored.size(), size_t(1));
+        QCOMPARE(stored[0].operation, QStringLiteral("upsert"));
+        QCOMPARE(stored[0].targetTable, QStringLiteral("daily_digests"));
+    }
 
     void storesTheWriteInsteadOfRunningIt_data() {
         QTest::addColumn<bool>("signedIn");
