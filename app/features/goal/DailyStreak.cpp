@@ -9,18 +9,11 @@ namespace pelto::goal {
 
 DailyStreak::DailyStreak(db::DeepSessionDao *dao, DailyGoalMinutes *goal, platform::Clock *clock,
                          QObject *parent)
-    : QObject(parent)
+    : DeepSessionListValue(dao->watchAll(), parent)
     , m_goal(goal)
-    , m_clock(clock)
-    , m_list(dao->watchAll()) {
-    connect(m_list.get(), &db::LiveQuery::updated, this, &DailyStreak::recompute);
-    connect(m_list.get(), &db::LiveQuery::errorOccurred, this, [this](const QString &message) {
-        m_status = di::AsyncStatus::Error;
-        m_error = message;
-        emit changed();
-    });
+    , m_clock(clock) {
     connect(goal, &DailyGoalMinutes::changed, this, [this] {
-        if (m_list->deliveries() > 0)
+        if (delivered())
             recompute();
     });
 }
@@ -31,14 +24,12 @@ void DailyStreak::recompute() {
     int next = 0;
     try {
         const int goal = m_goal ? m_goal->value() : GoalMath::kDefaultGoalMinutes;
-        next = GoalMath::streak(m_list->rows(), m_clock->nowLocal().date(), goal);
+        next = GoalMath::streak(rows(), m_clock->nowLocal().date(), goal);
     } catch (const std::exception &) {
         next = 0;
     }
     m_value = next;
-    m_status = di::AsyncStatus::Data;
-    m_error.clear();
-    emit changed();
+    publishData();
 }
 
 } // namespace pelto::goal

@@ -6,21 +6,13 @@
 namespace pelto::goal {
 
 ReportSessions::ReportSessions(db::DeepSessionDao *dao, QObject *parent)
-    : QObject(parent)
-    , m_list(dao->watchAll()) {
-    connect(m_list.get(), &db::LiveQuery::updated, this, [this] {
-        m_value = GoalMath::reportSessions(m_list->rows());
-        m_status = di::AsyncStatus::Data;
-        m_error.clear();
-        emit changed();
-    });
-    connect(m_list.get(), &db::LiveQuery::errorOccurred, this, [this](const QString &message) {
-        m_status = di::AsyncStatus::Error;
-        m_error = message;
-        emit changed();
-    });
-}
+    : DeepSessionListValue(dao->watchAll(), parent) {}
 
 ReportSessions::~ReportSessions() = default;
+
+void ReportSessions::recompute() {
+    m_value = GoalMath::reportSessions(rows());
+    publishData();
+}
 
 } // namespace pelto::goal
