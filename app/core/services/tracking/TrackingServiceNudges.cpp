@@ -1,0 +1,425 @@
+// The nudge half of TrackingService: session edges, drift nudges, the distraction overlay, the
+// almost-there and encouragement overlays, the warm-up invitation outside sessions and the
+// overlay's answers.
+
+#include "core/services/tracking/TrackingService.h"
+
+#include "core/platform/Clock.h"
+#include "core/services/classification/AppClassificationService.h"
+#include "core/services/offline/DetachedTask.h"
+#include "data/datasources/platform/ChannelCall.h"
+#include "data/datasources/platform/OverlayPlatform.h"
+#include "domain/usecases/DetectDistraction.h"
+#include "features/deep_session/DeepSessionController.h"
+
+#include "appid/KnownApps.h"
+
+#include <QDebug>
+
+#include <array>
+
+namespace pelto::tracking {
+
+namespace {
+
+// Window titles of the well-known time sinks, matched as substrings of the lower-cased title.
+// Only browser titles are judged by them.
+constexpr std::array<const char *, 10> kDistractingTitleKeywords = {
+    "twitter", "x.com",  "instagram", "facebook", "reddit",
+    "youtube", "tiktok", "netflix",   "twitch",   "hacker news",
+};
+
+// Classification scores: above kDistractingAbove is a distraction, below kProductiveBelow is
+// productive work.
+constexpr qint64 kDistractingAbove = 6;
+constexpr qint64 kProductiveBelow = 4;
+
+void log(const QString &line) {
+    qInfo().noquote() << line;
+}
+
+bool isOwnApp(const QString &bundleId) {
+    return bundleId ==
+           QLatin1String(appid::kPeltoAppId.data(), qsizetype(appid::kPeltoAppId.size()));
+}
+
+bool isBrowser(const QString &bundleId) {
+    return appid::isKnownBrowser(bundleId.toStdString());
+}
+
+bool hasDistractingTitle(const std::optional<QString> &title) {
+    const QString lower = title.value_or(QString()).toLower();
+    for (const char *keyword : kDistractingTitleKeywords) {
+        if (lower.contains(QLatin1String(keyword)))
+            return true;
+    }
+    return false;
+}
+
+QString distractionText(domain::DistractionReason reason) {
+    switch (reason) {
+    case domain::DistractionReason::rapidSwitching:
+        return QStringLiteral("You've been bouncing between apps. Pick a lane — I'll wait.");
+    case domain::DistractionReason::microSessions:
+        return QStringLiteral("Lots of quick dips. Try settling into one thing.");
+    case domain::DistractionReason::socialBounce:
+        return QStringLiteral("Quick social check? I'll be here when you're back.");
+    case domain::DistractionReason::privateSpike:
+        return QStringLiteral("Spending a lot of time in private browsing during work hours.");
+    case domain::DistractionReason::lateNightDrift:
+        return QStringLiteral(
+            "It's getting late. Whatever you're scrolling can wait. Get some rest.");
+    }
+    return {};
+}
+
+// The host is only asked to bring the application forward; its answer does not matter.
+QCoro::Task<void> sendWithoutAnswer(HostChannel *channel, QString method, Value arguments) {
+    const HostReply reply =
+        co_await data::ChannelCall::invoke(channel, std::move(method), std::move(arguments));
+    Q_UNUSED(reply);
+}
+
+} // namespace
+
+// --- reads ---------------------------------------------------------------------------------
+
+deep_session::DeepSessionState TrackingService::sessionState() const {
+    try {
+        deep_session::DeepSessionController *controller =
+            m_sessionController ? m_sessionController() : nullptr;
+        if (controller)
+            return controller->state();
+    } catch (...) {
+        // A controller that cannot be read counts as no session.
+    }
+    return {};
+}
+
+void TrackingService::sessionCall(
+    const std::function<void(deep_session::DeepSessionController *)> &call) {
+    try {
+        deep_session::DeepSessionController *controller =
+            m_sessionController ? m_sessionController() : nullptr;
+        if (controller)
+            call(controller);
+    } catch (...) {
+        // The session's failure is not the tracking's: carry on.
+    }
+}
+
+domain::AppCategoryInfo TrackingService::classificationOf(const QString &bundleId) const {
+    services::AppClassificationService *classification =
+        m_classification ? m_classification() : nullptr;
+    return classification ? classification->getInfo(bundleId)
+                          : services::AppClassificationService::defaultInfo();
+}
+
+int TrackingService::nudgeCooldownSeconds() const {
+    return m_nudgeCooldownSeconds ? m_nudgeCooldownSeconds() : kDefaultNudgeCooldownSeconds;
+}
+
+bool TrackingService::cooldownActive(const QDateTime &now) const {
+    return m_lastNudgeAt && m_lastNudgeAt->msecsTo(now) < qint64(nudgeCooldownSeconds()) * 1000;
+}
+
+bool TrackingService::snoozed(const QDateTime &now) const {
+    return m_snoozedUntil && now < *m_snoozedUntil;
+}
+
+bool TrackingService::hasDistractingBrowserTitle(const QString &bundleId,
+                                                 const std::optional<QString> &title) const {
+    return isBrowser(bundleId) && hasDistractingTitle(title);
+}
+
+// --- session edges -------------------------------------------------------------------------
+
+void TrackingService::checkSessionEdges(const deep_session::DeepSessionState &session,
+                                        bool fromEvent) {
+    if (session.isActive && !m_wasSessionActive) {
+        m_almostThereShown = false;
+        m_encouragementShown = false;
+        m_driftNudgeCount = 0;
+        m_lastProductiveBundleId.reset();
+        m_breakTimer.reset();
+        m_untrackedFocusSince.reset();
+        log(QStringLiteral("Ostrel: Per-session nudge state reset"));
+        if (fromEvent) {
+            if (!session.focusApps.isEmpty())
+                m_lastProductiveBundleId = session.focusApps.constFirst();
+            log(QStringLiteral("Ostrel: New session detected — nudge state reset"));
+        }
+    } else if (!session.isActive && m_wasSessionActive) {
+        m_warmupShown = false;
+        m_untrackedFocusSince.reset();
+    }
+    m_wasSessionActive = session.isActive;
+}
+
+// --- event path ----------------------------------------------------------------------------
+
+void TrackingService::runEventRules(const domain::ActivityEvent &event,
+                                    const std::optional<QString> &appName) {
+    const deep_session::DeepSessionState session = sessionState();
+    checkSessionEdges(session, true);
+    if (!session.isActive) {
+        checkWarmup();
+        return;
+    }
+    if (snoozed(m_clock->nowLocal()))
+        return;
+
+    const bool hasFocusApps = !session.focusApps.isEmpty();
+    if (event.type == domain::EventType::appSwitch) {
+        const QString &bundleId = event.appBundleId;
+        if (isOwnApp(bundleId)) {
+            m_driftNudgeCount = 0;
+            return;
+        }
+        if (hasFocusApps) {
+            const bool focusApp = session.focusApps.contains(bundleId);
+            if (focusApp && !isBrowser(bundleId)) {
+                m_driftNudgeCount = 0;
+                m_lastProductiveBundleId = bundleId;
+            } else if (focusApp) {
+                if (hasDistractingTitle(event.windowTitle)) {
+                    driftNudge(nudgeText(bundleId, appName));
+                } else {
+                    m_driftNudgeCount = 0;
+                    m_lastProductiveBundleId = bundleId;
+                }
+            } else if (!checkAlmostThere(session)) {
+                driftNudge(nudgeText(bundleId, appName));
+            }
+            return;
+        }
+        if (checkAlmostThere(session))
+            return;
+        if (classificationOf(bundleId).distractionScore > kDistractingAbove) {
+            driftNudge(nudgeText(bundleId, appName));
+            return;
+        }
+        if (hasDistractingBrowserTitle(bundleId, event.windowTitle)) {
+            driftNudge(QStringLiteral("That looks like a distraction. Stay focused!"));
+            return;
+        }
+        m_lastProductiveBundleId = bundleId;
+    }
+
+    if (hasFocusApps)
+        return;
+    const domain::DistractionResult result = m_detectDistraction->call(m_recentEvents);
+    if (!result.isDistracted)
+        return;
+    const QDateTime now = m_clock->nowLocal();
+    if (cooldownActive(now)) {
+        log(QStringLiteral("Ostrel: Nudge suppressed — cooldown active (%1s)")
+                .arg(nudgeCooldownSeconds()));
+        return;
+    }
+    if (m_driftNudgeCount >= kMaxDriftNudges) {
+        log(QStringLiteral("Ostrel: Max drift nudges (2) reached — silent"));
+        return;
+    }
+    ++m_driftNudgeCount;
+    log(QStringLiteral("Ostrel: Distraction detected! (drift nudge %1/2)").arg(m_driftNudgeCount));
+    m_lastNudgeAt = now;
+    showDistractionOverlay(result);
+}
+
+void TrackingService::driftNudge(const QString &message) {
+    if (m_driftNudgeCount >= kMaxDriftNudges) {
+        log(QStringLiteral("Ostrel: Max drift nudges (2) reached — silent"));
+        return;
+    }
+    // A nudge held back by the cooldown still uses up one of the session's drift nudges.
+    focusAppNudge(message);
+    ++m_driftNudgeCount;
+}
+
+void TrackingService::focusAppNudge(const QString &message) {
+    const QDateTime now = m_clock->nowLocal();
+    if (cooldownActive(now)) {
+        log(QStringLiteral("Ostrel: Focus-app nudge suppressed — cooldown active"));
+        return;
+    }
+    log(QStringLiteral("Ostrel: Focus-app nudge — ") + message);
+    m_lastNudgeAt = now;
+    sessionCall([](deep_session::DeepSessionController *c) { c->onUrgeDetected(); });
+    showOverlay(QStringLiteral("concerned"), 10, message, true);
+}
+
+void TrackingService::showDistractionOverlay(const domain::DistractionResult &result) {
+    if (result.reasons.isEmpty())
+        return;
+    const QString text = distractionText(result.reasons.constFirst());
+    log(QStringLiteral("Ostrel: Showing overlay - ") + text);
+    sessionCall([](deep_session::DeepSessionController *c) { c->onUrgeDetected(); });
+    const bool alert = result.severity == domain::DistractionSeverity::hard;
+    showOverlay(alert ? QStringLiteral("alert") : QStringLiteral("concerned"), 10, text, true);
+}
+
+bool TrackingService::checkAlmostThere(const deep_session::DeepSessionState &session) {
+    if (m_almostThereShown)
+        return false;
+    const int remaining = session.durationSeconds - session.elapsedSeconds;
+    if (remaining < 1 || remaining > kAlmostThereSeconds)
+        return false;
+    m_almostThereShown = true;
+    log(QStringLiteral("Ostrel: Almost-there nudge (%1s left)").arg(remaining));
+    showOverlay(QStringLiteral("happy"), 10, QStringLiteral("You're so close."), false);
+    sessionCall([](deep_session::DeepSessionController *c) { c->onUrgeDetected(); });
+    return true;
+}
+
+QString TrackingService::nudgeText(const QString &bundleId,
+                                   const std::optional<QString> &appName) const {
+    // A host that answered with an empty name named nothing.
+    const QString name = appName && !appName->isEmpty()
+                             ? *appName
+                             : bundleId.mid(bundleId.lastIndexOf(QLatin1Char('.')) + 1);
+    const domain::AppCategoryInfo info = classificationOf(bundleId);
+    if (info.distractionScore > 7) {
+        if (info.category == QLatin1String("Social Media"))
+            return QStringLiteral("Social media can wait — your focus session is running.");
+        if (info.category == QLatin1String("Entertainment"))
+            return name + QStringLiteral(" is fun, but not right now. Back to work?");
+        return name + QStringLiteral(" is pulling you away. Let's refocus.");
+    }
+    if (info.distractionScore >= 6)
+        return name + QStringLiteral(" isn't in your focus zone. Back to your session?");
+    if (info.category == QLatin1String("Communication"))
+        return QStringLiteral("Quick ") + name + QStringLiteral(" check? Don't let it spiral.");
+    if (info.category == QLatin1String("Browser"))
+        return QStringLiteral("Browsing can be a rabbit hole. Stay on task.");
+    return QStringLiteral("You've drifted to ") + name + QStringLiteral(". Back to your session?");
+}
+
+// --- re-nudge tick and warm-up -------------------------------------------------------------
+
+void TrackingService::onReNudgeTick() {
+    const deep_session::DeepSessionState session = sessionState();
+    checkSessionEdges(session, false);
+    if (!session.isActive) {
+        checkWarmup();
+        return;
+    }
+    if (snoozed(m_clock->nowLocal()))
+        return;
+
+    const std::optional<QString> &app = m_state.activeApp;
+    const bool hasFocusApps = !session.focusApps.isEmpty();
+    const bool focusApp = app && session.focusApps.contains(*app);
+
+    if (!m_encouragementShown && session.durationSeconds > 0 && app) {
+        const double progress = double(session.elapsedSeconds) / double(session.durationSeconds);
+        const bool productive = hasFocusApps
+                                    ? focusApp && !isBrowser(*app)
+                                    : classificationOf(*app).distractionScore < kProductiveBelow;
+        if (progress >= 0.75 && productive) {
+            m_encouragementShown = true;
+            log(QStringLiteral("Ostrel: Mid-session encouragement at %1%")
+                    .arg(qRound64(progress * 100)));
+            showOverlay(QStringLiteral("happy"), 4,
+                        QStringLiteral("You're in the zone. Keep going."), false);
+            return;
+        }
+    }
+
+    if (!app || isOwnApp(*app) || m_driftNudgeCount >= kMaxDriftNudges)
+        return;
+    if (hasFocusApps) {
+        if (focusApp && !isBrowser(*app))
+            return;
+        if (focusApp && !hasDistractingTitle(m_state.activeWindowTitle))
+            return;
+    } else if (classificationOf(*app).distractionScore < 7) {
+        return;
+    }
+    driftNudge(nudgeText(*app, m_state.activeAppName));
+}
+
+void TrackingService::checkWarmup() {
+    if (m_warmupShown)
+        return;
+    const std::optional<QString> &app = m_state.activeApp;
+    const bool focused = app && !isOwnApp(*app) &&
+                         classificationOf(*app).distractionScore <= kDistractingAbove &&
+                         !hasDistractingBrowserTitle(*app, m_state.activeWindowTitle);
+    if (!focused) {
+        m_untrackedFocusSince.reset();
+        return;
+    }
+    const QDateTime now = m_clock->nowLocal();
+    if (!m_untrackedFocusSince)
+        m_untrackedFocusSince = now;
+    const qint64 minutes = m_untrackedFocusSince->secsTo(now) / 60;
+    if (minutes < kWarmupMinutes)
+        return;
+    m_warmupShown = true;
+    log(QStringLiteral("Ostrel: Warm-up invitation after %1m of untracked focus").arg(minutes));
+    showOverlay(
+        QStringLiteral("happy"), 30,
+        QStringLiteral("You've been focused for %1m. Want to make it a session?").arg(minutes),
+        false, QStringLiteral("warmup"));
+}
+
+// --- overlay answers -----------------------------------------------------------------------
+
+void TrackingService::onNudgeResponse(const QString &response) {
+    if (response == QLatin1String("snooze")) {
+        m_snoozedUntil = m_clock->nowLocal().addSecs(kSnoozeSeconds);
+        log(QStringLiteral("Ostrel: Nudge snoozed until ") +
+            m_snoozedUntil->toString(Qt::ISODateWithMs));
+        m_breakTimer.reset();
+        m_breakTimer = m_clock->createTimer();
+        connect(m_breakTimer.get(), &platform::Timer::timeout, this, &TrackingService::onBreakOver);
+        m_breakTimer->start(std::chrono::seconds(kSnoozeSeconds), false);
+    } else if (response == QLatin1String("refocus")) {
+        m_driftNudgeCount = 0;
+        m_lastNudgeAt.reset();
+        sessionCall([](deep_session::DeepSessionController *c) { c->onUrgeResisted(); });
+        if (m_lastProductiveBundleId) {
+            log(QStringLiteral("Ostrel: Refocus → switching to ") + *m_lastProductiveBundleId);
+            activateApp(*m_lastProductiveBundleId);
+        }
+    } else if (response == QLatin1String("start_session")) {
+        log(QStringLiteral("Ostrel: User chose to start session from warmup prompt"));
+        sessionCall([](deep_session::DeepSessionController *c) {
+            c->startSession(kWarmupSessionMinutes, true, {}, QString());
+        });
+    }
+}
+
+void TrackingService::onBreakOver() {
+    if (!sessionState().isActive)
+        return;
+    log(QStringLiteral("Ostrel: Break-over nudge"));
+    showOverlay(QStringLiteral("happy"), 15, QStringLiteral("Break's over. Ready to get back?"),
+                true);
+}
+
+// --- host calls ----------------------------------------------------------------------------
+
+void TrackingService::showOverlay(const QString &avatarState, int durationSeconds,
+                                  const QString &message, bool showButtons,
+                                  const QString &buttonMode) {
+    // Without the overlay the rule that asked for it has still run: its flags stay changed.
+    if (!m_overlayPlatform)
+        return;
+    offline::startDetached(m_overlayPlatform->showOverlay(avatarState, durationSeconds, message,
+                                                          showButtons, buttonMode),
+                           QStringLiteral("Ostrel: Failed to show overlay"));
+}
+
+void TrackingService::activateApp(const QString &bundleId) {
+    if (!m_trackingChannel)
+        return;
+    Value arguments = Value::object();
+    arguments["bundleId"] = bundleId.toStdString();
+    offline::startDetached(
+        sendWithoutAnswer(m_trackingChannel, QStringLiteral("activateApp"), std::move(arguments)),
+        QStringLiteral("Ostrel: Failed to activate app"));
+}
+
+} // namespace pelto::tracking
