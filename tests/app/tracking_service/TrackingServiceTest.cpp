@@ -244,6 +244,25 @@ private slots:
                  state);
     }
 
+    // A score that cannot be stored goes no further: no state, no popover, no upload.
+    void failedSaveStopsTheScore() {
+        LogCapture log;
+        const QString dir = nextDir();
+        // A folder where the database file must be.
+        QVERIFY(QDir(dir).mkpath(QStringLiteral("pelto.db")));
+        Harness h(dir);
+        h.create();
+        h.start();
+        h.advance(10s);
+        h.deliver(EventType::appSwitch, QStringLiteral("a"));
+        h.advance(290s);
+        QTRY_VERIFY(std::any_of(log.lines().cbegin(), log.lines().cend(), [](const QString &l) {
+            return l.startsWith(QStringLiteral("Ostrel: Failed to save focus score: "));
+        }));
+        QVERIFY(!h.service->state().currentScore);
+        QCOMPARE(h.popovers().size(), 1);
+    }
+
     // The popover is pushed at start, at each score and at stop, never per event, with its keys
     // in the fixed order.
     void popoverValues() {
