@@ -6,15 +6,32 @@
 #include "core/database/daos/DeepSessionDao.h"
 #include "core/database/daos/FocusScoreDao.h"
 #include "core/database/daos/SessionDao.h"
+#include "core/di/CurrentUser.h"
+#include "core/di/LinkedDevices.h"
+#include "core/di/StartupJob.h"
+#include "core/di/UserDisplayName.h"
+#include "core/di/UserProfile.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Preferences.h"
+#include "core/platform/network/ConnectivityMonitor.h"
 #include "core/services/AppIndexService.h"
+#include "core/services/backend/AuthClient.h"
+#include "core/services/backend/BackendClient.h"
+#include "core/services/classification/AppClassificationService.h"
 #include "core/services/device/DeviceService.h"
 #include "core/services/device/SystemMachineInfo.h"
+#include "core/services/digest/DailyDigestBootstrap.h"
 #include "core/services/digest/DailyDigestService.h"
+#include "core/services/digest/QueuedDigestUploader.h"
+#include "core/services/offline/DetachedTask.h"
+#include "core/services/offline/OfflineQueue.h"
+#include "core/services/supabase/SupabaseService.h"
+#include "data/datasources/agent/AgentBootstrap.h"
+#include "data/datasources/agent/AgentBridgeService.h"
 #include "data/datasources/platform/OverlayPlatform.h"
 #include "data/datasources/platform/TrackingPlatform.h"
 #include "data/repositories/FocusScoreRepositoryImpl.h"
+#include "data/repositories/TrackingRepositoryImpl.h"
 #include "domain/usecases/CalculateFocusScore.h"
 #include "domain/usecases/DetectDistraction.h"
 #include "features/goal/AdaptiveGoalUpdater.h"
@@ -23,18 +40,39 @@
 #include "features/goal/ReportSessions.h"
 #include "features/goal/TodayDeepWorkSeconds.h"
 
+#include <QDebug>
+#include <QDesktopServices>
+
 #include <stdexcept>
 
 namespace pelto::di {
 
-AppRegistry::AppRegistry(Host *host, platform::Clock *clock, QString databasePath, QObject *parent)
+namespace {
+
+constexpr auto kSelectedWallpaperKey = "selected_wallpaper";
+constexpr auto kDefaultWallpaper = "abstract";
+constexpr double kDefaultVideoOverlay = 0.4;
+
+} // namespace
+
+AppRegistry::AppRegistry(Host *host, platform::Clock *clock, Options options, QObject *parent)
     : QObject(parent)
     , m_host(host)
     , m_clock(clock)
-    , m_databasePath(std::move(databasePath)) {}
+    , m_options(std::move(options)) {}
 
 // Members go in reverse order of declaration, so every value dies before what it was built from.
-AppRegistry::~AppRegistry() = default;
+// The tracking repository is disposed explicitly first: it holds a subscription to the bridge.
+AppRegistry::~AppRegistry() {
+    if (m_trackingRepository)
+        m_trackingRepository->dispose();
+}
+
+backend::BackendClient *AppRegistry::backendClient() const {
+    if (!m_options.backendClient)
+        throw std::logic_error("The registry was built without a backend client");
+    return m_options.backendClient;
+}
 
 void AppRegistry::overrideSharedPreferences(platform::Preferences *preferences) {
     m_preferences = preferences;
@@ -48,8 +86,9 @@ platform::Preferences *AppRegistry::sharedPreferencesProvider() {
 
 db::AppDatabase *AppRegistry::databaseProvider() {
     if (!m_database) {
-        m_database = m_databasePath.isEmpty() ? std::make_unique<db::AppDatabase>()
-                                              : std::make_unique<db::AppDatabase>(m_databasePath);
+        m_database = m_options.databasePath.isEmpty()
+                         ? std::make_unique<db::AppDatabase>()
+                         : std::make_unique<db::AppDatabase>(m_options.databasePath);
     }
     return m_database.get();
 }
@@ -204,6 +243,263 @@ services::DailyDigestService *AppRegistry::dailyDigestServiceProvider() {
     if (!m_dailyDigestService)
         m_dailyDigestService = std::make_unique<services::DailyDigestService>();
     return m_dailyDigestService.get();
+}
+
+services::DailyDigestBootstrap *AppRegistry::dailyDigestBootstrapProvider() {
+    if (!m_dailyDigestBootstrap) {
+        m_digestUploader = std::make_unique<services::QueuedDigestUploader>(
+            offlineQueueProvider(), supabaseServiceProvider(), backendClient());
+        m_dailyDigestBootstrap = std::make_unique<services::DailyDigestBootstrap>(
+            sharedPreferencesProvider(), dailyDigestServiceProvider(), focusScoreDaoProvider(),
+            deepSessionDaoProvider(), m_digestUploader.get(), m_clock);
+        // run() keeps its outcome in the job's own status and never throws.
+        offline::startDetached(m_dailyDigestBootstrap->run(),
+                               QStringLiteral("Ostrel: Daily digest failed"));
+    }
+    return m_dailyDigestBootstrap.get();
+}
+
+// --- Account and backend ------------------------------------------------------------------------
+
+supabase::SupabaseService *AppRegistry::supabaseServiceProvider() {
+    if (!m_supabase) {
+        supabase::SupabaseService::UrlOpener openUrl = m_options.openUrl;
+        if (!openUrl)
+            openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+        m_supabase = std::make_unique<supabase::SupabaseService>(backendClient(), m_clock,
+                                                                 std::move(openUrl));
+    }
+    return m_supabase.get();
+}
+
+AuthStateValue *AppRegistry::authStateProvider() {
+    if (!m_authState)
+        m_authState = std::make_unique<AuthStateValue>(supabaseServiceProvider());
+    return m_authState.get();
+}
+
+CurrentUser *AppRegistry::currentUserProvider() {
+    if (!m_currentUser)
+        m_currentUser = std::make_unique<CurrentUser>(authStateProvider());
+    return m_currentUser.get();
+}
+
+UserProfile *AppRegistry::userProfileProvider() {
+    if (!m_userProfile)
+        m_userProfile =
+            std::make_unique<UserProfile>(currentUserProvider(), supabaseServiceProvider());
+    return m_userProfile.get();
+}
+
+UserDisplayName *AppRegistry::userDisplayNameProvider() {
+    if (!m_userDisplayName) {
+        m_userDisplayName = std::make_unique<UserDisplayName>(
+            sharedPreferencesProvider(), userProfileProvider(), currentUserProvider());
+    }
+    return m_userDisplayName.get();
+}
+
+LinkedDevices *AppRegistry::linkedDevicesProvider() {
+    if (!m_linkedDevices)
+        m_linkedDevices =
+            std::make_unique<LinkedDevices>(currentUserProvider(), supabaseServiceProvider());
+    return m_linkedDevices.get();
+}
+
+CrossInstallBanner *AppRegistry::shouldShowCrossInstallBannerProvider() {
+    if (!m_crossInstallBanner)
+        m_crossInstallBanner = std::make_unique<CrossInstallBanner>(linkedDevicesProvider());
+    return m_crossInstallBanner.get();
+}
+
+StartupJob *AppRegistry::deviceInitProvider() {
+    if (!m_deviceInit) {
+        // Both are read once, before the first run.
+        supabaseServiceProvider();
+        deviceServiceProvider();
+        m_deviceInit = std::make_unique<StartupJob>(currentUserProvider(),
+                                                    [this] { return registerDevice(); });
+    }
+    return m_deviceInit.get();
+}
+
+QCoro::Task<void> AppRegistry::registerDevice() {
+    if (!m_currentUser || !m_currentUser->isSignedIn())
+        co_return;
+    QPointer<AppRegistry> self(this);
+    try {
+        const QString id = co_await m_deviceService->getDeviceId();
+        if (!self)
+            co_return;
+        const QString name = co_await m_deviceService->getDeviceName();
+        if (!self)
+            co_return;
+        co_await m_supabase->registerDevice(id, name);
+    } catch (...) {
+        // Registration is retried at the next start or change of user; nothing waits for it.
+        qInfo().noquote() << QStringLiteral("Ostrel: Device registration failed: ") +
+                                 offline::errorText(std::current_exception());
+    }
+}
+
+offline::OfflineQueue *AppRegistry::offlineQueueProvider() {
+    if (!m_offlineQueue) {
+        m_connectivityMonitor = m_options.connectivityMonitor
+                                    ? m_options.connectivityMonitor()
+                                    : platform::ConnectivityMonitor::createSystem();
+        m_offlineQueue = std::make_unique<offline::OfflineQueue>(
+            databaseProvider(), supabaseServiceProvider(), m_connectivityMonitor.get(), m_clock);
+        m_offlineQueue->startMonitoring();
+    }
+    return m_offlineQueue.get();
+}
+
+// --- Agent, tracking and classification
+// -----------------------------------------------------------
+
+data::AgentBridgeService *AppRegistry::agentBridgeServiceProvider() {
+    if (!m_agentBridge) {
+        m_agentBridge = m_options.agentBridge ? m_options.agentBridge()
+                                              : std::make_unique<data::AgentBridgeService>();
+    }
+    return m_agentBridge.get();
+}
+
+StartupJob *AppRegistry::agentBootstrapProvider() {
+    if (!m_agentBootstrapJob) {
+        m_agentBootstrap = std::make_unique<data::AgentBootstrap>(agentBridgeServiceProvider(),
+                                                                  activityDaoProvider());
+        m_agentBootstrapJob =
+            std::make_unique<StartupJob>(nullptr, [this] { return bootstrapAgent(); });
+    }
+    return m_agentBootstrapJob.get();
+}
+
+QCoro::Task<void> AppRegistry::bootstrapAgent() {
+    const int stored = co_await m_agentBootstrap->run();
+    Q_UNUSED(stored);
+}
+
+data::TrackingRepositoryImpl *AppRegistry::trackingRepositoryProvider() {
+    if (!m_trackingRepository && trackingPlatformProvider()) {
+        m_trackingRepository =
+            std::make_unique<data::TrackingRepositoryImpl>(agentBridgeServiceProvider());
+    }
+    return m_trackingRepository.get();
+}
+
+services::AppClassificationService *AppRegistry::appClassificationServiceProvider() {
+    if (m_appClassificationBuilt)
+        return m_appClassification.get();
+    m_appClassificationBuilt = true;
+    services::AppIndexService *appIndex = appIndexServiceProvider();
+    if (!appIndex)
+        return nullptr;
+    try {
+        backend::BackendClient *client = backendClient();
+        m_appClassification = std::make_unique<services::AppClassificationService>(
+            appCategoryDaoProvider(), appIndex, [this] { return classificationAccessToken(); },
+            client->config().functionsUrl(QStringLiteral("classify-apps")),
+            client->config().publishableKey, m_clock);
+    } catch (const std::exception &error) {
+        qWarning().noquote() << QStringLiteral("Ostrel: Classification unavailable: ") +
+                                    QString::fromUtf8(error.what());
+    }
+    return m_appClassification.get();
+}
+
+QCoro::Task<std::optional<QString>> AppRegistry::classificationAccessToken() {
+    backend::BackendClient *client = backendClient();
+    if (!client->auth()->currentSession())
+        co_return std::nullopt;
+    const QString token = co_await client->auth()->accessToken();
+    if (token.isEmpty())
+        co_return std::nullopt;
+    co_return token;
+}
+
+StartupJob *AppRegistry::appClassificationInitProvider() {
+    if (!m_appClassificationInit) {
+        appClassificationServiceProvider();
+        m_appClassificationInit = std::make_unique<StartupJob>(
+            currentUserProvider(), [this] { return initializeClassification(); });
+    }
+    return m_appClassificationInit.get();
+}
+
+QCoro::Task<void> AppRegistry::initializeClassification() {
+    if (!m_currentUser || !m_currentUser->isSignedIn() || !m_appClassification)
+        co_return;
+    co_await m_appClassification->initialize();
+}
+
+// --- Frame settings
+// -------------------------------------------------------------------------------
+
+QString AppRegistry::appVersionProvider() const {
+    return QStringLiteral("v") + QStringLiteral(PELTO_VERSION);
+}
+
+SettableText *AppRegistry::selectedWallpaperProvider() {
+    if (!m_selectedWallpaper) {
+        m_selectedWallpaper = std::make_unique<SettableText>(
+            sharedPreferencesProvider()
+                ->getString(QString::fromLatin1(kSelectedWallpaperKey))
+                .value_or(QString::fromLatin1(kDefaultWallpaper)));
+    }
+    return m_selectedWallpaper.get();
+}
+
+SettableBool *AppRegistry::videoBgEnabledProvider() {
+    if (!m_videoBgEnabled)
+        m_videoBgEnabled = std::make_unique<SettableBool>(true);
+    return m_videoBgEnabled.get();
+}
+
+SettableDouble *AppRegistry::videoBgOverlayDarkProvider() {
+    if (!m_videoBgOverlayDark)
+        m_videoBgOverlayDark = std::make_unique<SettableDouble>(kDefaultVideoOverlay);
+    return m_videoBgOverlayDark.get();
+}
+
+SettableDouble *AppRegistry::videoBgOverlayLightProvider() {
+    if (!m_videoBgOverlayLight)
+        m_videoBgOverlayLight = std::make_unique<SettableDouble>(kDefaultVideoOverlay);
+    return m_videoBgOverlayLight.get();
+}
+
+void AppRegistry::startStartupJobs() {
+    deviceInitProvider();
+    nativeSidebarChannelProvider();
+    appClassificationInitProvider();
+    agentBootstrapProvider();
+    dailyDigestBootstrapProvider();
+    adaptiveGoalUpdaterProvider();
+}
+
+QObject *AppRegistry::currentUserObject() {
+    return currentUserProvider();
+}
+QObject *AppRegistry::userDisplayNameObject() {
+    return userDisplayNameProvider();
+}
+QObject *AppRegistry::crossInstallBannerObject() {
+    return shouldShowCrossInstallBannerProvider();
+}
+QObject *AppRegistry::sidebarCollapsedObject() {
+    return sidebarCollapsedProvider();
+}
+QObject *AppRegistry::selectedWallpaperObject() {
+    return selectedWallpaperProvider();
+}
+QObject *AppRegistry::videoBgEnabledObject() {
+    return videoBgEnabledProvider();
+}
+QObject *AppRegistry::videoBgOverlayDarkObject() {
+    return videoBgOverlayDarkProvider();
+}
+QObject *AppRegistry::videoBgOverlayLightObject() {
+    return videoBgOverlayLightProvider();
 }
 
 } // namespace pelto::di

@@ -1,14 +1,18 @@
 #pragma once
 
 #include "core/di/SettableBool.h"
+#include "core/di/SettableValue.h"
 
 #include <pelto/Host.h>
 
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QUrl>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace pelto::db {
 class ActivityDao;
@@ -18,8 +22,14 @@ class DeepSessionDao;
 class FocusScoreDao;
 class SessionDao;
 } // namespace pelto::db
+namespace pelto::backend {
+class BackendClient;
+}
 namespace pelto::data {
+class AgentBootstrap;
+class AgentBridgeService;
 class FocusScoreRepositoryImpl;
+class TrackingRepositoryImpl;
 class OverlayPlatform;
 class TrackingPlatform;
 } // namespace pelto::data
@@ -34,27 +44,72 @@ class DailyStreak;
 class ReportSessions;
 class TodayDeepWorkSeconds;
 } // namespace pelto::goal
+namespace pelto::offline {
+class OfflineQueue;
+}
 namespace pelto::platform {
 class Clock;
+class ConnectivityMonitor;
 class Preferences;
 } // namespace pelto::platform
 namespace pelto::services {
+class AppClassificationService;
 class AppIndexService;
+class DailyDigestBootstrap;
 class DailyDigestService;
 class DeviceService;
+class DigestUploader;
 } // namespace pelto::services
+namespace pelto::supabase {
+class SupabaseService;
+}
 
 namespace pelto::di {
+
+class AuthStateValue;
+class CrossInstallBanner;
+class CurrentUser;
+class LinkedDevices;
+class StartupJob;
+class UserDisplayName;
+class UserProfile;
+
+// What the registry builds its values over, besides the host and the clock. Everything has
+// a working default except the backend client, which start-up sets up first.
+struct AppRegistryOptions {
+    // Empty: the default pelto.db.
+    QString databasePath = {};
+    // Needed by every value that reaches the backend; reading one without it throws.
+    backend::BackendClient *backendClient = nullptr;
+    // Opens sign-in pages in the browser. Default: the desktop's URL handler.
+    std::function<void(const QUrl &)> openUrl = {};
+    // Default: ConnectivityMonitor::createSystem().
+    std::function<std::unique_ptr<platform::ConnectivityMonitor>()> connectivityMonitor = {};
+    // Default: the agent bridge with its own defaults.
+    std::function<std::unique_ptr<data::AgentBridgeService>()> agentBridge = {};
+};
 
 // The App's shared objects, one lazily built member per provider, named after it: built at the
 // first read and kept for the run. Derived values are QObjects with a change signal, so a
 // watcher follows them. The preferences store comes from start-up through
-// overrideSharedPreferences(). Owns everything it builds; UI thread.
+// overrideSharedPreferences(). Owns everything it builds; UI thread. QML reaches it as the
+// singleton `Registry` of the Pelto module.
 class AppRegistry : public QObject {
     Q_OBJECT
+    Q_PROPERTY(QObject *currentUser READ currentUserObject CONSTANT)
+    Q_PROPERTY(QObject *userDisplayName READ userDisplayNameObject CONSTANT)
+    Q_PROPERTY(QObject *shouldShowCrossInstallBanner READ crossInstallBannerObject CONSTANT)
+    Q_PROPERTY(QObject *sidebarCollapsed READ sidebarCollapsedObject CONSTANT)
+    Q_PROPERTY(QObject *selectedWallpaper READ selectedWallpaperObject CONSTANT)
+    Q_PROPERTY(QObject *videoBgEnabled READ videoBgEnabledObject CONSTANT)
+    Q_PROPERTY(QObject *videoBgOverlayDark READ videoBgOverlayDarkObject CONSTANT)
+    Q_PROPERTY(QObject *videoBgOverlayLight READ videoBgOverlayLightObject CONSTANT)
+    Q_PROPERTY(QString appVersion READ appVersionProvider CONSTANT)
 public:
-    // `host` and `clock` must outlive the registry; `databasePath` empty means the default file.
-    AppRegistry(Host *host, platform::Clock *clock, QString databasePath = {},
+    using Options = AppRegistryOptions;
+
+    // `host` and `clock` must outlive the registry, and so must the backend client.
+    AppRegistry(Host *host, platform::Clock *clock, Options options = {},
                 QObject *parent = nullptr);
     ~AppRegistry() override;
 
@@ -92,13 +147,69 @@ public:
     goal::AdaptiveGoalUpdater *adaptiveGoalUpdaterProvider();
 
     services::DailyDigestService *dailyDigestServiceProvider();
+    // The digest start-up job, started at its first read; uploads through the offline queue.
+    services::DailyDigestBootstrap *dailyDigestBootstrapProvider();
+
+    // --- Account and backend -------------------------------------------------------------------
+
+    supabase::SupabaseService *supabaseServiceProvider();
+    AuthStateValue *authStateProvider();
+    CurrentUser *currentUserProvider();
+    UserProfile *userProfileProvider();
+    UserDisplayName *userDisplayNameProvider();
+    LinkedDevices *linkedDevicesProvider();
+    CrossInstallBanner *shouldShowCrossInstallBannerProvider();
+    // Registers this computer among the signed-in user's devices, again at every change of the
+    // user; never fails.
+    StartupJob *deviceInitProvider();
+    // Built with its connectivity monitor, and already replaying stored writes on every link.
+    offline::OfflineQueue *offlineQueueProvider();
+
+    // --- Agent, tracking and classification ----------------------------------------------------
+
+    data::AgentBridgeService *agentBridgeServiceProvider();
+    // Agent health and the start-up copy of its waiting events, started at the first read.
+    StartupJob *agentBootstrapProvider();
+    // None without a tracking platform; disposed with the registry.
+    data::TrackingRepositoryImpl *trackingRepositoryProvider();
+    // None without an app index, or when building it fails.
+    services::AppClassificationService *appClassificationServiceProvider();
+    // Classifies the installed applications once a user is signed in; runs again when the user
+    // changes (the service itself classifies once per run).
+    StartupJob *appClassificationInitProvider();
+
+    // --- Frame settings ------------------------------------------------------------------------
+
+    QString appVersionProvider() const;
+    SettableText *selectedWallpaperProvider();
+    SettableBool *videoBgEnabledProvider();
+    SettableDouble *videoBgOverlayDarkProvider();
+    SettableDouble *videoBgOverlayLightProvider();
+
+    // Builds the jobs that start-up keeps alive for the run: device registration, the sidebar
+    // channel, classification, the agent bootstrap, the daily digest and the weekly goal check.
+    void startStartupJobs();
 
 private:
     QCoro::Task<HostReply> onSidebarCall(QString method, Value arguments);
+    backend::BackendClient *backendClient() const;
+    QCoro::Task<void> registerDevice();
+    QCoro::Task<void> initializeClassification();
+    QCoro::Task<void> bootstrapAgent();
+    QCoro::Task<std::optional<QString>> classificationAccessToken();
+
+    QObject *currentUserObject();
+    QObject *userDisplayNameObject();
+    QObject *crossInstallBannerObject();
+    QObject *sidebarCollapsedObject();
+    QObject *selectedWallpaperObject();
+    QObject *videoBgEnabledObject();
+    QObject *videoBgOverlayDarkObject();
+    QObject *videoBgOverlayLightObject();
 
     Host *m_host;
     QPointer<platform::Clock> m_clock;
-    QString m_databasePath;
+    Options m_options;
     QPointer<platform::Preferences> m_preferences;
 
     std::unique_ptr<db::AppDatabase> m_database;
@@ -122,6 +233,32 @@ private:
     std::unique_ptr<goal::ReportSessions> m_reportSessions;
     std::unique_ptr<goal::AdaptiveGoalUpdater> m_adaptiveGoalUpdater;
     std::unique_ptr<services::DailyDigestService> m_dailyDigestService;
+
+    std::unique_ptr<supabase::SupabaseService> m_supabase;
+    std::unique_ptr<AuthStateValue> m_authState;
+    std::unique_ptr<CurrentUser> m_currentUser;
+    std::unique_ptr<UserProfile> m_userProfile;
+    std::unique_ptr<UserDisplayName> m_userDisplayName;
+    std::unique_ptr<LinkedDevices> m_linkedDevices;
+    std::unique_ptr<CrossInstallBanner> m_crossInstallBanner;
+    std::unique_ptr<StartupJob> m_deviceInit;
+    std::unique_ptr<platform::ConnectivityMonitor> m_connectivityMonitor;
+    std::unique_ptr<offline::OfflineQueue> m_offlineQueue;
+    std::unique_ptr<services::DigestUploader> m_digestUploader;
+    std::unique_ptr<services::DailyDigestBootstrap> m_dailyDigestBootstrap;
+
+    std::unique_ptr<data::AgentBridgeService> m_agentBridge;
+    std::unique_ptr<data::AgentBootstrap> m_agentBootstrap;
+    std::unique_ptr<StartupJob> m_agentBootstrapJob;
+    std::unique_ptr<data::TrackingRepositoryImpl> m_trackingRepository;
+    std::unique_ptr<services::AppClassificationService> m_appClassification;
+    bool m_appClassificationBuilt = false;
+    std::unique_ptr<StartupJob> m_appClassificationInit;
+
+    std::unique_ptr<SettableText> m_selectedWallpaper;
+    std::unique_ptr<SettableBool> m_videoBgEnabled;
+    std::unique_ptr<SettableDouble> m_videoBgOverlayDark;
+    std::unique_ptr<SettableDouble> m_videoBgOverlayLight;
 };
 
 } // namespace pelto::di

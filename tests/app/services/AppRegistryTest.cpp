@@ -25,7 +25,8 @@ private slots:
     void preferencesMustBeOverridden() {
         testing::FakeHost host;
         platform::FakeClock clock(QDateTime(QDate(2026, 5, 20), QTime(9, 0)));
-        di::AppRegistry registry(&host, &clock, m_dir.filePath(QStringLiteral("a.db")));
+        di::AppRegistry registry(&host, &clock,
+                                 {.databasePath = m_dir.filePath(QStringLiteral("a.db"))});
         QString message;
         try {
             registry.sharedPreferencesProvider();
@@ -41,7 +42,8 @@ private slots:
     void valuesAreBuiltOnceAndWired() {
         testing::FakeHost host;
         platform::FakeClock clock(QDateTime(QDate(2026, 5, 20), QTime(9, 0)));
-        di::AppRegistry registry(&host, &clock, m_dir.filePath(QStringLiteral("b.db")));
+        di::AppRegistry registry(&host, &clock,
+                                 {.databasePath = m_dir.filePath(QStringLiteral("b.db"))});
         auto prefs = platform::Preferences::load(m_dir.filePath(QStringLiteral("q.json")));
         registry.overrideSharedPreferences(prefs.get());
 
@@ -73,7 +75,8 @@ private slots:
     void sidebarToggleFlipsTheCollapsedValue() {
         testing::FakeHost host;
         platform::FakeClock clock(QDateTime(QDate(2026, 5, 20), QTime(9, 0)));
-        di::AppRegistry registry(&host, &clock, m_dir.filePath(QStringLiteral("c.db")));
+        di::AppRegistry registry(&host, &clock,
+                                 {.databasePath = m_dir.filePath(QStringLiteral("c.db"))});
         const QString channel = QString::fromLatin1(channels::kSidebar);
         QVERIFY(!host.hasAppHandler(channel));
         registry.nativeSidebarChannelProvider();

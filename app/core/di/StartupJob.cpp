@@ -1,0 +1,43 @@
+#include "core/di/StartupJob.h"
+
+#include "core/di/CurrentUser.h"
+#include "core/services/offline/DetachedTask.h"
+
+#include <QPointer>
+
+namespace pelto::di {
+
+StartupJob::StartupJob(CurrentUser *user, Body body, QObject *parent)
+    : AsyncValue(parent)
+    , m_body(std::move(body)) {
+    if (user)
+        connect(user, &CurrentUser::changed, this, &StartupJob::rerun);
+    rerun();
+}
+
+void StartupJob::rerun() {
+    const quint64 generation = ++m_generation;
+    setLoading();
+    offline::startDetached(run(generation), QStringLiteral("Ostrel: Start-up job failed"));
+}
+
+QCoro::Task<void> StartupJob::run(quint64 generation) {
+    QPointer<StartupJob> self(this);
+    QString failure;
+    try {
+        co_await m_body();
+    } catch (...) {
+        failure = offline::errorText(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    ++m_completedRuns;
+    if (generation != m_generation)
+        co_return;
+    if (failure.isNull())
+        setData();
+    else
+        setError(failure);
+}
+
+} // namespace pelto::di
