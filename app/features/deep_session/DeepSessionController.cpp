@@ -3,21 +3,27 @@
 #include "core/database/daos/DeepSessionDao.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Preferences.h"
+#include "core/services/device/DeviceService.h"
 #include "core/services/offline/DetachedTask.h"
+#include "core/services/offline/OfflineQueue.h"
+#include "core/services/supabase/SupabaseService.h"
 #include "features/deep_session/TrackingToggle.h"
 
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QUuid>
 
 #include <exception>
+#include <stdexcept>
 
 namespace pelto::deep_session {
 
 namespace {
 
 using namespace std::chrono_literals;
+using ojson = nlohmann::ordered_json;
 
 void log(const QString &line) {
     qInfo().noquote() << line;
@@ -27,6 +33,22 @@ QCoro::Task<void> updateRow(db::DeepSessionDao *dao, QString localId,
                             db::DeepSessionRecordsCompanion changes) {
     const qint64 changed = co_await dao->updateSession(std::move(localId), std::move(changes));
     Q_UNUSED(changed);
+}
+
+QCoro::Task<void> markRowSynced(db::DeepSessionDao *dao, QString localId, QString cloudId) {
+    const qint64 changed = co_await dao->markSynced(std::move(localId), std::move(cloudId));
+    Q_UNUSED(changed);
+}
+
+// The online action of a write whose controller went away before the queue ran it: failing
+// makes the queue store the write, so it still reaches the backend at a later replay.
+QCoro::Task<void> controllerGone() {
+    throw std::runtime_error("the session controller is gone");
+    co_return;
+}
+
+ojson textOrNull(const std::optional<QString> &text) {
+    return text ? ojson(text->toStdString()) : ojson(nullptr);
 }
 
 // The menu bar is only told; nothing waits for its answer.
@@ -48,14 +70,15 @@ QCoro::Task<void> sendToMenuBar(HostChannel *channel, Value arguments) {
 
 DeepSessionController::DeepSessionController(platform::Clock *clock, db::DeepSessionDao *dao,
                                              Host *host, platform::Preferences *preferences,
-                                             TrackingAccess tracking, QObject *parent)
+                                             TrackingAccess tracking, Cloud cloud, QObject *parent)
     : QObject(parent)
     , m_clock(clock)
     , m_dao(dao)
     , m_menubar(host->channel(QString::fromLatin1(channels::kMenubar)))
     , m_menubarEvents(host->channel(QString::fromLatin1(channels::kMenubarEvents)))
     , m_preferences(preferences)
-    , m_tracking(std::move(tracking)) {
+    , m_tracking(std::move(tracking))
+    , m_cloud(cloud) {
     m_listener =
         m_menubarEvents->addEventListener([this](const Value &event) { onMenuBarEvent(event); });
 }
@@ -81,6 +104,7 @@ void DeepSessionController::publish(DeepSessionState next) {
 
 void DeepSessionController::stopTimers() {
     m_tick.reset();
+    m_progress.reset();
 }
 
 void DeepSessionController::startSession(int minutes, bool autoSuppress, QStringList focusApps,
@@ -112,10 +136,15 @@ void DeepSessionController::startSession(int minutes, bool autoSuppress, QString
     offline::startDetached(m_dao->insertSession(db::DeepSessionRecordsCompanion::insert(
                                localId, now, qint64(minutes) * 60, intention, focusAppsJson)),
                            QStringLiteral("Ostrel: Failed to save deep session"));
+    offline::startDetached(createCloudRecord(localId, minutes * 60, intention, focusApps, now),
+                           QStringLiteral("Ostrel: Failed to create cloud session"));
 
     m_tick = m_clock->createTimer();
     connect(m_tick.get(), &platform::Timer::timeout, this, &DeepSessionController::tick);
     m_tick->start(1s, true);
+    m_progress = m_clock->createTimer();
+    connect(m_progress.get(), &platform::Timer::timeout, this, &DeepSessionController::progress);
+    m_progress->start(kProgressInterval, true);
 }
 
 void DeepSessionController::tick() {
@@ -138,6 +167,7 @@ void DeepSessionController::complete() {
             .arg(m_state.durationSeconds)
             .arg(m_state.switchCount));
     finishLocalRow(m_state, QStringLiteral("completed"));
+    finishCloudRecord(m_state, QStringLiteral("completed"));
     publish(DeepSessionState{});
     pushMenuBar();
 }
@@ -155,16 +185,26 @@ void DeepSessionController::finishEarly() {
                 .arg(m_state.elapsedSeconds)
                 .arg(m_state.switchCount));
     finishLocalRow(m_state, QStringLiteral("cancelled"));
+    finishCloudRecord(m_state, QStringLiteral("cancelled"));
+}
+
+DeepSessionController::EndValues DeepSessionController::endValues(const DeepSessionState &ended,
+                                                                  const QString &status) {
+    EndValues values;
+    values.status = status;
+    // A completed session counts its full planned length, whatever the last tick stored.
+    values.elapsedSeconds =
+        status == QLatin1String("completed") ? ended.durationSeconds : ended.elapsedSeconds;
+    values.switchCount = ended.switchCount;
+    values.phoneUnlocks = ended.phoneUnlocks;
+    return values;
 }
 
 void DeepSessionController::finishLocalRow(const DeepSessionState &ended, const QString &status) {
     if (!ended.localSessionId)
         return;
-    // A completed session counts its full planned length, whatever the last tick stored.
-    const int elapsed =
-        status == QLatin1String("completed") ? ended.durationSeconds : ended.elapsedSeconds;
     db::DeepSessionRecordsCompanion changes;
-    changes.elapsedSeconds = elapsed;
+    changes.elapsedSeconds = endValues(ended, status).elapsedSeconds;
     changes.status = status;
     changes.switchCount = ended.switchCount;
     changes.phoneUnlocks = ended.phoneUnlocks;
@@ -249,6 +289,251 @@ void DeepSessionController::toggleTracking() {
     } catch (...) {
         log(QStringLiteral("Ostrel: Toggle tracking error: ") +
             offline::errorText(std::current_exception()));
+    }
+}
+
+// --- Backend row and device events ---------------------------------------------------------------
+
+class DeepSessionController::CloudWrite {
+public:
+    explicit CloudWrite(DeepSessionController *controller)
+        : m_controller(controller) {
+        ++controller->m_pendingCloudWrites;
+    }
+    ~CloudWrite() {
+        if (m_controller && --m_controller->m_pendingCloudWrites == 0)
+            emit m_controller->cloudWritesSettled();
+    }
+    CloudWrite(const CloudWrite &) = delete;
+    CloudWrite &operator=(const CloudWrite &) = delete;
+
+private:
+    QPointer<DeepSessionController> m_controller;
+};
+
+bool DeepSessionController::hasBackendSession() const {
+    return m_cloud.queue && m_cloud.supabase && m_cloud.devices &&
+           m_cloud.supabase->isAuthenticated();
+}
+
+QCoro::Task<void> DeepSessionController::createCloudRecord(QString localId, int durationSeconds,
+                                                           std::optional<QString> intention,
+                                                           QStringList focusApps,
+                                                           QDateTime startedAt) {
+    if (!hasBackendSession())
+        co_return;
+    QPointer<DeepSessionController> self(this);
+    CloudWrite write(this);
+    // From here until the create's answer, an end of this session keeps its values for its row.
+    m_awaitingCloudId.insert(localId);
+
+    QString deviceId;
+    auto cloudId = std::make_shared<std::optional<QString>>();
+    std::exception_ptr failure;
+    try {
+        deviceId = co_await m_cloud.devices->getDeviceId();
+        if (!self)
+            co_return;
+        ojson data = ojson::object();
+        data["user_id"] = textOrNull(m_cloud.supabase->userId());
+        data["device_id"] = deviceId.toStdString();
+        data["device_type"] = supabase::SupabaseService::kDeviceType;
+        data["intention"] = textOrNull(intention);
+        data["duration_seconds"] = durationSeconds;
+        data["status"] = "active";
+        data["started_at"] = supabase::SupabaseService::localTimestamp(startedAt).toStdString();
+        // Only the row write (and remembering its id) runs as the queued write's online action;
+        // anything that fails after the row exists must not make the queue store the insert, or
+        // its replay would create a second row.
+        offline::OfflineQueue::OnlineAction action = [self, localId, deviceId, durationSeconds,
+                                                      intention, cloudId] {
+            if (!self)
+                return controllerGone();
+            return self->createOnline(localId, deviceId, durationSeconds, intention, cloudId);
+        };
+        const QString operation = QStringLiteral("insert");
+        const QString table = QStringLiteral("deep_sessions");
+        co_await m_cloud.queue->execute(std::move(data), std::move(action), operation, table);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    m_awaitingCloudId.remove(localId);
+    const std::optional<EndValues> endedEarly =
+        m_endedBeforeCloudId.contains(localId)
+            ? std::optional<EndValues>(m_endedBeforeCloudId.take(localId))
+            : std::nullopt;
+    if (failure) {
+        log(QStringLiteral("Ostrel: Failed to create cloud session: ") +
+            offline::errorText(failure));
+        co_return;
+    }
+    // Stored for a later replay: this run never learns the row's id, so nothing more is sent.
+    if (!*cloudId)
+        co_return;
+    const QString id = **cloudId;
+
+    ojson payload = ojson::object();
+    payload["duration_seconds"] = durationSeconds;
+    payload["intention"] = textOrNull(intention);
+    payload["focus_apps"] = ojson::array();
+    for (const QString &app : focusApps)
+        payload["focus_apps"].push_back(app.toStdString());
+    const QString started = QStringLiteral("session_started");
+    co_await sendDeviceEvent(deviceId, id, started, std::move(payload));
+    if (!self)
+        co_return;
+    // The session ended before its row's id was known; its row gets the values it ended with.
+    if (endedEarly)
+        co_await endCloudRecord(id, *endedEarly);
+}
+
+QCoro::Task<void>
+DeepSessionController::createOnline(QString localId, QString deviceId, int durationSeconds,
+                                    std::optional<QString> intention,
+                                    std::shared_ptr<std::optional<QString>> cloudId) {
+    QPointer<DeepSessionController> self(this);
+    const QString id = co_await m_cloud.supabase->createDeepSession(
+        std::move(deviceId), durationSeconds, intention.value_or(QString()));
+    *cloudId = id;
+    if (!self)
+        co_return;
+    offline::startDetached(markRowSynced(m_dao, localId, id),
+                           QStringLiteral("Ostrel: Failed to mark deep session synced"));
+    m_awaitingCloudId.remove(localId);
+    // The id belongs to the session that asked for it; an answer that arrives after that session
+    // ended never reaches the idle state or a newer session.
+    if (m_state.localSessionId == localId) {
+        DeepSessionState next = m_state;
+        next.cloudSessionId = id;
+        publish(std::move(next));
+    }
+}
+
+void DeepSessionController::progress() {
+    if (!m_state.isActive || !m_state.cloudSessionId || !hasBackendSession())
+        return;
+    // Planned lengths are whole minutes, so the last progress moment is the moment of completion.
+    // The end write carries the final values; a progress write sent beside it could reach the
+    // row after it and leave the completed row one second short.
+    if (m_state.elapsedSeconds + 1 >= m_state.durationSeconds)
+        return;
+    offline::startDetached(syncProgress(*m_state.cloudSessionId, m_state.elapsedSeconds,
+                                        m_state.switchCount, m_state.phoneUnlocks),
+                           QStringLiteral("Ostrel: Failed to sync session to cloud"));
+}
+
+QCoro::Task<void> DeepSessionController::syncProgress(QString cloudId, int elapsedSeconds,
+                                                      int switchCount, int phoneUnlocks) {
+    QPointer<DeepSessionController> self(this);
+    CloudWrite write(this);
+    try {
+        ojson data = ojson::object();
+        data["_id"] = cloudId.toStdString();
+        data["elapsed_seconds"] = elapsedSeconds;
+        data["switch_count"] = switchCount;
+        data["phone_unlocks"] = phoneUnlocks;
+        auto ran = std::make_shared<bool>(false);
+        offline::OfflineQueue::OnlineAction action = [self, cloudId, elapsedSeconds, switchCount,
+                                                      phoneUnlocks, ran] {
+            if (!self)
+                return controllerGone();
+            return self->updateOnline(cloudId, elapsedSeconds, switchCount, phoneUnlocks,
+                                      std::nullopt, ran);
+        };
+        const QString operation = QStringLiteral("update");
+        const QString table = QStringLiteral("deep_sessions");
+        co_await m_cloud.queue->execute(std::move(data), std::move(action), operation, table);
+    } catch (...) {
+        log(QStringLiteral("Ostrel: Failed to sync session to cloud: ") +
+            offline::errorText(std::current_exception()));
+    }
+}
+
+void DeepSessionController::finishCloudRecord(const DeepSessionState &ended,
+                                              const QString &status) {
+    if (!ended.cloudSessionId) {
+        // Its create is still on its way: the row gets these values once its id arrives.
+        if (ended.localSessionId && m_awaitingCloudId.contains(*ended.localSessionId))
+            m_endedBeforeCloudId.insert(*ended.localSessionId, endValues(ended, status));
+        return;
+    }
+    offline::startDetached(endCloudRecord(*ended.cloudSessionId, endValues(ended, status)),
+                           QStringLiteral("Ostrel: Failed to end cloud session"));
+}
+
+QCoro::Task<void> DeepSessionController::endCloudRecord(QString cloudId, EndValues values) {
+    if (!hasBackendSession())
+        co_return;
+    QPointer<DeepSessionController> self(this);
+    CloudWrite write(this);
+    QString deviceId;
+    auto ran = std::make_shared<bool>(false);
+    try {
+        deviceId = co_await m_cloud.devices->getDeviceId();
+        if (!self)
+            co_return;
+        ojson data = ojson::object();
+        data["_id"] = cloudId.toStdString();
+        data["elapsed_seconds"] = values.elapsedSeconds;
+        data["switch_count"] = values.switchCount;
+        data["phone_unlocks"] = values.phoneUnlocks;
+        data["status"] = values.status.toStdString();
+        offline::OfflineQueue::OnlineAction action = [self, cloudId, values, ran] {
+            if (!self)
+                return controllerGone();
+            return self->updateOnline(cloudId, values.elapsedSeconds, values.switchCount,
+                                      values.phoneUnlocks, values.status, ran);
+        };
+        const QString operation = QStringLiteral("update");
+        const QString table = QStringLiteral("deep_sessions");
+        co_await m_cloud.queue->execute(std::move(data), std::move(action), operation, table);
+    } catch (...) {
+        log(QStringLiteral("Ostrel: Failed to end cloud session: ") +
+            offline::errorText(std::current_exception()));
+        co_return;
+    }
+    // Stored for a later replay: the phone hears nothing until the row itself was updated.
+    if (!self || !*ran)
+        co_return;
+    ojson payload = ojson::object();
+    payload["status"] = values.status.toStdString();
+    payload["elapsed_seconds"] = values.elapsedSeconds;
+    payload["switch_count"] = values.switchCount;
+    payload["phone_unlocks"] = values.phoneUnlocks;
+    const QString ended = QStringLiteral("session_ended");
+    co_await sendDeviceEvent(deviceId, cloudId, ended, std::move(payload));
+}
+
+QCoro::Task<void> DeepSessionController::updateOnline(QString cloudId, int elapsedSeconds,
+                                                      int switchCount, int phoneUnlocks,
+                                                      std::optional<QString> status,
+                                                      std::shared_ptr<bool> ran) {
+    supabase::SupabaseService::DeepSessionUpdate update;
+    update.sessionId = std::move(cloudId);
+    update.elapsedSeconds = elapsedSeconds;
+    update.phoneUnlocks = phoneUnlocks;
+    update.switchCount = switchCount;
+    update.status = std::move(status);
+    co_await m_cloud.supabase->updateDeepSession(std::move(update));
+    *ran = true;
+}
+
+QCoro::Task<void> DeepSessionController::sendDeviceEvent(QString deviceId, QString cloudId,
+                                                         QString eventType, ojson payload) {
+    // Told on its own: the backend row is written already, and a failed event must neither undo
+    // nor repeat that write.
+    const QString context = QStringLiteral("Ostrel: Failed to send device event ") + eventType;
+    try {
+        supabase::SupabaseService::DeviceEvent event;
+        event.deviceId = std::move(deviceId);
+        event.eventType = std::move(eventType);
+        event.payload = std::move(payload);
+        event.sessionId = std::move(cloudId);
+        co_await m_cloud.supabase->publishDeviceEvent(std::move(event));
+    } catch (...) {
+        log(context + QStringLiteral(": ") + offline::errorText(std::current_exception()));
     }
 }
 

@@ -5,8 +5,13 @@
 #include <pelto/Host.h>
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QObject>
+#include <QSet>
 
+#include <nlohmann/json.hpp>
+
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,26 +26,52 @@ namespace pelto::db {
 class DeepSessionDao;
 }
 
+namespace pelto::offline {
+class OfflineQueue;
+}
+
+namespace pelto::supabase {
+class SupabaseService;
+}
+
+namespace pelto::services {
+class DeviceService;
+}
+
 namespace pelto::deep_session {
 
 class TrackingToggle;
 
+// What the controller needs to mirror sessions to the backend. Without all three a session runs
+// locally only. (Declared outside the controller so that it can be a defaulted argument of the
+// controller's constructor; reach it as DeepSessionController::Cloud.)
+struct DeepSessionCloud {
+    offline::OfflineQueue *queue = nullptr;
+    supabase::SupabaseService *supabase = nullptr;
+    services::DeviceService *devices = nullptr;
+};
+
 // Runs the user's timed deep-work session: counts its seconds on the injected clock, keeps its
-// local row in deep_session_records, mirrors it to the host's menu-bar item and answers the
-// menu bar's actions. Owns the tick timer and the menu-bar action listener; UI thread; one per
-// run, its state read by the tracking service, the greetings, the frame and the home page.
+// local row in deep_session_records, mirrors it to its own backend row through the offline queue
+// (created at the start, progress every 30 s, closed at the end) and tells the phone through
+// device events, keeps the host's menu-bar item up to date and answers the menu bar's actions.
+// Owns the tick and progress timers and the menu-bar action listener; UI thread; one per run, its
+// state read by the tracking service, the settings sync, the greetings, the frame and the home
+// page.
 class DeepSessionController : public QObject {
     Q_OBJECT
 public:
     static constexpr auto kDefaultMinutes = 25;
     static constexpr auto kLastDurationKey = "last_session_duration";
+    static constexpr std::chrono::seconds kProgressInterval{30};
 
     // Gives the tracking engine once it exists, else nullptr.
     using TrackingAccess = std::function<TrackingToggle *()>;
+    using Cloud = DeepSessionCloud;
 
     DeepSessionController(platform::Clock *clock, db::DeepSessionDao *dao, Host *host,
                           platform::Preferences *preferences, TrackingAccess tracking = {},
-                          QObject *parent = nullptr);
+                          Cloud cloud = {}, QObject *parent = nullptr);
     ~DeepSessionController() override;
 
     const DeepSessionState &state() const { return m_state; }
@@ -55,24 +86,58 @@ public:
     void onUrgeDetected();
     void onUrgeResisted();
 
-    // Stops the timer and the menu-bar listener; the controller does nothing afterwards.
+    // Stops the timers and the menu-bar listener; the controller does nothing afterwards.
     void dispose();
+
+    // Backend writes started and not finished yet (each with its device event), so a caller can
+    // wait until the backend has everything the controller sent.
+    int pendingCloudWrites() const { return m_pendingCloudWrites; }
 
 signals:
     void stateChanged();
+    // pendingCloudWrites() dropped to 0.
+    void cloudWritesSettled();
 
 private:
+    // What an ended session sends to its backend row.
+    struct EndValues {
+        QString status;
+        int elapsedSeconds = 0;
+        int switchCount = 0;
+        int phoneUnlocks = 0;
+    };
+    // Counts one cloud write for as long as it lives.
+    class CloudWrite;
+
     void publish(DeepSessionState next);
     void tick();
+    void progress();
     void complete();
-    // Cancels the timer and finishes the running session's local row as "cancelled".
+    // Cancels the timers and finishes the running session's rows as "cancelled".
     void finishEarly();
     void finishLocalRow(const DeepSessionState &ended, const QString &status);
+    void finishCloudRecord(const DeepSessionState &ended, const QString &status);
+    static EndValues endValues(const DeepSessionState &ended, const QString &status);
     void stopTimers();
     void pushMenuBar();
-    QCoro::Task<void> sendMenuBar(Value arguments);
     void onMenuBarEvent(const Value &event);
     void toggleTracking();
+
+    bool hasBackendSession() const;
+    QCoro::Task<void> createCloudRecord(QString localId, int durationSeconds,
+                                        std::optional<QString> intention, QStringList focusApps,
+                                        QDateTime startedAt);
+    QCoro::Task<void> createOnline(QString localId, QString deviceId, int durationSeconds,
+                                   std::optional<QString> intention,
+                                   std::shared_ptr<std::optional<QString>> cloudId);
+    QCoro::Task<void> syncProgress(QString cloudId, int elapsedSeconds, int switchCount,
+                                   int phoneUnlocks);
+    QCoro::Task<void> endCloudRecord(QString cloudId, EndValues values);
+    QCoro::Task<void> updateOnline(QString cloudId, int elapsedSeconds, int switchCount,
+                                   int phoneUnlocks, std::optional<QString> status,
+                                   std::shared_ptr<bool> ran);
+    QCoro::Task<void> sendDeviceEvent(QString deviceId, QString cloudId, QString eventType,
+                                      nlohmann::ordered_json payload);
 
     platform::Clock *m_clock;
     db::DeepSessionDao *m_dao;
@@ -80,9 +145,17 @@ private:
     HostChannel *m_menubarEvents;
     platform::Preferences *m_preferences;
     TrackingAccess m_tracking;
+    Cloud m_cloud;
     std::unique_ptr<platform::Timer> m_tick;
+    std::unique_ptr<platform::Timer> m_progress;
     std::optional<HostChannel::ListenerId> m_listener;
     DeepSessionState m_state;
+    // Local ids of sessions whose create is on its way and whose cloud id is not known yet.
+    QSet<QString> m_awaitingCloudId;
+    // Sessions that ended while their create was on its way: the values their own backend row
+    // receives once its id arrives.
+    QHash<QString, EndValues> m_endedBeforeCloudId;
+    int m_pendingCloudWrites = 0;
 };
 
 } // namespace pelto::deep_session
