@@ -23,9 +23,11 @@
 #include "core/services/digest/DailyDigestBootstrap.h"
 #include "core/services/digest/DailyDigestService.h"
 #include "core/services/digest/QueuedDigestUploader.h"
+#include "core/services/greeting/GreetingService.h"
 #include "core/services/offline/DetachedTask.h"
 #include "core/services/offline/OfflineQueue.h"
 #include "core/services/supabase/SupabaseService.h"
+#include "core/services/tracking/TrackingService.h"
 #include "data/datasources/agent/AgentBootstrap.h"
 #include "data/datasources/agent/AgentBridgeService.h"
 #include "data/datasources/platform/OverlayPlatform.h"
@@ -34,6 +36,7 @@
 #include "data/repositories/TrackingRepositoryImpl.h"
 #include "domain/usecases/CalculateFocusScore.h"
 #include "domain/usecases/DetectDistraction.h"
+#include "features/deep_session/DeepSessionController.h"
 #include "features/goal/AdaptiveGoalUpdater.h"
 #include "features/goal/DailyGoalMinutes.h"
 #include "features/goal/DailyStreak.h"
@@ -62,8 +65,16 @@ AppRegistry::AppRegistry(Host *host, platform::Clock *clock, Options options, QO
     , m_options(std::move(options)) {}
 
 // Members go in reverse order of declaration, so every value dies before what it was built from.
-// The tracking repository is disposed explicitly first: it holds a subscription to the bridge.
+// The tracking service and the session controller, which reach each other, stop first; the
+// tracking repository is disposed explicitly: it holds a subscription to the bridge.
 AppRegistry::~AppRegistry() {
+    if (m_trackingService)
+        m_trackingService->dispose();
+    if (m_deepSessionController)
+        m_deepSessionController->dispose();
+    m_greetingService.reset();
+    m_trackingService.reset();
+    m_deepSessionController.reset();
     if (m_trackingRepository)
         m_trackingRepository->dispose();
 }
@@ -259,7 +270,7 @@ services::DailyDigestBootstrap *AppRegistry::dailyDigestBootstrapProvider() {
     return m_dailyDigestBootstrap.get();
 }
 
-// --- Account and backend ------------------------------------------------------------------------
+// --- Account and backend -------------------------------------------------------------------------
 
 supabase::SupabaseService *AppRegistry::supabaseServiceProvider() {
     if (!m_supabase) {
@@ -354,8 +365,7 @@ offline::OfflineQueue *AppRegistry::offlineQueueProvider() {
     return m_offlineQueue.get();
 }
 
-// --- Agent, tracking and classification
-// -----------------------------------------------------------
+// --- Agent, tracking and classification ----------------------------------------------------------
 
 data::AgentBridgeService *AppRegistry::agentBridgeServiceProvider() {
     if (!m_agentBridge) {
@@ -433,8 +443,63 @@ QCoro::Task<void> AppRegistry::initializeClassification() {
     co_await m_appClassification->initialize();
 }
 
-// --- Frame settings
-// -------------------------------------------------------------------------------
+// --- Live tracking, sessions and greetings -------------------------------------------------------
+
+tracking::TrackingService *AppRegistry::trackingServiceProvider() {
+    if (!m_trackingService) {
+        tracking::TrackingService::Dependencies dependencies;
+        dependencies.clock = m_clock;
+        dependencies.calculateFocusScore = calculateFocusScoreProvider();
+        dependencies.detectDistraction = detectDistractionProvider();
+        dependencies.focusScoreRepository = focusScoreRepositoryProvider();
+        dependencies.host = m_host;
+        dependencies.repository = trackingRepositoryProvider();
+        dependencies.trackingPlatform = trackingPlatformProvider();
+        dependencies.overlayPlatform = overlayPlatformProvider();
+        dependencies.offlineQueue = offlineQueueProvider();
+        dependencies.supabase = supabaseServiceProvider();
+        // The controller and the classification are reached at each use, so neither has to
+        // exist before the engine.
+        dependencies.sessionController = [this] { return deepSessionControllerProvider(); };
+        dependencies.classification = [this] { return appClassificationServiceProvider(); };
+        m_trackingService = std::make_unique<tracking::TrackingService>(std::move(dependencies));
+    }
+    return m_trackingService.get();
+}
+
+deep_session::DeepSessionController *AppRegistry::deepSessionControllerProvider() {
+    if (!m_deepSessionController) {
+        deep_session::DeepSessionController::Cloud cloud{
+            .queue = offlineQueueProvider(),
+            .supabase = supabaseServiceProvider(),
+            .devices = deviceServiceProvider(),
+        };
+        m_deepSessionController = std::make_unique<deep_session::DeepSessionController>(
+            m_clock, deepSessionDaoProvider(), m_host, sharedPreferencesProvider(),
+            [this]() -> deep_session::TrackingToggle * { return trackingServiceProvider(); },
+            cloud);
+    }
+    return m_deepSessionController.get();
+}
+
+services::GreetingService *AppRegistry::greetingServiceProvider() {
+    if (!m_greetingService) {
+        m_greetingService = std::make_unique<services::GreetingService>(m_clock, [this] {
+            services::GreetingService::Inputs inputs;
+            inputs.sessionActive = deepSessionControllerProvider()->state().isActive;
+            goal::TodayDeepWorkSeconds *today = todayDeepWorkSecondsProvider();
+            if (today->status() == AsyncStatus::Data)
+                inputs.todayDeepWorkSeconds = today->value();
+            goal::DailyStreak *streak = dailyStreakProvider();
+            if (streak->status() == AsyncStatus::Data)
+                inputs.streakDays = streak->value();
+            return inputs;
+        });
+    }
+    return m_greetingService.get();
+}
+
+// --- Frame settings ------------------------------------------------------------------------------
 
 QString AppRegistry::appVersionProvider() const {
     return QStringLiteral("v") + QStringLiteral(PELTO_VERSION);
@@ -477,6 +542,12 @@ void AppRegistry::startStartupJobs() {
     adaptiveGoalUpdaterProvider();
 }
 
+QObject *AppRegistry::trackingServiceObject() {
+    return trackingServiceProvider();
+}
+QObject *AppRegistry::deepSessionControllerObject() {
+    return deepSessionControllerProvider();
+}
 QObject *AppRegistry::currentUserObject() {
     return currentUserProvider();
 }

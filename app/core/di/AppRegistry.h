@@ -14,6 +14,12 @@
 #include <memory>
 #include <optional>
 
+namespace pelto::deep_session {
+class DeepSessionController;
+}
+namespace pelto::tracking {
+class TrackingService;
+}
 namespace pelto::db {
 class ActivityDao;
 class AppCategoryDao;
@@ -59,6 +65,7 @@ class DailyDigestBootstrap;
 class DailyDigestService;
 class DeviceService;
 class DigestUploader;
+class GreetingService;
 } // namespace pelto::services
 namespace pelto::supabase {
 class SupabaseService;
@@ -105,6 +112,8 @@ class AppRegistry : public QObject {
     Q_PROPERTY(QObject *videoBgOverlayDark READ videoBgOverlayDarkObject CONSTANT)
     Q_PROPERTY(QObject *videoBgOverlayLight READ videoBgOverlayLightObject CONSTANT)
     Q_PROPERTY(QString appVersion READ appVersionProvider CONSTANT)
+    Q_PROPERTY(QObject *trackingService READ trackingServiceObject CONSTANT)
+    Q_PROPERTY(QObject *deepSessionController READ deepSessionControllerObject CONSTANT)
 public:
     using Options = AppRegistryOptions;
 
@@ -150,7 +159,7 @@ public:
     // The digest start-up job, started at its first read; uploads through the offline queue.
     services::DailyDigestBootstrap *dailyDigestBootstrapProvider();
 
-    // --- Account and backend -------------------------------------------------------------------
+    // --- Account and backend ---------------------------------------------------------------------
 
     supabase::SupabaseService *supabaseServiceProvider();
     AuthStateValue *authStateProvider();
@@ -165,7 +174,7 @@ public:
     // Built with its connectivity monitor, and already replaying stored writes on every link.
     offline::OfflineQueue *offlineQueueProvider();
 
-    // --- Agent, tracking and classification ----------------------------------------------------
+    // --- Agent, tracking and classification ------------------------------------------------------
 
     data::AgentBridgeService *agentBridgeServiceProvider();
     // Agent health and the start-up copy of its waiting events, started at the first read.
@@ -178,7 +187,15 @@ public:
     // changes (the service itself classifies once per run).
     StartupJob *appClassificationInitProvider();
 
-    // --- Frame settings ------------------------------------------------------------------------
+    // --- Live tracking, sessions and greetings ---------------------------------------------------
+
+    // The live tracking engine; building it installs the overlay's answer handler.
+    tracking::TrackingService *trackingServiceProvider();
+    // The deep-work session; building it starts listening to the menu bar's actions.
+    deep_session::DeepSessionController *deepSessionControllerProvider();
+    services::GreetingService *greetingServiceProvider();
+
+    // --- Frame settings --------------------------------------------------------------------------
 
     QString appVersionProvider() const;
     SettableText *selectedWallpaperProvider();
@@ -198,6 +215,8 @@ private:
     QCoro::Task<void> bootstrapAgent();
     QCoro::Task<std::optional<QString>> classificationAccessToken();
 
+    QObject *trackingServiceObject();
+    QObject *deepSessionControllerObject();
     QObject *currentUserObject();
     QObject *userDisplayNameObject();
     QObject *crossInstallBannerObject();
@@ -254,6 +273,10 @@ private:
     std::unique_ptr<services::AppClassificationService> m_appClassification;
     bool m_appClassificationBuilt = false;
     std::unique_ptr<StartupJob> m_appClassificationInit;
+
+    std::unique_ptr<deep_session::DeepSessionController> m_deepSessionController;
+    std::unique_ptr<tracking::TrackingService> m_trackingService;
+    std::unique_ptr<services::GreetingService> m_greetingService;
 
     std::unique_ptr<SettableText> m_selectedWallpaper;
     std::unique_ptr<SettableBool> m_videoBgEnabled;

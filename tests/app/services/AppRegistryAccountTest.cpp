@@ -16,8 +16,11 @@
 #include "core/services/classification/AppClassificationService.h"
 #include "core/services/device/DeviceService.h"
 #include "core/services/digest/DailyDigestBootstrap.h"
+#include "core/services/greeting/GreetingService.h"
 #include "core/services/offline/OfflineQueue.h"
 #include "core/services/supabase/SupabaseService.h"
+#include "core/services/tracking/TrackingService.h"
+#include "features/deep_session/DeepSessionController.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -325,6 +328,36 @@ private slots:
         QCOMPARE(rows.size(), size_t(1));
         QCOMPARE(QString::fromStdString(rows[0]["date"].get<std::string>()),
                  yesterday.toString(Qt::ISODate));
+    }
+
+    void trackingAndSessionReachEachOther() {
+        auto client = m_env.client();
+        waitTask(client->auth()->signUp(newEmail(), kPassword, ojson::object()));
+        auto r = registryFor(std::move(client));
+        deep_session::DeepSessionController *controller =
+            r->registry->deepSessionControllerProvider();
+        // The menu bar's toggle reaches the tracking engine, which the registry builds on demand.
+        r->host.emitEvent(QString::fromLatin1(channels::kMenubarEvents), "toggleTracking");
+        tracking::TrackingService *tracking = r->registry->trackingServiceProvider();
+        QTRY_VERIFY(tracking->isTracking());
+        QCOMPARE(r->registry->trackingServiceProvider(), tracking);
+
+        // A session started from the menu bar gets a backend row of the signed-in user.
+        r->host.emitEvent(QString::fromLatin1(channels::kMenubarEvents), "startSession");
+        QVERIFY(controller->state().isActive);
+        QCOMPARE(controller->state().durationSeconds, 25 * 60);
+        QTRY_VERIFY(controller->state().cloudSessionId.has_value());
+        QVERIFY(!r->registry->greetingServiceProvider()->homeGreeting().isEmpty());
+
+        r->host.emitEvent(QString::fromLatin1(channels::kMenubarEvents), "toggleTracking");
+        QTRY_VERIFY(!tracking->isTracking());
+        controller->endSession();
+        QTRY_COMPARE(controller->pendingCloudWrites(), 0);
+        backend::RestQuery query(QStringLiteral("deep_sessions"));
+        query.eq(QStringLiteral("user_id"), r->harness->userId());
+        const ojson rows = waitTask(r->harness->rest()->select(query));
+        QCOMPARE(rows.size(), size_t(1));
+        QCOMPARE(rows[0]["status"], "cancelled");
     }
 
     void frameSettings_data() {
