@@ -258,6 +258,18 @@ private slots:
         QCOMPARE(text(rows[0], "status"), QStringLiteral("completed"));
         QCOMPARE(rows[0]["elapsed_seconds"].get<int>(), 1500);
         QVERIFY(!rows[0]["ended_at"].is_null());
+
+        // No intention is stored as null, not as an empty text.
+        const QString bare = waitTask(service->createDeepSession("mac-1", 600, QString()));
+        rows = waitTask(service->getDeepSessions());
+        bool found = false;
+        for (const auto &row : rows) {
+            if (text(row, "id") == bare) {
+                found = true;
+                QVERIFY(row["intention"].is_null());
+            }
+        }
+        QVERIFY(found);
     }
 
     void deepSessionsNewestFirstAtMost500() {

@@ -237,7 +237,8 @@ QCoro::Task<QString> SupabaseService::createDeepSession(QString deviceId, qint64
     row["user_id"] = uid ? ojson(str(*uid)) : ojson(nullptr);
     row["device_id"] = str(deviceId);
     row["device_type"] = kDeviceType;
-    row["intention"] = str(intention);
+    // A session without an intention is stored with null, as its queued form is.
+    row["intention"] = intention.isNull() ? ojson(nullptr) : ojson(str(intention));
     row["duration_seconds"] = durationSeconds;
     row["status"] = "active";
     row["started_at"] = str(now());

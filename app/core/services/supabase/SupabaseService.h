@@ -92,7 +92,8 @@ public:
     };
     QCoro::Task<void> publishDeviceEvent(DeviceEvent event);
 
-    // Makes no session test (the caller does); gives the backend id of the new row.
+    // Makes no session test (the caller does); gives the backend id of the new row. A null
+    // intention is sent as null.
     QCoro::Task<QString> createDeepSession(QString deviceId, qint64 durationSeconds,
                                            QString intention);
     struct DeepSessionUpdate {
