@@ -1,15 +1,8 @@
 #include "DbFixture.h"
-#include "FakeHost.h"
 #include "LogCapture.h"
+#include "SessionHarness.h"
 
-#include "core/database/AppDatabase.h"
-#include "core/database/daos/DeepSessionDao.h"
-#include "core/platform/Clock.h"
-#include "core/platform/Preferences.h"
-#include "features/deep_session/DeepSessionController.h"
 #include "features/deep_session/TrackingToggle.h"
-
-#include <QTemporaryDir>
 
 #include <stdexcept>
 
@@ -18,7 +11,6 @@ using namespace std::chrono_literals;
 using db::DeepSessionRecord;
 using deep_session::DeepSessionController;
 using deep_session::DeepSessionState;
-using platform::FakeClock;
 using testing::FakeHost;
 using testing::LogCapture;
 
@@ -39,22 +31,15 @@ public:
     void stopTracking() override { calls << QStringLiteral("stop"); }
 };
 
-// A controller over a real database file, a fake host and a fake clock.
-struct Harness {
+// The shared controller set-up, with a fake engine behind its tracking toggle.
+struct Harness : trackingtest::SessionHarness {
     explicit Harness(const QString &dir)
-        : database(dir + QStringLiteral("/pelto.db"))
-        , clock(QDateTime(QDate(2026, 3, 10), QTime(9, 0)))
-        , dao(&database, &clock)
-        , preferences(platform::Preferences::load(dir + QStringLiteral("/prefs.json")))
-        , controller(&clock, &dao, &host, preferences.get(), [this] { return &tracking; }) {
-        host.answer(QString::fromLatin1(channels::kMenubar),
-                    QStringLiteral("updateSessionInMenuBar"), nullptr);
-    }
+        : SessionHarness(dir, [this] { return &tracking; }) {}
 
     std::vector<DeepSessionRecord> rows() {
         // The controller's writes are not awaited; two reads behind them see their result.
-        awaitOk(dao.getAll());
-        return awaitOk(dao.getAll());
+        awaitOk(sessionDao.getAll());
+        return awaitOk(sessionDao.getAll());
     }
 
     QList<FakeHost::Call> menuBarCalls() const {
@@ -66,13 +51,7 @@ struct Harness {
         host.emitEvent(QString::fromLatin1(channels::kMenubarEvents), Value(text));
     }
 
-    db::AppDatabase database;
-    FakeClock clock;
-    db::DeepSessionDao dao;
-    std::unique_ptr<platform::Preferences> preferences;
-    FakeHost host;
     FakeTracking tracking;
-    DeepSessionController controller;
 };
 
 } // namespace
@@ -81,14 +60,7 @@ class DeepSessionControllerTest : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_root;
-    int m_count = 0;
-
-    QString nextDir() {
-        const QString name = QStringLiteral("h%1").arg(++m_count);
-        QDir(m_root.path()).mkpath(name);
-        return m_root.filePath(name);
-    }
+    trackingtest::HarnessFolders m_folders;
 
 private slots:
     void endsAndStoresTheRow_data();
@@ -124,7 +96,7 @@ void DeepSessionControllerTest::endsAndStoresTheRow() {
     QFETCH(QString, logLine);
 
     LogCapture log;
-    Harness h(nextDir());
+    Harness h(m_folders.next());
     h.controller.startSession(25, true, {QStringLiteral("code"), QStringLiteral("kitty")},
                               QStringLiteral("write the parser"));
     const QString localId = h.controller.state().localSessionId.value_or(QString());
@@ -185,7 +157,7 @@ void DeepSessionControllerTest::endsAndStoresTheRow() {
 }
 
 void DeepSessionControllerTest::countsOnlyDuringASession() {
-    Harness h(nextDir());
+    Harness h(m_folders.next());
     h.controller.incrementSwitch();
     h.controller.incrementPhoneUnlock();
     h.controller.onUrgeDetected();
@@ -212,7 +184,7 @@ void DeepSessionControllerTest::countsOnlyDuringASession() {
 }
 
 void DeepSessionControllerTest::menuBarShowsProgress() {
-    Harness h(nextDir());
+    Harness h(m_folders.next());
     h.controller.startSession(25);
     QCOMPARE(h.menuBarCalls().first().arguments.dump(),
              std::string(R"({"isActive":true,"remaining":1500,"progress":0.0})"));
@@ -258,7 +230,7 @@ void DeepSessionControllerTest::menuBarActions() {
     QFETCH(QStringList, trackingCalls);
 
     LogCapture log;
-    Harness h(nextDir());
+    Harness h(m_folders.next());
     if (storedMinutes > 0)
         h.preferences->setInt(QString::fromLatin1(DeepSessionController::kLastDurationKey),
                               storedMinutes);
@@ -280,7 +252,7 @@ void DeepSessionControllerTest::menuBarActions() {
 }
 
 void DeepSessionControllerTest::startDuringASessionClosesTheRunningOne() {
-    Harness h(nextDir());
+    Harness h(m_folders.next());
     h.controller.startSession(25, false, {QStringLiteral("code")}, QStringLiteral("first"));
     const QString firstId = *h.controller.state().localSessionId;
     h.controller.incrementSwitch();

@@ -2,6 +2,7 @@
 
 #include "DbFixture.h"
 #include "FakeHost.h"
+#include "SessionHarness.h"
 
 #include "core/database/AppDatabase.h"
 #include "core/database/daos/AppCategoryDao.h"
@@ -111,20 +112,18 @@ struct Classified {
     qint64 score;
 };
 
-// The service over a real database file, the fake host (which answers the menu bar, the overlay
-// and "activateApp" with null), the fake clock, the real session controller and, when asked, a
-// loaded classification service. The service is built by create(), so a test can change the
-// set-up first.
-struct Harness {
+// The service over the session harness's database file, fake host (which also answers the
+// popover, the overlay and "activateApp" with null), fake clock and real session controller,
+// and, when asked, a loaded classification service. The service is built by create(), so a test
+// can change the set-up first.
+struct Harness : SessionHarness {
     explicit Harness(const QString &dir)
-        : folder(dir)
-        , clock(QDateTime(QDate(2026, 3, 10), QTime(9, 0)))
-        , database(dir + QStringLiteral("/pelto.db"))
+        : SessionHarness(
+              dir, [this]() -> pelto::deep_session::TrackingToggle * { return service.get(); })
+        , folder(dir)
         , scoreDao(&database)
         , scores(&scoreDao)
-        , sessionDao(&database, &clock)
         , categoryDao(&database)
-        , preferences(pelto::platform::Preferences::load(dir + QStringLiteral("/prefs.json")))
         , trackingPlatform(&host)
         , detect(&clock)
         , repository(&clock) {
@@ -132,19 +131,12 @@ struct Harness {
         using pelto::channels::kOverlay;
         using pelto::channels::kTracking;
         host.answer(QString::fromLatin1(kMenubar), QStringLiteral("updatePopover"), nullptr);
-        host.answer(QString::fromLatin1(kMenubar), QStringLiteral("updateSessionInMenuBar"),
-                    nullptr);
         host.answer(QString::fromLatin1(kOverlay), QStringLiteral("showOverlay"), nullptr);
         host.answer(QString::fromLatin1(kTracking), QStringLiteral("activateApp"), nullptr);
-        controller = std::make_unique<pelto::deep_session::DeepSessionController>(
-            &clock, &sessionDao, &host, preferences.get(),
-            [this]() -> pelto::deep_session::TrackingToggle * { return service.get(); });
     }
 
-    ~Harness() {
-        service.reset();
-        controller.reset();
-    }
+    // The service first: it reaches the controller through its session access.
+    ~Harness() { service.reset(); }
 
     // Loads these classifications the way a run does: cached rows plus an index that lists them.
     void classify(const QList<Classified> &apps) {
@@ -190,7 +182,7 @@ struct Harness {
             .overlayPlatform = overlay.get(),
             .offlineQueue = nullptr,
             .supabase = nullptr,
-            .sessionController = [this] { return controller.get(); },
+            .sessionController = [this] { return &controller; },
             .classification = {},
             .nudgeCooldownSeconds = {},
         };
@@ -271,14 +263,9 @@ struct Harness {
     static QCoro::Task<std::optional<QString>> noToken() { co_return std::nullopt; }
 
     QString folder;
-    pelto::platform::FakeClock clock;
-    pelto::testing::FakeHost host;
-    pelto::db::AppDatabase database;
     pelto::db::FocusScoreDao scoreDao;
     pelto::data::FocusScoreRepositoryImpl scores;
-    pelto::db::DeepSessionDao sessionDao;
     pelto::db::AppCategoryDao categoryDao;
-    std::unique_ptr<pelto::platform::Preferences> preferences;
     pelto::data::TrackingPlatform trackingPlatform;
     pelto::domain::CalculateFocusScore calculate;
     pelto::domain::DetectDistraction detect;
@@ -286,7 +273,6 @@ struct Harness {
     std::unique_ptr<pelto::services::AppIndexService> appIndex;
     std::unique_ptr<pelto::services::AppClassificationService> classification;
     std::unique_ptr<pelto::data::OverlayPlatform> overlay;
-    std::unique_ptr<pelto::deep_session::DeepSessionController> controller;
     int cooldown = 0;
     bool withRepository = true;
     int eventCount = 0;

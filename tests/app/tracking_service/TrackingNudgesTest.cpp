@@ -1,8 +1,6 @@
 #include "LogCapture.h"
 #include "TrackingHarness.h"
 
-#include <QTemporaryDir>
-
 using namespace pelto;
 using namespace trackingtest;
 using domain::EventType;
@@ -84,9 +82,9 @@ void play(Harness &h, const QStringList &script) {
             h.host.callApp(QString::fromLatin1(channels::kOverlay), QStringLiteral("nudgeResponse"),
                            Value(f.value(1).toStdString()));
         } else if (verb == QLatin1String("session")) {
-            h.controller->startSession(f.value(1).toInt());
+            h.controller.startSession(f.value(1).toInt());
         } else if (verb == QLatin1String("end")) {
-            h.controller->endSession();
+            h.controller.endSession();
         } else {
             const QString title = f.value(2).isEmpty() ? QString() : f.value(2);
             const QString name = f.value(3).isEmpty() ? QString() : f.value(3);
@@ -107,14 +105,7 @@ class TrackingNudgesTest : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_root;
-    int m_count = 0;
-
-    QString nextDir() {
-        const QString name = QStringLiteral("h%1").arg(++m_count);
-        QDir(m_root.path()).mkpath(name);
-        return m_root.filePath(name);
-    }
+    HarnessFolders m_folders;
 
 private slots:
     void nudgeRules_data() {
@@ -309,12 +300,12 @@ private slots:
         QFETCH(Rule, rule);
 
         LogCapture log;
-        Harness h(nextDir());
+        Harness h(m_folders.next());
         h.classify(kApps);
         h.cooldown = rule.cooldown;
         h.create(rule.withOverlay);
         if (rule.minutes > 0)
-            h.controller->startSession(rule.minutes, true, rule.focusApps);
+            h.controller.startSession(rule.minutes, true, rule.focusApps);
         if (rule.elapsedBefore > 0)
             h.advance(std::chrono::seconds(rule.elapsedBefore));
         h.start();
@@ -325,8 +316,8 @@ private slots:
         for (const QString &id : rule.activated)
             activated << QStringLiteral(R"({"bundleId":"%1"})").arg(id);
         QCOMPARE(h.activated(), activated);
-        QCOMPARE(h.controller->state().urgesTotal, rule.urges);
-        QCOMPARE(h.controller->state().urgesResisted, rule.resisted);
+        QCOMPARE(h.controller.state().urgesTotal, rule.urges);
+        QCOMPARE(h.controller.state().urgesResisted, rule.resisted);
         for (const QString &line : rule.logs)
             QVERIFY2(log.lines().contains(line),
                      qPrintable(line + QStringLiteral("\n--- logged:\n") +
@@ -382,10 +373,10 @@ private slots:
         QFETCH(bool, classified);
         QFETCH(QString, message);
 
-        Harness h(nextDir());
+        Harness h(m_folders.next());
         h.classify(kApps);
         h.create(true, classified);
-        h.controller->startSession(60, true, {QStringLiteral("code")});
+        h.controller.startSession(60, true, {QStringLiteral("code")});
         h.start();
         h.deliver(EventType::appSwitch, bundleId, QString(), hostName);
         QCOMPARE(h.overlays(), QStringList{nudge(message)});
@@ -393,19 +384,19 @@ private slots:
 
     void startSessionAnswer() {
         LogCapture log;
-        Harness h(nextDir());
+        Harness h(m_folders.next());
         h.create();
         h.start();
         const QString overlay = QString::fromLatin1(channels::kOverlay);
         const QString method = QStringLiteral("nudgeResponse");
 
         h.host.callApp(overlay, method, Value("later"));
-        QVERIFY(!h.controller->state().isActive);
+        QVERIFY(!h.controller.state().isActive);
 
         h.host.callApp(overlay, method, Value("start_session"));
         QVERIFY(log.lines().contains(
             QStringLiteral("Ostrel: User chose to start session from warmup prompt")));
-        const deep_session::DeepSessionState &session = h.controller->state();
+        const deep_session::DeepSessionState &session = h.controller.state();
         QVERIFY(session.isActive);
         QCOMPARE(session.durationSeconds, 3600);
         QCOMPARE(session.intention.value_or(QStringLiteral("<none>")), QString());

@@ -2,7 +2,6 @@
 #include "TrackingHarness.h"
 
 #include <QSignalSpy>
-#include <QTemporaryDir>
 
 using namespace pelto;
 using namespace trackingtest;
@@ -47,17 +46,10 @@ class TrackingServiceTest : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_root;
-    int m_count = 0;
-
-    QString nextDir() {
-        const QString name = QStringLiteral("h%1").arg(++m_count);
-        QDir(m_root.path()).mkpath(name);
-        return m_root.filePath(name);
-    }
+    HarnessFolders m_folders;
 
     std::unique_ptr<Harness> harness() {
-        auto h = std::make_unique<Harness>(nextDir());
+        auto h = std::make_unique<Harness>(m_folders.next());
         h->create();
         return h;
     }
@@ -168,11 +160,11 @@ private slots:
         auto h = harness();
         h->start();
         h->deliver(EventType::appSwitch, QStringLiteral("a"));
-        h->controller->startSession(25);
+        h->controller.startSession(25);
         h->deliver(EventType::appSwitch, QStringLiteral("b"));
         h->deliver(EventType::tabChange, QStringLiteral("b"));
         h->deliver(EventType::appSwitch, QStringLiteral("c"));
-        QCOMPARE(h->controller->state().switchCount, 2);
+        QCOMPARE(h->controller.state().switchCount, 2);
         QCOMPARE(h->service->state().switchCount, 3);
     }
 
@@ -247,7 +239,7 @@ private slots:
     // A score that cannot be stored goes no further: no state, no popover, no upload.
     void failedSaveStopsTheScore() {
         LogCapture log;
-        const QString dir = nextDir();
+        const QString dir = m_folders.next();
         // A folder where the database file must be.
         QVERIFY(QDir(dir).mkpath(QStringLiteral("pelto.db")));
         Harness h(dir);
@@ -437,7 +429,7 @@ private slots:
     }
 
     void withoutRepositoryNothingStarts() {
-        Harness h(nextDir());
+        Harness h(m_folders.next());
         h.withRepository = false;
         h.create();
         h.start();
@@ -472,7 +464,7 @@ private slots:
 
         auto h = harness();
         h->start();
-        h->controller->startSession(25);
+        h->controller.startSession(25);
         platform::FakeClock *clock = &h->clock;
         h->host.setHandler(QString::fromLatin1(channels::kTracking),
                            QStringLiteral("getActiveAppName"),
@@ -485,7 +477,7 @@ private slots:
             h->service.reset();
         h->advance(1s);
 
-        QCOMPARE(h->controller->state().switchCount, destroy ? 0 : 1);
+        QCOMPARE(h->controller.state().switchCount, destroy ? 0 : 1);
         if (!destroy) {
             QCOMPARE(h->service->state().switchCount, 1);
             QCOMPARE(h->service->state().activeAppName, std::optional<QString>("Slow"));
