@@ -115,22 +115,32 @@ public:
     bool start(const QStringList &args = {}) { return server.start(args); }
 
     std::unique_ptr<ClientHarness> client(const QString &name = {}) {
+        return clientAt(server.baseUrl(), name);
+    }
+
+    // A client that reaches the devbackend at `baseUrl`: a proxy in front of it.
+    std::unique_ptr<ClientHarness> clientAt(const QUrl &baseUrl, const QString &name = {}) {
         const QString file =
             name.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : name;
-        return std::make_unique<ClientHarness>(server.baseUrl(),
+        return std::make_unique<ClientHarness>(baseUrl,
                                                prefsDir.filePath(file + QStringLiteral(".json")));
     }
 
     // A fresh signed-in user on a fresh client.
     std::unique_ptr<ClientHarness> signedInClient(const QString &displayName = {}) {
         auto harness = client();
+        signUp(*harness, displayName);
+        return harness;
+    }
+
+    // Signs a fresh user up through `harness`, which leaves it signed in.
+    static void signUp(ClientHarness &harness, const QString &displayName = {}) {
         const QString email = QUuid::createUuid().toString(QUuid::WithoutBraces).left(12) +
                               QStringLiteral("@example.test");
         nlohmann::ordered_json metadata = nlohmann::ordered_json::object();
         if (!displayName.isEmpty())
             metadata["display_name"] = displayName.toStdString();
-        waitTask(harness->auth()->signUp(email, QStringLiteral("correct horse"), metadata));
-        return harness;
+        waitTask(harness.auth()->signUp(email, QStringLiteral("correct horse"), metadata));
     }
 
     DevBackendProcess server;

@@ -11,15 +11,12 @@
 #include "core/services/digest/QueuedDigestUploader.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 using pelto::backend::BackendError;
 using pelto::db::AppDatabase;
-using pelto::db::PendingSyncOperation;
 using pelto::offline::OfflineQueue;
 using pelto::platform::ConnectivityMonitor;
-using pelto::platform::FakeConnectivityMonitor;
 using pelto::supabase::SupabaseService;
 using ojson = nlohmann::ordered_json;
 
@@ -57,43 +54,9 @@ ojson scorePayload(const QString &userId, int score) {
 class OfflineQueueTest : public QObject {
     Q_OBJECT
 
-    // Everything one queue needs; the user is signed in unless asked otherwise.
-    struct Rig {
-        std::unique_ptr<ClientHarness> harness;
-        std::unique_ptr<SupabaseService> service;
-        std::unique_ptr<AppDatabase> db;
-        std::unique_ptr<FakeConnectivityMonitor> monitor;
-        std::unique_ptr<OfflineQueue> queue;
-
-        ~Rig() {
-            queue.reset();
-            db.reset();
-            service.reset();
-            harness.reset();
-        }
-        QString userId() const { return harness->userId(); }
-        std::vector<PendingSyncOperation> pending() const {
-            std::vector<pelto::db::OrderBy> order{{QStringLiteral("id"), false}};
-            const auto rows = waitTask(db->select(&AppDatabase::pendingSyncOperations(),
-                                                  pelto::db::Filter(), order, std::nullopt));
-            std::vector<PendingSyncOperation> out;
-            for (const auto &row : rows)
-                out.push_back(PendingSyncOperation::fromRow(row));
-            return out;
-        }
-    };
-
-    std::unique_ptr<Rig> rig(bool signedIn = true, bool online = true) {
-        auto r = std::make_unique<Rig>();
-        r->harness = signedIn ? m_env.signedInClient() : m_env.client();
-        r->service = m_env.service(r->harness.get());
-        r->db = std::make_unique<AppDatabase>(m_dir.filePath(
-            QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".db")));
-        r->monitor = std::make_unique<FakeConnectivityMonitor>(online);
-        r->queue = std::make_unique<OfflineQueue>(r->db.get(), r->service.get(), r->monitor.get(),
-                                                  r->harness->clock.get());
-        m_env.proxy->clear();
-        return r;
+    // The user is signed in and online unless asked otherwise.
+    std::unique_ptr<QueueRig> rig(bool signedIn = true, bool online = true) {
+        return m_env.queueRig(signedIn, online);
     }
 
     QList<ojson> scoresSent() const {
@@ -110,7 +73,7 @@ private slots:
     // queue as an upsert of daily_digests.
     void digestUploadsMergeByUserAndDate() {
         auto r = rig();
-        pelto::services::QueuedDigestUploader uploader(r->queue.get(), r->service.get(),
+        pelto::services::QueuedDigestUploader uploader(r->queue.get(), r->gateway.get(),
                                                        r->harness->client.get());
         QCOMPARE(uploader.userId(), std::optional<QString>(r->userId()));
         ojson digest = ojson::object();
@@ -201,7 +164,7 @@ private slots:
 
     void onlineWriteRunsAtOnceAndStoresNothing() {
         auto r = rig();
-        SupabaseService *service = r->service.get();
+        SupabaseService *service = r->gateway.get();
         const SupabaseService::FocusScoreUpload upload{
             .score = 77, .recordedAt = r->harness->clock->nowLocal(), .state = "focused"};
         waitTask(r->queue->execute(
@@ -233,8 +196,8 @@ private slots:
             const auto row = pelto::db::PendingSyncOperationsCompanion::insert(
                 QStringLiteral("focus_scores"), QStringLiteral("insert"), QStringLiteral("[1,2]"),
                 r->harness->clock->nowLocal());
-            waitTask(r->db->insert(&AppDatabase::pendingSyncOperations(), row.toColumns(),
-                                   AppDatabase::InsertMode::Plain));
+            waitTask(r->database->insert(&AppDatabase::pendingSyncOperations(), row.toColumns(),
+                                         AppDatabase::InsertMode::Plain));
         }
         waitTask(r->queue->enqueue(scorePayload(r->userId(), 3), QStringLiteral("insert"),
                                    QStringLiteral("focus_scores")));
@@ -328,7 +291,7 @@ private slots:
     void writeStoredOfflineReachesTheBackendWhenTheLinkReturns() {
         auto r = rig(true, false);
         r->queue->startMonitoring();
-        SupabaseService *service = r->service.get();
+        SupabaseService *service = r->gateway.get();
         const SupabaseService::FocusScoreUpload upload{
             .score = 42, .recordedAt = r->harness->clock->nowLocal(), .state = "drifting"};
         int runs = 0;
@@ -357,16 +320,16 @@ private slots:
 
     void storedRowsSurviveARestartOfTheDatabase() {
         auto r = rig();
-        const QString path = r->db->filePath();
+        const QString path = r->database->filePath();
         for (int score : {11, 12})
             waitTask(r->queue->enqueue(scorePayload(r->userId(), score), QStringLiteral("insert"),
                                        QStringLiteral("focus_scores")));
         r->queue.reset();
-        r->db.reset();
+        r->database.reset();
 
-        r->db = std::make_unique<AppDatabase>(path);
-        r->queue = std::make_unique<OfflineQueue>(r->db.get(), r->service.get(), r->monitor.get(),
-                                                  r->harness->clock.get());
+        r->database = std::make_unique<AppDatabase>(path);
+        r->queue = std::make_unique<OfflineQueue>(r->database.get(), r->gateway.get(),
+                                                  r->monitor.get(), r->harness->clock.get());
         QCOMPARE(r->pending().size(), size_t(2));
         waitTask(r->queue->drainQueue());
         QList<int> scores;
@@ -379,14 +342,14 @@ private slots:
     void databaseFailures() {
         auto r = rig(true, false);
         // A file where the database's folder must be: every statement fails.
-        const QString blocker = m_dir.filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
+        const QString blocker = m_env.freshPath();
         QFile file(blocker);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
         r->queue.reset();
-        r->db = std::make_unique<AppDatabase>(blocker + QStringLiteral("/pelto.db"));
-        r->queue = std::make_unique<OfflineQueue>(r->db.get(), r->service.get(), r->monitor.get(),
-                                                  r->harness->clock.get());
+        r->database = std::make_unique<AppDatabase>(blocker + QStringLiteral("/pelto.db"));
+        r->queue = std::make_unique<OfflineQueue>(r->database.get(), r->gateway.get(),
+                                                  r->monitor.get(), r->harness->clock.get());
         pelto::testing::LogCapture logs;
 
         // A write that cannot be stored fails to its caller instead of vanishing quietly.
@@ -413,7 +376,6 @@ private slots:
 
 private:
     GatewayTestEnv m_env;
-    QTemporaryDir m_dir;
 };
 
 QTEST_GUILESS_MAIN(OfflineQueueTest)

@@ -1,6 +1,5 @@
-#include "BackendTestEnv.h"
 #include "FakeHost.h"
-#include "FaultProxy.h"
+#include "GatewayTestEnv.h"
 #include "LogCapture.h"
 
 #include "core/database/AppDatabase.h"
@@ -17,18 +16,15 @@
 #include "core/services/supabase/SupabaseService.h"
 #include "features/deep_session/DeepSessionController.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace pelto;
 using namespace std::chrono_literals;
-using db::AppDatabase;
 using db::DeepSessionRecord;
 using db::PendingSyncOperation;
 using deep_session::DeepSessionController;
 using deep_session::DeepSessionState;
 using ojson = nlohmann::ordered_json;
-using platform::FakeConnectivityMonitor;
 using supabase::SupabaseService;
 using testing::FakeHost;
 using testing::LogCapture;
@@ -58,32 +54,17 @@ QString text(const ojson &value) {
     return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
 }
 
-// A session controller wired as in the App: a real database file, the real offline queue and
-// gateway against the devbackend (through the fault proxy), a device service over a fixed
-// machine, a connectivity monitor the test switches, and one FakeClock for the controller, the
-// queue and the gateway.
-struct Rig {
-    std::unique_ptr<ClientHarness> harness;
-    std::unique_ptr<SupabaseService> service;
-    std::unique_ptr<AppDatabase> database;
+// A session controller wired as in the App over the queue rig (a real database file, the real
+// offline queue and gateway against the devbackend through the recording proxy, a connectivity
+// monitor the test switches), with a device service over a fixed machine and the rig's one
+// FakeClock for the controller, the queue and the gateway.
+struct Rig : QueueRig {
     std::unique_ptr<db::DeepSessionDao> dao;
-    std::unique_ptr<FakeConnectivityMonitor> monitor;
-    std::unique_ptr<offline::OfflineQueue> queue;
     std::unique_ptr<platform::Preferences> preferences;
     std::unique_ptr<services::DeviceService> devices;
     FakeHost host;
     std::unique_ptr<DeepSessionController> controller;
 
-    ~Rig() {
-        controller.reset();
-        queue.reset();
-        dao.reset();
-        database.reset();
-        service.reset();
-        harness.reset();
-    }
-
-    platform::FakeClock &clock() { return *harness->clock; }
     const DeepSessionState &state() const { return controller->state(); }
 
     // Waits until every backend write the controller started has finished.
@@ -127,16 +108,6 @@ struct Rig {
         return out;
     }
 
-    std::vector<PendingSyncOperation> pending() {
-        std::vector<db::OrderBy> order{{QStringLiteral("id"), false}};
-        const auto rows = waitTask(database->select(&AppDatabase::pendingSyncOperations(),
-                                                    db::Filter(), order, std::nullopt));
-        std::vector<PendingSyncOperation> out;
-        for (const auto &row : rows)
-            out.push_back(PendingSyncOperation::fromRow(row));
-        return out;
-    }
-
     DeepSessionRecord localRow(const QString &localId) {
         // The controller's local writes are not awaited; two reads behind them see their result.
         waitTask(dao->getAll());
@@ -158,26 +129,10 @@ class DeepSessionCloudTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<Rig> rig(bool signedIn = true, bool online = true) {
-        auto r = std::make_unique<Rig>();
-        r->harness = std::make_unique<ClientHarness>(
-            m_proxy->baseUrl(), m_dir.filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) +
-                                               QStringLiteral(".json")));
-        if (signedIn) {
-            const QString email = QUuid::createUuid().toString(QUuid::WithoutBraces).left(12) +
-                                  QStringLiteral("@example.test");
-            waitTask(r->harness->auth()->signUp(email, QStringLiteral("correct horse"),
-                                                ojson::object()));
-        }
-        r->service = std::make_unique<SupabaseService>(
-            r->harness->client.get(), r->harness->clock.get(), [](const QUrl &) {});
-        r->database = std::make_unique<AppDatabase>(m_dir.filePath(
-            QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".db")));
+        auto r = m_env.queueRig<Rig>(signedIn, online);
         r->dao = std::make_unique<db::DeepSessionDao>(r->database.get(), r->harness->clock.get());
-        r->monitor = std::make_unique<FakeConnectivityMonitor>(online);
-        r->queue = std::make_unique<offline::OfflineQueue>(
-            r->database.get(), r->service.get(), r->monitor.get(), r->harness->clock.get());
-        r->preferences = platform::Preferences::load(m_dir.filePath(
-            QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral("-prefs.json")));
+        r->preferences =
+            platform::Preferences::load(m_env.freshPath(QStringLiteral("-prefs.json")));
         r->devices = std::make_unique<services::DeviceService>(r->preferences.get(),
                                                                std::make_unique<FixedMachine>());
         r->host.answer(QString::fromLatin1(channels::kMenubar),
@@ -186,9 +141,9 @@ class DeepSessionCloudTest : public QObject {
             r->harness->clock.get(), r->dao.get(), &r->host, r->preferences.get(),
             DeepSessionController::TrackingAccess(),
             DeepSessionController::Cloud{.queue = r->queue.get(),
-                                         .supabase = r->service.get(),
+                                         .supabase = r->gateway.get(),
                                          .devices = r->devices.get()});
-        m_proxy->clear();
+        m_env.proxy->clear();
         return r;
     }
 
@@ -196,7 +151,7 @@ class DeepSessionCloudTest : public QObject {
     // checking that the backend stored the same content.
     QString eventPayload(Rig *r, const QString &sessionId, const QString &eventType) {
         std::optional<ojson> sent;
-        for (const FaultProxy::Request &request : m_proxy->requestsTo("POST", kEvents)) {
+        for (const RecordingProxy::Request &request : m_env.proxy->requestsTo("POST", kEvents)) {
             const ojson body = request.json();
             if (text(body["session_id"]) == sessionId && text(body["event_type"]) == eventType)
                 sent = body["payload"];
@@ -213,12 +168,8 @@ class DeepSessionCloudTest : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        QVERIFY(m_backend.start());
-        m_proxy = std::make_unique<FaultProxy>(m_backend.server.port());
-        QVERIFY(m_proxy->listen());
-    }
-    void cleanup() { m_proxy->passAll(); }
+    void initTestCase() { QVERIFY(m_env.start()); }
+    void cleanup() { m_env.proxy->passAll(); }
 
     void mirrorsTheSessionToItsBackendRow_data();
     void mirrorsTheSessionToItsBackendRow();
@@ -232,9 +183,7 @@ private slots:
     void signedOutSendsNothing();
 
 private:
-    BackendTestEnv m_backend;
-    std::unique_ptr<FaultProxy> m_proxy;
-    QTemporaryDir m_dir;
+    GatewayTestEnv m_env;
 };
 
 void DeepSessionCloudTest::mirrorsTheSessionToItsBackendRow_data() {
@@ -296,7 +245,8 @@ void DeepSessionCloudTest::mirrorsTheSessionToItsBackendRow() {
     // The first progress write, 30 s in: the counters without a status. The progress timer was
     // armed before the tick due at the same moment, so it fires first and sends 29 s.
     QVERIFY(r->run(30));
-    const QList<FaultProxy::Request> firstProgress = m_proxy->requestsTo("PATCH", kSessions);
+    const QList<RecordingProxy::Request> firstProgress =
+        m_env.proxy->requestsTo("PATCH", kSessions);
     QCOMPARE(firstProgress.size(), 1);
     QCOMPARE(firstProgress[0].keys(),
              (QStringList{"elapsed_seconds", "switch_count", "phone_unlocks"}));
@@ -315,7 +265,7 @@ void DeepSessionCloudTest::mirrorsTheSessionToItsBackendRow() {
     QVERIFY(r->settle());
     QCOMPARE(r->state(), DeepSessionState{});
 
-    const QList<FaultProxy::Request> updates = m_proxy->requestsTo("PATCH", kSessions);
+    const QList<RecordingProxy::Request> updates = m_env.proxy->requestsTo("PATCH", kSessions);
     QCOMPARE(updates.size(), progressWrites + 1);
     QCOMPARE(updates.last().keys(), (QStringList{"elapsed_seconds", "switch_count", "phone_unlocks",
                                                  "status", "ended_at"}));
@@ -333,7 +283,7 @@ void DeepSessionCloudTest::mirrorsTheSessionToItsBackendRow() {
                             R"("phone_unlocks":1})")
                  .arg(status)
                  .arg(elapsed));
-    const QList<FaultProxy::Request> sent = m_proxy->requestsTo("POST", kEvents);
+    const QList<RecordingProxy::Request> sent = m_env.proxy->requestsTo("POST", kEvents);
     QCOMPARE(text(sent.last().json()["event_type"]), QStringLiteral("session_ended"));
     QCOMPARE(r->localRow(localId).elapsedSeconds, elapsed);
     QVERIFY(r->pending().empty());
@@ -374,7 +324,7 @@ void DeepSessionCloudTest::createThatCouldNotBeSentIsReplayedOnce() {
     auto r = rig(true, online);
     r->queue->startMonitoring();
     if (online)
-        m_proxy->refuse("POST", kSessions);
+        m_env.proxy->refuse("POST", kSessions);
     LogCapture log;
 
     const QString startedAt = SupabaseService::localTimestamp(r->clock().nowLocal());
@@ -401,8 +351,8 @@ void DeepSessionCloudTest::createThatCouldNotBeSentIsReplayedOnce() {
     QCOMPARE(r->controller->pendingCloudWrites(), 0);
     QCOMPARE(r->pending().size(), size_t(1));
 
-    m_proxy->passAll();
-    m_proxy->clear();
+    m_env.proxy->passAll();
+    m_env.proxy->clear();
     r->monitor->setOnline(true);
     QVERIFY(QTest::qWaitFor([&] { return !r->queue->isDraining(); }, 30000));
     QVERIFY(r->pending().empty());
@@ -411,7 +361,7 @@ void DeepSessionCloudTest::createThatCouldNotBeSentIsReplayedOnce() {
     QCOMPARE(rows.size(), size_t(1));
     QCOMPARE(text(rows[0]["status"]), QStringLiteral("active"));
     QCOMPARE(text(rows[0]["started_at"]), startedAt);
-    QVERIFY(m_proxy->requestsTo("PATCH", kSessions).isEmpty());
+    QVERIFY(m_env.proxy->requestsTo("PATCH", kSessions).isEmpty());
     QVERIFY(r->backendRows(QStringLiteral("device_events")).empty());
     const DeepSessionRecord local = r->localRow(localId);
     QCOMPARE(local.status, QStringLiteral("cancelled"));
@@ -445,7 +395,7 @@ void DeepSessionCloudTest::updatesWhileOfflineReachTheRowLater() {
                                             R"("phone_unlocks":1,"status":"cancelled"})")
                                  .arg(cloudId));
     // The phone hears of an end only once the row itself has been updated.
-    QVERIFY(m_proxy->requestsTo("PATCH", kSessions).isEmpty());
+    QVERIFY(m_env.proxy->requestsTo("PATCH", kSessions).isEmpty());
     QCOMPARE(r->eventsOf(cloudId).count(QStringLiteral("session_ended")), size_t(0));
 
     r->monitor->setOnline(true);
@@ -460,7 +410,7 @@ void DeepSessionCloudTest::updatesWhileOfflineReachTheRowLater() {
 
 void DeepSessionCloudTest::failedDeviceEventsAreNotQueued() {
     auto r = rig();
-    m_proxy->refuse("POST", kEvents);
+    m_env.proxy->refuse("POST", kEvents);
     LogCapture log;
 
     r->controller->startSession(25);
@@ -474,10 +424,10 @@ void DeepSessionCloudTest::failedDeviceEventsAreNotQueued() {
 
     // Both events were tried and refused; the row writes stand, once each, and nothing waits to
     // be replayed.
-    QCOMPARE(m_proxy->requestsTo("POST", kEvents).size(), 2);
-    QCOMPARE(m_proxy->requestsTo("POST", kSessions).size(), 1);
+    QCOMPARE(m_env.proxy->requestsTo("POST", kEvents).size(), 2);
+    QCOMPARE(m_env.proxy->requestsTo("POST", kSessions).size(), 1);
     QCOMPARE(r->backendRows(QStringLiteral("deep_sessions")).size(), size_t(1));
-    QCOMPARE(m_proxy->requestsTo("PATCH", kSessions).size(), 2);
+    QCOMPARE(m_env.proxy->requestsTo("PATCH", kSessions).size(), 2);
     const ojson row = *r->backendSession(cloudId);
     QCOMPARE(text(row["status"]), QStringLiteral("cancelled"));
     QCOMPARE(row["elapsed_seconds"].get<int>(), 45);
@@ -505,15 +455,15 @@ void DeepSessionCloudTest::lateCloudIdStaysWithItsOwnSession() {
     auto r = rig();
 
     // The first session's create stays on its way while the session runs and ends.
-    m_proxy->hold("POST", kSessions);
+    m_env.proxy->hold("POST", kSessions);
     r->controller->startSession(25, true, {}, QStringLiteral("first"));
     const QString firstLocal = *r->state().localSessionId;
-    QVERIFY(QTest::qWaitFor([&] { return m_proxy->heldCount() == 1; }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return m_env.proxy->heldCount() == 1; }, 30000));
     r->controller->incrementSwitch();
     // Time moves without waiting for the backend: the create is held, not slow to time out.
     r->clock().advance(90s);
     QCOMPARE(r->state().cloudSessionId, std::nullopt);
-    m_proxy->passAll();
+    m_env.proxy->passAll();
 
     auto startSecond = [&] {
         r->controller->startSession(10, true, {}, QStringLiteral("second"));
@@ -531,7 +481,7 @@ void DeepSessionCloudTest::lateCloudIdStaysWithItsOwnSession() {
         QVERIFY(QTest::qWaitFor([&] { return r->state().cloudSessionId.has_value(); }, 30000));
     const std::optional<QString> secondCloud = r->state().cloudSessionId;
 
-    m_proxy->release();
+    m_env.proxy->release();
     QVERIFY(r->settle());
     if (answerWhileIdle) {
         QCOMPARE(r->state(), DeepSessionState{});
@@ -566,14 +516,14 @@ void DeepSessionCloudTest::lateCloudIdStaysWithItsOwnSession() {
 
     // The first row got exactly its end; the second its progress and its end.
     int firstUpdates = 0;
-    for (const FaultProxy::Request &request : m_proxy->requestsTo("PATCH", kSessions)) {
+    for (const RecordingProxy::Request &request : m_env.proxy->requestsTo("PATCH", kSessions)) {
         if (request.query.contains(firstId))
             ++firstUpdates;
         else
             QVERIFY2(request.query.contains(secondId), qPrintable(request.query));
     }
     QCOMPARE(firstUpdates, 1);
-    QCOMPARE(m_proxy->requestsTo("PATCH", kSessions).size(), 3);
+    QCOMPARE(m_env.proxy->requestsTo("PATCH", kSessions).size(), 3);
 
     // The phone hears the first session start and end, in that order.
     const std::map<QString, ojson> firstEvents = r->eventsOf(firstId);
@@ -582,7 +532,7 @@ void DeepSessionCloudTest::lateCloudIdStaysWithItsOwnSession() {
              QStringLiteral(R"({"status":"cancelled","elapsed_seconds":90,"switch_count":1,)"
                             R"("phone_unlocks":0})"));
     QStringList firstOrder;
-    for (const FaultProxy::Request &request : m_proxy->requestsTo("POST", kEvents)) {
+    for (const RecordingProxy::Request &request : m_env.proxy->requestsTo("POST", kEvents)) {
         if (text(request.json()["session_id"]) == firstId)
             firstOrder << text(request.json()["event_type"]);
     }
@@ -600,7 +550,7 @@ void DeepSessionCloudTest::signedOutSendsNothing() {
     r->controller->endSession();
     QCOMPARE(r->controller->pendingCloudWrites(), 0);
 
-    QVERIFY(m_proxy->requests().isEmpty());
+    QVERIFY(m_env.proxy->requests().isEmpty());
     QVERIFY(r->pending().empty());
     const DeepSessionRecord local = r->localRow(localId);
     QCOMPARE(local.status, QStringLiteral("cancelled"));

@@ -7,8 +7,6 @@
 #include "core/services/backend/RestQuery.h"
 #include "core/services/offline/OfflineQueue.h"
 
-#include <QTemporaryDir>
-
 using namespace pelto;
 using namespace trackingtest;
 using domain::EventType;
@@ -20,52 +18,30 @@ using ojson = nlohmann::ordered_json;
 class TrackingScoreUploadTest : public QObject {
     Q_OBJECT
 
-    // The service over a signed-in (or signed-out) client; its clock is the client's.
-    struct Rig {
-        std::unique_ptr<ClientHarness> client;
-        std::unique_ptr<supabase::SupabaseService> gateway;
-        std::unique_ptr<db::AppDatabase> database;
+    // The service over the queue rig of a signed-in (or signed-out) client; its clock is the
+    // client's.
+    struct Rig : QueueRig {
         std::unique_ptr<db::FocusScoreDao> scoreDao;
         std::unique_ptr<data::FocusScoreRepositoryImpl> scores;
-        std::unique_ptr<platform::FakeConnectivityMonitor> monitor;
-        std::unique_ptr<offline::OfflineQueue> queue;
         testing::FakeHost host;
         domain::CalculateFocusScore calculate;
         std::unique_ptr<domain::DetectDistraction> detect;
         std::unique_ptr<ScriptedTrackingRepository> repository;
         std::unique_ptr<tracking::TrackingService> service;
 
-        ~Rig() {
-            service.reset();
-            queue.reset();
-            database.reset();
-            gateway.reset();
-            client.reset();
-        }
-
-        std::vector<db::PendingSyncOperation> pending() const {
-            std::vector<db::OrderBy> order{{QStringLiteral("id"), false}};
-            const auto rows = waitTask(database->select(&db::AppDatabase::pendingSyncOperations(),
-                                                        db::Filter(), order, std::nullopt));
-            std::vector<db::PendingSyncOperation> out;
-            for (const auto &row : rows)
-                out.push_back(db::PendingSyncOperation::fromRow(row));
-            return out;
-        }
-
         // Two switches, then the five-minute tick; gives the score once it is stored.
         std::optional<domain::FocusScore> scoreTwoSwitches() {
             waitTask(service->startTrackingAsync());
             // Inside the window that the tick looks back on (an event exactly 300 s old is not).
-            client->clock->advance(std::chrono::seconds(10));
+            harness->clock->advance(std::chrono::seconds(10));
             for (const char *id : {"code", "firefox"}) {
                 domain::ActivityEvent e;
                 e.id = QString::fromLatin1(id);
-                e.timestamp = client->clock->nowLocal();
+                e.timestamp = harness->clock->nowLocal();
                 e.appBundleId = QString::fromLatin1(id);
                 repository->deliver(e);
             }
-            client->clock->advance(std::chrono::seconds(290));
+            harness->clock->advance(std::chrono::seconds(290));
             if (!QTest::qWaitFor([this] { return service->state().currentScore.has_value(); },
                                  20000))
                 return std::nullopt;
@@ -74,23 +50,16 @@ class TrackingScoreUploadTest : public QObject {
     };
 
     std::unique_ptr<Rig> rig(bool signedIn, bool online) {
-        auto r = std::make_unique<Rig>();
-        r->client = signedIn ? m_env.signedInClient() : m_env.client();
-        r->gateway = m_env.service(r->client.get());
-        r->database = std::make_unique<db::AppDatabase>(m_dir.filePath(
-            QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".db")));
+        auto r = m_env.queueRig<Rig>(signedIn, online);
         r->scoreDao = std::make_unique<db::FocusScoreDao>(r->database.get());
         r->scores = std::make_unique<data::FocusScoreRepositoryImpl>(r->scoreDao.get());
-        r->monitor = std::make_unique<platform::FakeConnectivityMonitor>(online);
-        r->queue = std::make_unique<offline::OfflineQueue>(
-            r->database.get(), r->gateway.get(), r->monitor.get(), r->client->clock.get());
-        r->detect = std::make_unique<domain::DetectDistraction>(r->client->clock.get());
-        r->repository = std::make_unique<ScriptedTrackingRepository>(r->client->clock.get());
+        r->detect = std::make_unique<domain::DetectDistraction>(r->harness->clock.get());
+        r->repository = std::make_unique<ScriptedTrackingRepository>(r->harness->clock.get());
         r->host.answer(QString::fromLatin1(channels::kMenubar), QStringLiteral("updatePopover"),
                        nullptr);
         r->service =
             std::make_unique<tracking::TrackingService>(tracking::TrackingService::Dependencies{
-                .clock = r->client->clock.get(),
+                .clock = r->harness->clock.get(),
                 .calculateFocusScore = &r->calculate,
                 .detectDistraction = r->detect.get(),
                 .focusScoreRepository = r->scores.get(),
@@ -126,7 +95,7 @@ private slots:
 
     void signedInTheScoreReachesTheBackend() {
         auto r = rig(true, true);
-        const QString userId = r->client->userId();
+        const QString userId = r->harness->userId();
         const std::optional<domain::FocusScore> score = r->scoreTwoSwitches();
         QVERIFY(score);
         QCOMPARE(score->score, 94);
@@ -140,7 +109,7 @@ private slots:
 
         backend::RestQuery query(QStringLiteral("focus_scores"));
         query.eq(QStringLiteral("user_id"), userId);
-        const ojson rows = waitTask(r->client->rest()->select(query));
+        const ojson rows = waitTask(r->harness->rest()->select(query));
         QCOMPARE(rows.size(), size_t(1));
         QCOMPARE(rows[0]["score"].get<int>(), 94);
         QCOMPARE(rows[0]["state"].get<std::string>(), std::string("deep"));
@@ -152,7 +121,7 @@ private slots:
 
     void offlineTheScoreWaitsInTheQueue() {
         auto r = rig(true, false);
-        const QString userId = r->client->userId();
+        const QString userId = r->harness->userId();
         const std::optional<domain::FocusScore> score = r->scoreTwoSwitches();
         QVERIFY(score);
 
@@ -182,7 +151,6 @@ private slots:
 
 private:
     GatewayTestEnv m_env;
-    QTemporaryDir m_dir;
 };
 
 QTEST_GUILESS_MAIN(TrackingScoreUploadTest)

@@ -14,18 +14,22 @@
 #include <optional>
 #include <vector>
 
-// A loopback HTTP relay in front of the test's devbackend that writes down every request passing
-// through it and can misbehave on purpose for one method and path: refuse the request itself
-// (the backend never sees it) or hold it back until the test releases it, so a test can make one
-// backend call fail or answer late while every other call goes through. Plain HTTP/1.1 with
-// Content-Length bodies, as the App's client sends them. Test thread only.
-class FaultProxy : public QObject {
+// A loopback TCP relay in front of the test's devbackend that writes down every HTTP request
+// passing through it (method, path, query, Prefer header, body), so a test can check the exact
+// JSON a client sent, key order included, and that a call sent nothing at all. It can also
+// misbehave on purpose for one method and path: refuse the request itself with a 503 (the
+// backend never sees it) or hold it back until the test releases it, so one backend call fails
+// or answers late while every other call goes through. Plain HTTP/1.1 with Content-Length
+// bodies, as the App's client sends them; WebSocket connections are relayed without being read
+// after their upgrade request. Test thread only.
+class RecordingProxy : public QObject {
     Q_OBJECT
 public:
     struct Request {
         QByteArray method;
         QString path;
         QString query;
+        QByteArray prefer;
         QByteArray body;
 
         nlohmann::ordered_json json() const;
@@ -33,8 +37,8 @@ public:
         QStringList keys() const;
     };
 
-    explicit FaultProxy(quint16 targetPort, QObject *parent = nullptr);
-    ~FaultProxy() override;
+    explicit RecordingProxy(quint16 targetPort, QObject *parent = nullptr);
+    ~RecordingProxy() override;
 
     bool listen();
     QUrl baseUrl() const;
@@ -50,7 +54,11 @@ public:
     int heldCount() const;
 
     const QList<Request> &requests() const { return m_requests; }
+    // The recorded requests whose path starts with `prefix`.
+    QList<Request> requestsTo(const QString &prefix) const;
+    // The recorded requests with this method and exactly this path.
     QList<Request> requestsTo(const QByteArray &method, const QString &path) const;
+    int connectionCount() const { return m_connections; }
     void clear() { m_requests.clear(); }
 
 private:
@@ -64,6 +72,8 @@ private:
 
     void onNewConnection();
     void onClientData(Link *link);
+    // Bytes for the backend: held back behind a held request, else sent on.
+    void pass(Link *link, const QByteArray &bytes);
     void toUpstream(Link *link, const QByteArray &bytes);
     std::optional<Fault> faultFor(const Request &request) const;
 
@@ -72,4 +82,5 @@ private:
     std::vector<std::unique_ptr<Link>> m_links;
     std::optional<Rule> m_rule;
     QList<Request> m_requests;
+    int m_connections = 0;
 };

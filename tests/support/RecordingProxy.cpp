@@ -1,8 +1,10 @@
-#include "FaultProxy.h"
+#include "RecordingProxy.h"
 
 #include <QTcpSocket>
 
-struct FaultProxy::Link {
+#include <utility>
+
+struct RecordingProxy::Link {
     QTcpSocket *client = nullptr;
     QTcpSocket *upstream = nullptr;
     QByteArray unread;
@@ -11,13 +13,15 @@ struct FaultProxy::Link {
     // A held request and whatever the client sent after it, in order.
     QByteArray held;
     bool holding = false;
+    // After a WebSocket upgrade the bytes are frames, not requests.
+    bool tunnel = false;
 };
 
-nlohmann::ordered_json FaultProxy::Request::json() const {
+nlohmann::ordered_json RecordingProxy::Request::json() const {
     return nlohmann::ordered_json::parse(body.toStdString(), nullptr, false);
 }
 
-QStringList FaultProxy::Request::keys() const {
+QStringList RecordingProxy::Request::keys() const {
     QStringList out;
     const auto value = json();
     if (!value.is_object())
@@ -27,40 +31,40 @@ QStringList FaultProxy::Request::keys() const {
     return out;
 }
 
-FaultProxy::FaultProxy(quint16 targetPort, QObject *parent)
+RecordingProxy::RecordingProxy(quint16 targetPort, QObject *parent)
     : QObject(parent)
     , m_targetPort(targetPort) {
-    connect(&m_server, &QTcpServer::newConnection, this, &FaultProxy::onNewConnection);
+    connect(&m_server, &QTcpServer::newConnection, this, &RecordingProxy::onNewConnection);
 }
 
-FaultProxy::~FaultProxy() {
+RecordingProxy::~RecordingProxy() {
     for (auto &link : m_links) {
         delete link->client;
         delete link->upstream;
     }
 }
 
-bool FaultProxy::listen() {
+bool RecordingProxy::listen() {
     return m_server.listen(QHostAddress::LocalHost, 0);
 }
 
-QUrl FaultProxy::baseUrl() const {
+QUrl RecordingProxy::baseUrl() const {
     return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()));
 }
 
-void FaultProxy::refuse(const QByteArray &method, const QString &path) {
+void RecordingProxy::refuse(const QByteArray &method, const QString &path) {
     m_rule = Rule{Fault::Refuse, method, path};
 }
 
-void FaultProxy::hold(const QByteArray &method, const QString &path) {
+void RecordingProxy::hold(const QByteArray &method, const QString &path) {
     m_rule = Rule{Fault::Hold, method, path};
 }
 
-void FaultProxy::passAll() {
+void RecordingProxy::passAll() {
     m_rule.reset();
 }
 
-void FaultProxy::release() {
+void RecordingProxy::release() {
     for (auto &link : m_links) {
         if (!link->holding)
             continue;
@@ -70,15 +74,24 @@ void FaultProxy::release() {
     }
 }
 
-int FaultProxy::heldCount() const {
+int RecordingProxy::heldCount() const {
     int count = 0;
     for (const auto &link : m_links)
         count += link->holding ? 1 : 0;
     return count;
 }
 
-QList<FaultProxy::Request> FaultProxy::requestsTo(const QByteArray &method,
-                                                  const QString &path) const {
+QList<RecordingProxy::Request> RecordingProxy::requestsTo(const QString &prefix) const {
+    QList<Request> out;
+    for (const Request &r : m_requests) {
+        if (r.path.startsWith(prefix))
+            out.append(r);
+    }
+    return out;
+}
+
+QList<RecordingProxy::Request> RecordingProxy::requestsTo(const QByteArray &method,
+                                                          const QString &path) const {
     QList<Request> out;
     for (const Request &r : m_requests) {
         if (r.method == method && r.path == path)
@@ -87,14 +100,15 @@ QList<FaultProxy::Request> FaultProxy::requestsTo(const QByteArray &method,
     return out;
 }
 
-std::optional<FaultProxy::Fault> FaultProxy::faultFor(const Request &request) const {
+std::optional<RecordingProxy::Fault> RecordingProxy::faultFor(const Request &request) const {
     if (m_rule && m_rule->method == request.method && m_rule->path == request.path)
         return m_rule->fault;
     return std::nullopt;
 }
 
-void FaultProxy::onNewConnection() {
+void RecordingProxy::onNewConnection() {
     while (QTcpSocket *client = m_server.nextPendingConnection()) {
+        ++m_connections;
         client->setParent(nullptr);
         auto link = std::make_unique<Link>();
         Link *l = link.get();
@@ -119,15 +133,27 @@ void FaultProxy::onNewConnection() {
     }
 }
 
-void FaultProxy::toUpstream(Link *link, const QByteArray &bytes) {
+void RecordingProxy::pass(Link *link, const QByteArray &bytes) {
+    if (link->holding)
+        link->held += bytes;
+    else
+        toUpstream(link, bytes);
+}
+
+void RecordingProxy::toUpstream(Link *link, const QByteArray &bytes) {
     if (link->upstream->state() == QAbstractSocket::ConnectedState)
         link->upstream->write(bytes);
     else
         link->unsent += bytes;
 }
 
-void FaultProxy::onClientData(Link *link) {
-    link->unread += link->client->readAll();
+void RecordingProxy::onClientData(Link *link) {
+    const QByteArray data = link->client->readAll();
+    if (link->tunnel) {
+        pass(link, data);
+        return;
+    }
+    link->unread += data;
     // The client sends its next request on a connection only after the answer to the previous
     // one, so whole requests can be judged one at a time.
     for (;;) {
@@ -142,11 +168,20 @@ void FaultProxy::onClientData(Link *link) {
         request.path = target.path();
         request.query = target.query(QUrl::FullyDecoded);
         qsizetype length = 0;
+        bool upgrade = false;
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const QByteArray line = lines[i].trimmed();
             const qsizetype colon = line.indexOf(':');
-            if (colon >= 0 && line.left(colon).trimmed().toLower() == "content-length")
-                length = line.mid(colon + 1).trimmed().toLongLong();
+            if (colon < 0)
+                continue;
+            const QByteArray name = line.left(colon).trimmed().toLower();
+            const QByteArray value = line.mid(colon + 1).trimmed();
+            if (name == "content-length")
+                length = value.toLongLong();
+            else if (name == "prefer")
+                request.prefer = value;
+            else if (name == "upgrade" && value.toLower() == "websocket")
+                upgrade = true;
         }
         if (link->unread.size() < end + 4 + length)
             return;
@@ -155,11 +190,8 @@ void FaultProxy::onClientData(Link *link) {
         link->unread.remove(0, whole.size());
         m_requests.append(request);
 
-        if (link->holding) {
-            link->held += whole;
-            continue;
-        }
-        const std::optional<Fault> fault = faultFor(request);
+        // Behind a held request every later one waits too, whatever the rule says.
+        const std::optional<Fault> fault = link->holding ? std::nullopt : faultFor(request);
         if (fault == Fault::Refuse) {
             const QByteArray body =
                 R"({"code":"503","details":null,"hint":null,"message":"refused by the test proxy"})";
@@ -167,11 +199,15 @@ void FaultProxy::onClientData(Link *link) {
                                 "Content-Type: application/json\r\n"
                                 "Content-Length: " +
                                 QByteArray::number(body.size()) + "\r\n\r\n" + body);
-        } else if (fault == Fault::Hold) {
+            continue;
+        }
+        if (fault == Fault::Hold)
             link->holding = true;
-            link->held += whole;
-        } else {
-            toUpstream(link, whole);
+        pass(link, whole);
+        if (upgrade) {
+            link->tunnel = true;
+            pass(link, std::exchange(link->unread, QByteArray()));
+            return;
         }
     }
 }
