@@ -1,9 +1,15 @@
 #pragma once
 
 #include "core/di/AsyncStatus.h"
+#include "core/services/offline/DetachedTask.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+
+#include <exception>
+#include <optional>
 
 namespace pelto::di {
 
@@ -34,6 +40,33 @@ protected:
     void setData() { transition(AsyncStatus::Data, {}); }
     void setError(const QString &message) { transition(AsyncStatus::Error, message); }
 
+    // Starts a new build of the value: answers fetched for earlier builds no longer count.
+    quint64 nextGeneration() { return ++m_generation; }
+    bool isCurrent(quint64 generation) const { return generation == m_generation; }
+
+    // Awaits one fetch made for the build `generation`. Gives its result while that build is
+    // still the latest; a failure puts the value into its error state. Gives none when the fetch
+    // failed, was overtaken by a newer build or outlived the value: the caller then stops
+    // without touching anything of its own.
+    template <typename T>
+    QCoro::Task<std::optional<T>> fetchFor(quint64 generation, QCoro::Task<T> fetch) {
+        QPointer<AsyncValue> self(this);
+        std::optional<T> result;
+        QString failure;
+        try {
+            result = co_await std::move(fetch);
+        } catch (...) {
+            failure = offline::errorText(std::current_exception());
+        }
+        if (!self || !isCurrent(generation))
+            co_return std::nullopt;
+        if (!failure.isNull()) {
+            setError(failure);
+            co_return std::nullopt;
+        }
+        co_return result;
+    }
+
 private:
     void transition(AsyncStatus status, const QString &error) {
         m_status = status;
@@ -43,6 +76,7 @@ private:
 
     AsyncStatus m_status = AsyncStatus::Loading;
     QString m_error;
+    quint64 m_generation = 0;
 };
 
 } // namespace pelto::di

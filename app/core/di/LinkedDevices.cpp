@@ -19,7 +19,7 @@ LinkedDevices::LinkedDevices(CurrentUser *user, supabase::SupabaseService *supab
 }
 
 LinkedDevices::~LinkedDevices() {
-    ++m_generation;
+    nextGeneration();
     closeChannel();
 }
 
@@ -32,7 +32,7 @@ void LinkedDevices::closeChannel() {
 
 void LinkedDevices::rebuild() {
     // The old user's subscription goes before anything of the new user starts.
-    const quint64 generation = ++m_generation;
+    const quint64 generation = nextGeneration();
     closeChannel();
     m_devices.clear();
     if (!m_user->isSignedIn()) {
@@ -45,21 +45,10 @@ void LinkedDevices::rebuild() {
 }
 
 QCoro::Task<void> LinkedDevices::load(quint64 generation, bool subscribeAfter) {
-    QPointer<LinkedDevices> self(this);
-    std::vector<Device> devices;
-    QString failure;
-    try {
-        devices = co_await m_supabase->getLinkedDevices();
-    } catch (...) {
-        failure = offline::errorText(std::current_exception());
-    }
-    if (!self || generation != m_generation)
+    auto devices = co_await fetchFor(generation, m_supabase->getLinkedDevices());
+    if (!devices)
         co_return;
-    if (!failure.isNull()) {
-        setError(failure);
-        co_return;
-    }
-    m_devices = std::move(devices);
+    m_devices = std::move(*devices);
     setData();
     if (subscribeAfter)
         subscribe(generation);
@@ -68,7 +57,7 @@ QCoro::Task<void> LinkedDevices::load(quint64 generation, bool subscribeAfter) {
 void LinkedDevices::subscribe(quint64 generation) {
     QPointer<LinkedDevices> self(this);
     m_channel = m_supabase->subscribeToLinkedDevices([self, generation](const auto &) {
-        if (!self || generation != self->m_generation)
+        if (!self || !self->isCurrent(generation))
             return;
         offline::startDetached(self->load(generation, false),
                                QStringLiteral("Ostrel: Failed to load linked devices"));

@@ -48,7 +48,6 @@ private:
     supabase::SupabaseService *m_supabase;
     std::unique_ptr<backend::RealtimeChannel> m_channel;
     std::vector<Device> m_devices;
-    quint64 m_generation = 0;
 };
 
 // Whether to suggest installing the phone app: true when the linked devices are known and none

@@ -16,7 +16,7 @@ StartupJob::StartupJob(CurrentUser *user, Body body, QObject *parent)
 }
 
 void StartupJob::rerun() {
-    const quint64 generation = ++m_generation;
+    const quint64 generation = nextGeneration();
     setLoading();
     offline::startDetached(run(generation), QStringLiteral("Ostrel: Start-up job failed"));
 }
@@ -32,7 +32,7 @@ QCoro::Task<void> StartupJob::run(quint64 generation) {
     if (!self)
         co_return;
     ++m_completedRuns;
-    if (generation != m_generation)
+    if (!isCurrent(generation))
         co_return;
     if (failure.isNull())
         setData();

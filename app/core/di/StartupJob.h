@@ -31,7 +31,6 @@ private:
     QCoro::Task<void> run(quint64 generation);
 
     Body m_body;
-    quint64 m_generation = 0;
     int m_completedRuns = 0;
 };
 

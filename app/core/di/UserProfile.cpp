@@ -4,8 +4,6 @@
 #include "core/services/offline/DetachedTask.h"
 #include "core/services/supabase/SupabaseService.h"
 
-#include <QPointer>
-
 namespace pelto::di {
 
 UserProfile::UserProfile(CurrentUser *user, supabase::SupabaseService *supabase, QObject *parent)
@@ -17,7 +15,7 @@ UserProfile::UserProfile(CurrentUser *user, supabase::SupabaseService *supabase,
 }
 
 void UserProfile::rebuild() {
-    const quint64 generation = ++m_generation;
+    const quint64 generation = nextGeneration();
     m_profile.reset();
     if (!m_user->isSignedIn()) {
         setData();
@@ -28,21 +26,10 @@ void UserProfile::rebuild() {
 }
 
 QCoro::Task<void> UserProfile::load(quint64 generation) {
-    QPointer<UserProfile> self(this);
-    std::optional<nlohmann::ordered_json> profile;
-    QString failure;
-    try {
-        profile = co_await m_supabase->getProfile();
-    } catch (...) {
-        failure = offline::errorText(std::current_exception());
-    }
-    if (!self || generation != m_generation)
+    auto profile = co_await fetchFor(generation, m_supabase->getProfile());
+    if (!profile)
         co_return;
-    if (!failure.isNull()) {
-        setError(failure);
-        co_return;
-    }
-    m_profile = std::move(profile);
+    m_profile = std::move(*profile);
     setData();
 }
 

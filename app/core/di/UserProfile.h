@@ -32,7 +32,6 @@ private:
     CurrentUser *m_user;
     supabase::SupabaseService *m_supabase;
     std::optional<nlohmann::ordered_json> m_profile;
-    quint64 m_generation = 0;
 };
 
 } // namespace pelto::di
