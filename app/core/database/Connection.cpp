@@ -19,6 +19,9 @@ std::unique_ptr<Connection> Connection::open(const QString &path, QString *error
         return nullptr;
     }
     sqlite3_extended_result_codes(db, 1);
+    // Another process may hold the file for a moment (a backup, a shell); the worker waits for
+    // it rather than failing a write that nothing retries.
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
     return std::unique_ptr<Connection>(new Connection(db));
 }
 

@@ -29,6 +29,9 @@ struct StatementOutcome {
 // and again.
 class Connection {
 public:
+    // How long a statement waits for another connection's lock before it fails.
+    static constexpr int kBusyTimeoutMs = 5000;
+
     // Opens (creating when missing) the file; on failure returns nothing and fills `error`.
     static std::unique_ptr<Connection> open(const QString &path, QString *error);
     ~Connection();

@@ -8,7 +8,10 @@
 #include "core/platform/Clock.h"
 
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
+
+#include <sqlite3.h>
 
 using namespace pelto::db;
 using pelto::platform::FakeClock;
@@ -140,6 +143,24 @@ private slots:
         const std::vector<ActivityEventRow> rows = awaitOk(dao.getRecentEvents());
         QCOMPARE(rows.size(), 1u);
         QCOMPARE(rows.front().type, QStringLiteral("appSwitch"));
+    }
+
+    void aWriteWaitsForAnotherProcesssLock() {
+        FakeClock clock(kNow);
+        const QString path = freshPath();
+        AppDatabase db(path);
+        ActivityDao dao(&db, &clock);
+        awaitOk(dao.insertEvent(activityEvent(QStringLiteral("a"), QStringLiteral("appSwitch"))));
+
+        // Another connection (a backup, a shell) holds the write lock for a moment.
+        sqlite3 *other = nullptr;
+        QCOMPARE(sqlite3_open(path.toUtf8().constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        QTimer::singleShot(300,
+                           [other] { sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr); });
+        awaitOk(dao.insertEvent(activityEvent(QStringLiteral("b"), QStringLiteral("appSwitch"))));
+        sqlite3_close(other);
+        QCOMPARE(awaitOk(dao.getRecentEvents()).size(), 2u);
     }
 
     void unawaitedOperationsRunInCallOrder() {
