@@ -129,7 +129,11 @@ void AuthClient::scheduleRefresh() {
         std::min<qint64>(kRefreshMargin.count(), std::max<qint64>(m_session->expiresIn / 2, 1));
     const qint64 due = m_session->expiresAt - margin - nowSeconds();
     if (due <= 0) {
-        autoRefresh();
+        // A renewal that hands over a session already due (a local clock ahead of the
+        // server's) starts no second one, which would only wait for the first to finish; the
+        // next accessToken() renews it.
+        if (!m_refreshing)
+            autoRefresh();
         return;
     }
     m_refreshTimer->start(std::chrono::seconds(due), false);
