@@ -3,22 +3,9 @@
 #include "core/di/CurrentUser.h"
 #include "core/di/UserProfile.h"
 #include "core/platform/Preferences.h"
+#include "core/services/backend/JsonText.h"
 
 namespace pelto::di {
-
-namespace {
-
-// The text of a JSON entry, or empty when it is absent or not text.
-QString textEntry(const nlohmann::ordered_json &object, const char *key) {
-    if (!object.is_object())
-        return {};
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_string())
-        return {};
-    return QString::fromStdString(it->get<std::string>());
-}
-
-} // namespace
 
 UserDisplayName::UserDisplayName(platform::Preferences *preferences, UserProfile *profile,
                                  CurrentUser *user, QObject *parent)
@@ -38,15 +25,15 @@ UserDisplayName::UserDisplayName(platform::Preferences *preferences, UserProfile
 void UserDisplayName::recompute() {
     QString next = m_preferences->getString(QString::fromLatin1(kUserNameKey)).value_or(QString());
     if (next.isEmpty() && m_profile->hasData() && m_profile->profile())
-        next = textEntry(*m_profile->profile(), "display_name");
+        next = backend::jsonText(*m_profile->profile(), "display_name");
     const auto &user = m_user->user();
     if (next.isEmpty() && user) {
         const nlohmann::ordered_json &metadata = user->userMetadata;
         // "full_name" stands in only for an absent "display_name", not for an empty one.
         if (metadata.is_object() && metadata.contains("display_name"))
-            next = textEntry(metadata, "display_name");
+            next = backend::jsonText(metadata, "display_name");
         else
-            next = textEntry(metadata, "full_name");
+            next = backend::jsonText(metadata, "full_name");
     }
     if (next.isEmpty() && user) {
         const qsizetype at = user->email.indexOf(QLatin1Char('@'));

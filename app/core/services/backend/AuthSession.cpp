@@ -1,28 +1,19 @@
 #include "AuthSession.h"
 
+#include "JsonText.h"
+
 namespace pelto::backend {
-
-namespace {
-
-QString text(const nlohmann::ordered_json &json, const char *key) {
-    const auto it = json.find(key);
-    if (it == json.end() || !it->is_string())
-        return {};
-    return QString::fromStdString(it->get<std::string>());
-}
-
-} // namespace
 
 std::optional<AuthSession> AuthSession::fromJson(const nlohmann::ordered_json &json,
                                                  qint64 nowSeconds) {
     if (!json.is_object())
         return std::nullopt;
     AuthSession session;
-    session.accessToken = text(json, "access_token");
-    session.refreshToken = text(json, "refresh_token");
+    session.accessToken = jsonText(json, "access_token");
+    session.refreshToken = jsonText(json, "refresh_token");
     if (session.accessToken.isEmpty() || session.refreshToken.isEmpty())
         return std::nullopt;
-    const QString type = text(json, "token_type");
+    const QString type = jsonText(json, "token_type");
     if (!type.isEmpty())
         session.tokenType = type;
     const auto expiresIn = json.find("expires_in");

@@ -1,6 +1,7 @@
 #include "HttpClient.h"
 
 #include "BackendError.h"
+#include "JsonText.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkReply>
@@ -19,13 +20,6 @@ struct DeleteLater {
     }
 };
 
-QString field(const nlohmann::ordered_json &json, const char *key) {
-    const auto it = json.find(key);
-    if (it == json.end() || !it->is_string())
-        return {};
-    return QString::fromStdString(it->get<std::string>());
-}
-
 } // namespace
 
 nlohmann::ordered_json HttpResponse::json() const {
@@ -38,7 +32,7 @@ QString HttpResponse::errorMessage() const {
         // The auth service says "msg" (older versions "error_description"), the REST layer and
         // realtime "message", edge functions usually "error".
         for (const char *key : {"msg", "message", "error_description", "error"}) {
-            const QString text = field(parsed, key);
+            const QString text = jsonText(parsed, key);
             if (!text.isEmpty())
                 return text;
         }

@@ -1,5 +1,6 @@
 #include "RealtimeChannel.h"
 
+#include "JsonText.h"
 #include "RealtimeClient.h"
 #include "core/platform/Clock.h"
 
@@ -11,13 +12,6 @@ namespace pelto::backend {
 namespace {
 
 using ojson = nlohmann::ordered_json;
-
-QString text(const ojson &json, const char *key) {
-    const auto it = json.find(key);
-    if (it == json.end() || !it->is_string())
-        return {};
-    return QString::fromStdString(it->get<std::string>());
-}
 
 } // namespace
 
@@ -118,14 +112,14 @@ void RealtimeChannel::socketClosed() {
 void RealtimeChannel::handleReply(const QString &ref, const nlohmann::ordered_json &payload) {
     if (ref != m_joinRef || !m_wanted)
         return;
-    if (text(payload, "status") == QLatin1String("ok")) {
+    if (jsonText(payload, "status") == QLatin1String("ok")) {
         m_rejoinTimer->stop();
         setState(State::Joined);
         return;
     }
     const auto response = payload.value("response", ojson::object());
-    qWarning().noquote() << "Backend: realtime channel" << m_name << "refused:"
-                         << (response.is_object() ? text(response, "reason") : QString());
+    qWarning().noquote() << "Backend: realtime channel" << m_name
+                         << "refused:" << jsonText(response, "reason");
     setState(State::Errored);
     m_rejoinTimer->start(kRejoinDelay, false);
 }
@@ -138,12 +132,12 @@ void RealtimeChannel::handleMessage(const QString &event, const nlohmann::ordere
         if (!data.is_object())
             return;
         const QString type =
-            text(data, "type").isEmpty() ? text(data, "eventType") : text(data, "type");
+            jsonText(data, "type").isEmpty() ? jsonText(data, "eventType") : jsonText(data, "type");
         if (type != QLatin1String("INSERT"))
             return;
         const auto record =
             data.contains("record") ? data["record"] : data.value("new", ojson::object());
-        emit inserted(record, text(data, "table"));
+        emit inserted(record, jsonText(data, "table"));
         return;
     }
     if (event == QLatin1String("phx_error") || (event == QLatin1String("phx_close") && m_wanted)) {

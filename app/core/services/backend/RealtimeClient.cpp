@@ -1,5 +1,6 @@
 #include "RealtimeClient.h"
 
+#include "JsonText.h"
 #include "RealtimeChannel.h"
 #include "core/platform/Clock.h"
 
@@ -189,15 +190,9 @@ void RealtimeClient::onTextMessage(const QString &text) {
     const auto message = ojson::parse(text.toStdString(), nullptr, false);
     if (!message.is_object())
         return;
-    const auto field = [&](const char *key) {
-        const auto it = message.find(key);
-        return it != message.end() && it->is_string()
-                   ? QString::fromStdString(it->get<std::string>())
-                   : QString();
-    };
-    const QString topic = field("topic");
-    const QString event = field("event");
-    const QString ref = field("ref");
+    const QString topic = jsonText(message, "topic");
+    const QString event = jsonText(message, "event");
+    const QString ref = jsonText(message, "ref");
     const ojson payload = message.value("payload", ojson::object());
 
     if (event == QLatin1String("phx_reply")) {
