@@ -7,6 +7,7 @@
 #include "core/services/offline/DetachedTask.h"
 #include "core/services/offline/OfflineQueue.h"
 #include "core/services/supabase/SupabaseService.h"
+#include "data/datasources/platform/ChannelCall.h"
 #include "features/deep_session/TrackingToggle.h"
 
 #include <QDebug>
@@ -49,21 +50,6 @@ QCoro::Task<void> controllerGone() {
 
 ojson textOrNull(const std::optional<QString> &text) {
     return text ? ojson(text->toStdString()) : ojson(nullptr);
-}
-
-// The menu bar is only told; nothing waits for its answer.
-QCoro::Task<void> sendToMenuBar(HostChannel *channel, Value arguments) {
-    const QString method = QStringLiteral("updateSessionInMenuBar");
-    QString failure;
-    try {
-        const HostReply reply = co_await channel->invoke(method, std::move(arguments));
-        if (!reply.isValue())
-            failure = reply.failureText(method, channel->name());
-    } catch (...) {
-        failure = offline::errorText(std::current_exception());
-    }
-    if (!failure.isNull())
-        log(QStringLiteral("Ostrel: Failed to push session to menu bar: ") + failure);
 }
 
 } // namespace
@@ -253,8 +239,12 @@ void DeepSessionController::pushMenuBar() {
     arguments["isActive"] = m_state.isActive;
     arguments["remaining"] = duration - elapsed;
     arguments["progress"] = duration < 1 ? 0.0 : double(elapsed) / double(duration);
-    offline::startDetached(sendToMenuBar(m_menubar, std::move(arguments)),
-                           QStringLiteral("Ostrel: Failed to push session to menu bar"));
+    // The menu bar is only told; nothing waits for its answer.
+    offline::startDetached(
+        data::ChannelCall::notify(m_menubar, QStringLiteral("updateSessionInMenuBar"),
+                                  std::move(arguments),
+                                  QStringLiteral("Ostrel: Failed to push session to menu bar: ")),
+        QStringLiteral("Ostrel: Failed to push session to menu bar"));
 }
 
 void DeepSessionController::onMenuBarEvent(const Value &event) {

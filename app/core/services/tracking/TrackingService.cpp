@@ -14,19 +14,10 @@
 #include "features/deep_session/DeepSessionController.h"
 
 #include <QCoro/QCoroSignal>
-#include <QDebug>
 
 #include <exception>
 
 namespace pelto::tracking {
-
-namespace {
-
-void log(const QString &line) {
-    qInfo().noquote() << line;
-}
-
-} // namespace
 
 TrackingService::TrackingService(Dependencies dependencies, QObject *parent)
     : QObject(parent)
@@ -325,25 +316,10 @@ void TrackingService::pushToMenuBar() {
     arguments["shallow"] = 0;
     arguments["switches"] = m_state.switchCount;
     arguments["isTracking"] = m_state.isTracking;
-    offline::startDetached(sendPopover(std::move(arguments)),
-                           QStringLiteral("Ostrel: Failed to push to menu bar"));
-}
-
-QCoro::Task<void> TrackingService::sendPopover(Value arguments) {
-    // Nothing here touches the service after the await: the menu bar is only told.
-    HostChannel *channel = m_menubar;
-    const QString method = QStringLiteral("updatePopover");
-    QString failure;
-    try {
-        const HostReply reply =
-            co_await data::ChannelCall::invoke(channel, method, std::move(arguments));
-        if (!reply.isValue())
-            failure = reply.failureText(method, QString::fromLatin1(channels::kMenubar));
-    } catch (...) {
-        failure = offline::errorText(std::current_exception());
-    }
-    if (!failure.isNull())
-        log(QStringLiteral("Ostrel: Failed to push to menu bar: ") + failure);
+    offline::startDetached(
+        data::ChannelCall::notify(m_menubar, QStringLiteral("updatePopover"), std::move(arguments),
+                                  QStringLiteral("Ostrel: Failed to push to menu bar: ")),
+        QStringLiteral("Ostrel: Failed to push to menu bar"));
 }
 
 } // namespace pelto::tracking

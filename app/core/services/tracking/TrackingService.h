@@ -144,7 +144,6 @@ private:
     QCoro::Task<void> calculateScore();
     QCoro::Task<void> uploadScore(domain::FocusScore score);
     void onMinutesTick();
-    QCoro::Task<void> sendPopover(Value arguments);
 
     // --- nudges and overlay answers ----------------------------------------------------------
     deep_session::DeepSessionState sessionState() const;

@@ -1,5 +1,11 @@
 #include "ChannelCall.h"
 
+#include "core/services/offline/DetachedTask.h"
+
+#include <QDebug>
+
+#include <exception>
+
 namespace pelto::data {
 
 QCoro::Task<HostReply> ChannelCall::invoke(HostChannel *channel, QString method, Value arguments) {
@@ -7,6 +13,21 @@ QCoro::Task<HostReply> ChannelCall::invoke(HostChannel *channel, QString method,
         co_return HostReply::noHandler();
     HostReply reply = co_await channel->invoke(std::move(method), std::move(arguments));
     co_return reply;
+}
+
+QCoro::Task<void> ChannelCall::notify(HostChannel *channel, QString method, Value arguments,
+                                      QString failureLog) {
+    const QString channelName = channel ? channel->name() : QString();
+    QString failure;
+    try {
+        const HostReply reply = co_await invoke(channel, method, std::move(arguments));
+        if (!reply.isValue())
+            failure = reply.failureText(method, channelName);
+    } catch (...) {
+        failure = offline::errorText(std::current_exception());
+    }
+    if (!failure.isNull())
+        qInfo().noquote() << failureLog + failure;
 }
 
 QString ChannelCall::typeMismatch(const QString &expected, const Value &got) {
