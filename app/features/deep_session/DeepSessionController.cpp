@@ -416,25 +416,12 @@ void DeepSessionController::progress() {
 
 QCoro::Task<void> DeepSessionController::syncProgress(QString cloudId, int elapsedSeconds,
                                                       int switchCount, int phoneUnlocks) {
-    QPointer<DeepSessionController> self(this);
     CloudWrite write(this);
     try {
-        ojson data = ojson::object();
-        data["_id"] = cloudId.toStdString();
-        data["elapsed_seconds"] = elapsedSeconds;
-        data["switch_count"] = switchCount;
-        data["phone_unlocks"] = phoneUnlocks;
-        auto ran = std::make_shared<bool>(false);
-        offline::OfflineQueue::OnlineAction action = [self, cloudId, elapsedSeconds, switchCount,
-                                                      phoneUnlocks, ran] {
-            if (!self)
-                return controllerGone();
-            return self->updateOnline(cloudId, elapsedSeconds, switchCount, phoneUnlocks,
-                                      std::nullopt, ran);
-        };
-        const QString operation = QStringLiteral("update");
-        const QString table = QStringLiteral("deep_sessions");
-        co_await m_cloud.queue->execute(std::move(data), std::move(action), operation, table);
+        const auto ran = std::make_shared<bool>(false);
+        const std::optional<QString> noStatus;
+        co_await queueRowUpdate(std::move(cloudId), elapsedSeconds, switchCount, phoneUnlocks,
+                                noStatus, ran);
     } catch (...) {
         log(QStringLiteral("Ostrel: Failed to sync session to cloud: ") +
             offline::errorText(std::current_exception()));
@@ -464,21 +451,9 @@ QCoro::Task<void> DeepSessionController::endCloudRecord(QString cloudId, EndValu
         deviceId = co_await m_cloud.devices->getDeviceId();
         if (!self)
             co_return;
-        ojson data = ojson::object();
-        data["_id"] = cloudId.toStdString();
-        data["elapsed_seconds"] = values.elapsedSeconds;
-        data["switch_count"] = values.switchCount;
-        data["phone_unlocks"] = values.phoneUnlocks;
-        data["status"] = values.status.toStdString();
-        offline::OfflineQueue::OnlineAction action = [self, cloudId, values, ran] {
-            if (!self)
-                return controllerGone();
-            return self->updateOnline(cloudId, values.elapsedSeconds, values.switchCount,
-                                      values.phoneUnlocks, values.status, ran);
-        };
-        const QString operation = QStringLiteral("update");
-        const QString table = QStringLiteral("deep_sessions");
-        co_await m_cloud.queue->execute(std::move(data), std::move(action), operation, table);
+        const std::optional<QString> status = values.status;
+        co_await queueRowUpdate(cloudId, values.elapsedSeconds, values.switchCount,
+                                values.phoneUnlocks, status, ran);
     } catch (...) {
         log(QStringLiteral("Ostrel: Failed to end cloud session: ") +
             offline::errorText(std::current_exception()));
@@ -494,6 +469,29 @@ QCoro::Task<void> DeepSessionController::endCloudRecord(QString cloudId, EndValu
     payload["phone_unlocks"] = values.phoneUnlocks;
     const QString ended = QStringLiteral("session_ended");
     co_await sendDeviceEvent(deviceId, cloudId, ended, std::move(payload));
+}
+
+QCoro::Task<void> DeepSessionController::queueRowUpdate(QString cloudId, int elapsedSeconds,
+                                                        int switchCount, int phoneUnlocks,
+                                                        std::optional<QString> status,
+                                                        std::shared_ptr<bool> ran) {
+    QPointer<DeepSessionController> self(this);
+    ojson data = ojson::object();
+    data["_id"] = cloudId.toStdString();
+    data["elapsed_seconds"] = elapsedSeconds;
+    data["switch_count"] = switchCount;
+    data["phone_unlocks"] = phoneUnlocks;
+    if (status)
+        data["status"] = status->toStdString();
+    offline::OfflineQueue::OnlineAction action = [self, cloudId, elapsedSeconds, switchCount,
+                                                  phoneUnlocks, status, ran] {
+        if (!self)
+            return controllerGone();
+        return self->updateOnline(cloudId, elapsedSeconds, switchCount, phoneUnlocks, status, ran);
+    };
+    const QString operation = QStringLiteral("update");
+    const QString table = QStringLiteral("deep_sessions");
+    co_await m_cloud.queue->execute(std::move(data), std::move(action), operation, table);
 }
 
 QCoro::Task<void> DeepSessionController::updateOnline(QString cloudId, int elapsedSeconds,

@@ -133,6 +133,11 @@ private:
     QCoro::Task<void> syncProgress(QString cloudId, int elapsedSeconds, int switchCount,
                                    int phoneUnlocks);
     QCoro::Task<void> endCloudRecord(QString cloudId, EndValues values);
+    // Writes the row's counters (and its status, when given) through the offline queue; `ran`
+    // is set once the write reached the backend directly rather than being stored.
+    QCoro::Task<void> queueRowUpdate(QString cloudId, int elapsedSeconds, int switchCount,
+                                     int phoneUnlocks, std::optional<QString> status,
+                                     std::shared_ptr<bool> ran);
     QCoro::Task<void> updateOnline(QString cloudId, int elapsedSeconds, int switchCount,
                                    int phoneUnlocks, std::optional<QString> status,
                                    std::shared_ptr<bool> ran);
