@@ -26,29 +26,7 @@ struct EventLog {
     }
 };
 
-struct RawAnswer {
-    int status = 0;
-    QByteArray body;
-    QByteArray location;
-};
-
-RawAnswer rawRequest(const QByteArray &method, const QUrl &url, const QByteArray &body = {},
-                     const QByteArray &contentType = "application/json") {
-    QNetworkAccessManager nam;
-    nam.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    QNetworkRequest request(url);
-    request.setRawHeader("apikey", BackendConfig::fromBuild().publishableKey.toUtf8());
-    request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
-    QNetworkReply *reply = nam.sendCustomRequest(request, method, body);
-    QSignalSpy finished(reply, &QNetworkReply::finished);
-    finished.wait(20000);
-    RawAnswer answer;
-    answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    answer.body = reply->readAll();
-    answer.location = reply->rawHeader("Location");
-    delete reply;
-    return answer;
-}
+const QByteArray kApiKey = BackendConfig::fromBuild().publishableKey.toUtf8();
 
 } // namespace
 
@@ -101,7 +79,7 @@ private slots:
         QUrl url = m_env.server.baseUrl();
         url.setPath(QStringLiteral("/auth/v1/token"));
         url.setQuery(QStringLiteral("grant_type=refresh_token"));
-        QCOMPARE(rawRequest("POST", url, body).status, 400);
+        QCOMPARE(rawRequest("POST", url, body, "application/json", kApiKey).status, 400);
     }
 
     void refusalsCarryServerText_data() {
@@ -262,7 +240,7 @@ private slots:
         QVERIFY(harness->prefs->containsKey(QString::fromLatin1(AuthClient::kCodeVerifierKey)));
 
         // The browser's part: open the page, submit the stand-in provider's form.
-        const RawAnswer page = rawRequest("GET", authorize);
+        const RawAnswer page = rawRequest("GET", authorize, {}, "application/json", kApiKey);
         QCOMPARE(page.status, 200);
         QUrlQuery form;
         const QRegularExpression hidden(QStringLiteral("name=\"(\\w+)\" value=\"([^\"]*)\""));
@@ -276,7 +254,7 @@ private slots:
         submit.setPath(QStringLiteral("/auth/v1/authorize/submit"));
         const RawAnswer redirect =
             rawRequest("POST", submit, form.toString(QUrl::FullyEncoded).toUtf8(),
-                       "application/x-www-form-urlencoded");
+                       "application/x-www-form-urlencoded", kApiKey);
         QCOMPARE(redirect.status, 303);
         const QUrl callback = QUrl::fromEncoded(redirect.location);
         QCOMPARE(callback.scheme(), QStringLiteral("org.quillfen.pelto"));
@@ -311,7 +289,7 @@ private slots:
         submit.setPath(QStringLiteral("/auth/v1/authorize/submit"));
         const RawAnswer redirect =
             rawRequest("POST", submit, form.toString(QUrl::FullyEncoded).toUtf8(),
-                       "application/x-www-form-urlencoded");
+                       "application/x-www-form-urlencoded", kApiKey);
         QCOMPARE(redirect.status, 303);
         // A different sign-in started meanwhile replaced the verifier.
         harness->auth()->authorizeUrl(QStringLiteral("apple"), BackendConfig::loginCallbackUrl());

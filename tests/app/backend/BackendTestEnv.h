@@ -13,6 +13,9 @@
 #include <QUuid>
 
 #include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
 #include <QTimer>
 
 #include <exception>
@@ -73,6 +76,35 @@ template <typename T> T waitTask(QCoro::Task<T> task) {
             throw std::runtime_error("task did not finish in time");
         return std::move(*result);
     }
+}
+
+// A plain HTTP answer, as a browser or another client sees it.
+struct RawAnswer {
+    int status = 0;
+    QByteArray body;
+    QByteArray location;
+};
+
+// One request straight to the devbackend, outside the App's client (redirects are not
+// followed); `apiKey`, when given, goes in the "apikey" header as the App's client sends it.
+inline RawAnswer rawRequest(const QByteArray &method, const QUrl &url, const QByteArray &body = {},
+                            const QByteArray &contentType = "application/json",
+                            const QByteArray &apiKey = {}) {
+    QNetworkAccessManager nam;
+    nam.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    QNetworkRequest request(url);
+    if (!apiKey.isEmpty())
+        request.setRawHeader("apikey", apiKey);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    QNetworkReply *reply = nam.sendCustomRequest(request, method, body);
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    finished.wait(20000);
+    RawAnswer answer;
+    answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    answer.body = reply->readAll();
+    answer.location = reply->rawHeader("Location");
+    delete reply;
+    return answer;
 }
 
 // One App-side client against the test's devbackend: its own preferences file and a FakeClock

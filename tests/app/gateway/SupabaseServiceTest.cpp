@@ -2,6 +2,7 @@
 #include "GatewayTestEnv.h"
 #include "LogCapture.h"
 #include "PendingTask.h"
+#include "core/services/backend/JsonText.h"
 #include "core/services/backend/RealtimeChannel.h"
 
 #include <QNetworkAccessManager>
@@ -15,43 +16,10 @@ using pelto::backend::AuthEvent;
 using pelto::backend::AuthSession;
 using pelto::backend::BackendConfig;
 using pelto::backend::BackendError;
+using pelto::backend::jsonText;
 using pelto::backend::RealtimeChannel;
 using pelto::supabase::SupabaseService;
 using ojson = nlohmann::ordered_json;
-
-namespace {
-
-struct RawAnswer {
-    int status = 0;
-    QByteArray body;
-    QByteArray location;
-};
-
-// The browser's side of a provider sign-in, straight to the devbackend.
-RawAnswer rawRequest(const QByteArray &method, const QUrl &url, const QByteArray &body = {},
-                     const QByteArray &contentType = "application/json") {
-    QNetworkAccessManager nam;
-    nam.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
-    QNetworkReply *reply = nam.sendCustomRequest(request, method, body);
-    QSignalSpy finished(reply, &QNetworkReply::finished);
-    finished.wait(20000);
-    RawAnswer answer;
-    answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    answer.body = reply->readAll();
-    answer.location = reply->rawHeader("Location");
-    delete reply;
-    return answer;
-}
-
-QString text(const ojson &row, const char *key) {
-    const auto it = row.find(key);
-    return it != row.end() && it->is_string() ? QString::fromStdString(it->get<std::string>())
-                                              : QString();
-}
-
-} // namespace
 
 // The backend gateway against the real devbackend behind a recording proxy: the exact maps it
 // sends (keys in order), what it reads back, the rules it applies to the backend's answers, its
@@ -205,13 +173,13 @@ private slots:
         for (const QString &key : keys) {
             const std::string k = key.toStdString();
             if (key == QLatin1String("user_id"))
-                QCOMPARE(text(body, "user_id"), uid);
+                QCOMPARE(jsonText(body, "user_id"), uid);
             else if (key.endsWith(QLatin1String("device_type")))
-                QCOMPARE(text(body, k.c_str()), QStringLiteral("macos"));
+                QCOMPARE(jsonText(body, k.c_str()), QStringLiteral("macos"));
             else if (key == QLatin1String("recorded_at"))
-                QCOMPARE(text(body, "recorded_at"), QStringLiteral("2025-03-04T09:05:07.123"));
+                QCOMPARE(jsonText(body, "recorded_at"), QStringLiteral("2025-03-04T09:05:07.123"));
             else if (key.endsWith(QLatin1String("_at")))
-                QCOMPARE(text(body, k.c_str()), now);
+                QCOMPARE(jsonText(body, k.c_str()), now);
         }
         if (!sessionId.isEmpty())
             QCOMPARE(sent[0].query, QStringLiteral("id=eq.") + sessionId);
@@ -221,7 +189,7 @@ private slots:
             QVERIFY(body["is_active"] == ojson(true));
         }
         if (call == QLatin1String("createDeepSession"))
-            QCOMPARE(text(body, "status"), QStringLiteral("active"));
+            QCOMPARE(jsonText(body, "status"), QStringLiteral("active"));
 
         // Only a display name also changes the user's metadata, and after the profile row.
         const auto userUpdates = m_env.proxy->requestsTo(QStringLiteral("/auth/v1/user"));
@@ -231,7 +199,7 @@ private slots:
             QVERIFY(userUpdates[0].json()["data"]["display_name"] == ojson("Ada"));
             const auto profile = waitTask(service->getProfile());
             QVERIFY(profile);
-            QCOMPARE(text(*profile, "display_name"), QStringLiteral("Ada"));
+            QCOMPARE(jsonText(*profile, "display_name"), QStringLiteral("Ada"));
         } else {
             QVERIFY(userUpdates.isEmpty());
         }
@@ -243,9 +211,9 @@ private slots:
         const QString id = waitTask(service->createDeepSession("mac-1", 1500, "Write"));
         auto rows = waitTask(service->getDeepSessions());
         QCOMPARE(rows.size(), size_t(1));
-        QCOMPARE(text(rows[0], "id"), id);
-        QCOMPARE(text(rows[0], "status"), QStringLiteral("active"));
-        QCOMPARE(text(rows[0], "intention"), QStringLiteral("Write"));
+        QCOMPARE(jsonText(rows[0], "id"), id);
+        QCOMPARE(jsonText(rows[0], "status"), QStringLiteral("active"));
+        QCOMPARE(jsonText(rows[0], "intention"), QStringLiteral("Write"));
         QCOMPARE(rows[0]["duration_seconds"].get<int>(), 1500);
         QVERIFY(rows[0]["ended_at"].is_null());
 
@@ -255,7 +223,7 @@ private slots:
                                              .switchCount = 4,
                                              .status = QStringLiteral("completed")}));
         rows = waitTask(service->getDeepSessions());
-        QCOMPARE(text(rows[0], "status"), QStringLiteral("completed"));
+        QCOMPARE(jsonText(rows[0], "status"), QStringLiteral("completed"));
         QCOMPARE(rows[0]["elapsed_seconds"].get<int>(), 1500);
         QVERIFY(!rows[0]["ended_at"].is_null());
 
@@ -264,7 +232,7 @@ private slots:
         rows = waitTask(service->getDeepSessions());
         bool found = false;
         for (const auto &row : rows) {
-            if (text(row, "id") == bare) {
+            if (jsonText(row, "id") == bare) {
                 found = true;
                 QVERIFY(row["intention"].is_null());
             }
@@ -293,11 +261,11 @@ private slots:
 
         const auto sessions = waitTask(service->getDeepSessions());
         QCOMPARE(sessions.size(), size_t(500));
-        QVERIFY(text(sessions.front(), "started_at")
+        QVERIFY(jsonText(sessions.front(), "started_at")
                     .startsWith(SupabaseService::localTimestamp(start.addSecs(60 * 501)).left(16)));
         for (size_t i = 1; i < sessions.size(); ++i) {
             QVERIFY(!sessions[i]["started_at"].is_null());
-            QVERIFY(text(sessions[i - 1], "started_at") > text(sessions[i], "started_at"));
+            QVERIFY(jsonText(sessions[i - 1], "started_at") > jsonText(sessions[i], "started_at"));
         }
     }
 
@@ -329,7 +297,7 @@ private slots:
         const auto linked = waitTask(service->getLinkedDevices());
         QStringList ids;
         for (const ojson &row : linked)
-            ids << text(row, "device_id");
+            ids << jsonText(row, "device_id");
         QCOMPARE(ids, (QStringList{"mac", "ios-new", "untyped"}));
         const auto sent = m_env.proxy->requestsTo(QStringLiteral("/rest/v1/linked_devices"));
         QCOMPARE(sent.size(), 1);
@@ -341,11 +309,11 @@ private slots:
         auto service = m_env.service(harness.get());
         const auto profile = waitTask(service->getProfile());
         QVERIFY(profile);
-        QCOMPARE(text(*profile, "id"), harness->userId());
-        QCOMPARE(text(*profile, "display_name"), QStringLiteral("Tester"));
+        QCOMPARE(jsonText(*profile, "id"), harness->userId());
+        QCOMPARE(jsonText(*profile, "display_name"), QStringLiteral("Tester"));
         const auto settings = waitTask(service->getSettings());
         QVERIFY(settings);
-        QCOMPARE(text(*settings, "id"), harness->userId());
+        QCOMPARE(jsonText(*settings, "id"), harness->userId());
     }
 
     void executeRaw_data() {
@@ -473,8 +441,8 @@ private slots:
                                               .sessionId = "s-7"}));
         QTRY_COMPARE_WITH_TIMEOUT(devices.size(), 1, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(events.size(), 1, 20000);
-        QCOMPARE(text(devices[0], "device_id"), QStringLiteral("mac-7"));
-        QCOMPARE(text(events[0], "event_type"), QStringLiteral("session_started"));
+        QCOMPARE(jsonText(devices[0], "device_id"), QStringLiteral("mac-7"));
+        QCOMPARE(jsonText(events[0], "event_type"), QStringLiteral("session_started"));
         devicesChannel->unsubscribe();
         eventsChannel->unsubscribe();
     }
