@@ -41,6 +41,18 @@ private:
     pelto::agent::RunLoop &m_loop;
 };
 
+// An X11 source on its own run loop and log, reporting to a recorder while it lives.
+struct SourceRig {
+    QTemporaryDir dir;
+    pelto::agent::Logger logger{(dir.path() + "/agent.log").toStdString()};
+    pelto::agent::RunLoop loop{pelto::agent::Clock::system()};
+    pelto::agent::X11ActivitySource source{loop, logger};
+    Recorder recorder{loop};
+
+    SourceRig() { source.setListener(&recorder); }
+    ~SourceRig() { source.setListener(nullptr); }
+};
+
 // Runs the loop until `done` holds after a report; false when only the safety timer ended it.
 template <typename Done> bool runUntil(pelto::agent::RunLoop &loop, Done done) {
     bool stalled = false;
@@ -102,23 +114,17 @@ private slots:
         const auto queued = window("queued", "PeltoQueued", "Queued");
         QVERIFY(m_display->activate(first));
 
-        QTemporaryDir dir;
-        pelto::agent::Logger logger((dir.path() + "/agent.log").toStdString());
-        pelto::agent::RunLoop loop(pelto::agent::Clock::system());
-        pelto::agent::X11ActivitySource source(loop, logger);
-        Recorder recorder(loop);
-        source.setListener(&recorder);
-        const auto front = source.frontmostApplication();
+        SourceRig rig;
+        const auto front = rig.source.frontmostApplication();
         QVERIFY(front);
 
         // A request waits in the output buffer while an event reaches the socket, written
         // straight to the root window as a window manager would.
-        QVERIFY(source.addObserver(*front));
+        QVERIFY(rig.source.addObserver(*front));
         m_display->setActiveWindowProperty(queued);
         // Without new traffic only the safety timer would wake the loop.
-        QVERIFY(runUntil(loop, [&] { return !recorder.events.isEmpty(); }));
-        QCOMPARE(recorder.events, QStringList{"activate PeltoQueued"});
-        source.setListener(nullptr);
+        QVERIFY(runUntil(rig.loop, [&] { return !rig.recorder.events.isEmpty(); }));
+        QCOMPARE(rig.recorder.events, QStringList{"activate PeltoQueued"});
     }
 
     void skipsAWindowThatClosedBeforeItWasRead() {
@@ -129,22 +135,16 @@ private slots:
         m_display->destroyWindow(gone);
         m_windows.removeAll(gone);
 
-        QTemporaryDir dir;
-        pelto::agent::Logger logger((dir.path() + "/agent.log").toStdString());
-        pelto::agent::RunLoop loop(pelto::agent::Clock::system());
-        pelto::agent::X11ActivitySource source(loop, logger);
-        Recorder recorder(loop);
-        source.setListener(&recorder);
+        SourceRig rig;
 
         // A window manager may name a window that is already gone by the time it is read.
         m_display->setActiveWindowProperty(gone);
-        const auto front = source.frontmostApplication();
+        const auto front = rig.source.frontmostApplication();
         QVERIFY(front);
         QCOMPARE(front->bundleId, std::optional<std::string>("PeltoFirst"));
         m_display->setActiveWindowProperty(real);
-        QVERIFY(runUntil(loop, [&] { return !recorder.events.isEmpty(); }));
-        QCOMPARE(recorder.events, QStringList{"activate PeltoReal"});
-        source.setListener(nullptr);
+        QVERIFY(runUntil(rig.loop, [&] { return !rig.recorder.events.isEmpty(); }));
+        QCOMPARE(rig.recorder.events, QStringList{"activate PeltoReal"});
     }
 
     void reportsTheLastWindowClosingAsTermination() {
@@ -154,27 +154,22 @@ private slots:
         const auto secondAlpha = window("alpha", "PeltoAlpha", "Alpha 2");
         QVERIFY(m_display->activate(firstAlpha));
 
-        QTemporaryDir dir;
-        pelto::agent::Logger logger((dir.path() + "/agent.log").toStdString());
-        pelto::agent::RunLoop loop(pelto::agent::Clock::system());
-        pelto::agent::X11ActivitySource source(loop, logger);
-        Recorder recorder(loop);
-        source.setListener(&recorder);
-        const auto front = source.frontmostApplication();
+        SourceRig rig;
+        const auto front = rig.source.frontmostApplication();
         QVERIFY(front);
-        QVERIFY(source.addObserver(*front));
+        QVERIFY(rig.source.addObserver(*front));
 
         // The window manager hands the focus to the application's other window.
         m_display->destroyWindow(firstAlpha);
         m_windows.removeAll(firstAlpha);
-        QVERIFY(runUntil(loop, [&] { return !recorder.events.isEmpty(); }));
-        QCOMPARE(recorder.events, QStringList{"change Alpha 2"});
+        QVERIFY(runUntil(rig.loop, [&] { return !rig.recorder.events.isEmpty(); }));
+        QCOMPARE(rig.recorder.events, QStringList{"change Alpha 2"});
 
         m_display->destroyWindow(secondAlpha);
         m_windows.removeAll(secondAlpha);
-        QVERIFY(runUntil(loop, [&] { return recorder.events.contains("terminate PeltoAlpha"); }));
-        QCOMPARE(recorder.events.filter("terminate"), QStringList{"terminate PeltoAlpha"});
-        source.setListener(nullptr);
+        QVERIFY(runUntil(rig.loop,
+                         [&] { return rig.recorder.events.contains("terminate PeltoAlpha"); }));
+        QCOMPARE(rig.recorder.events.filter("terminate"), QStringList{"terminate PeltoAlpha"});
     }
 
     void readsIdleTimeFromTheServer() {
