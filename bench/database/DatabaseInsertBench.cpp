@@ -148,9 +148,40 @@ void bareInsert(const QString &path, bool oneTransaction) {
     sqlite3_close_v2(db);
 }
 
-void BM_Layer_OneAtATime(benchmark::State &state) {
+// The bare sqlite3 loop on a fresh prepared file per iteration.
+void bareBench(benchmark::State &state, bool oneTransaction) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::unique_ptr<QTemporaryDir> dir = benchDir();
+        const QString path = preparedFile(*dir);
+        state.ResumeTiming();
+        bareInsert(path, oneTransaction);
+    }
+    state.counters["rows"] = kRows;
+}
+
+// The worst UI-thread stall over a benchmark's iterations; measured and reported only when the
+// benchmark's argument is 1.
+struct StallPeaks {
     double longest = 0;
     double busiest = 0;
+
+    void add(const std::optional<StallMeter> &meter) {
+        if (!meter)
+            return;
+        longest = std::max(longest, meter->longestMs());
+        busiest = std::max(busiest, meter->longestBusyMs());
+    }
+    void report(benchmark::State &state) const {
+        if (state.range(0) != 1)
+            return;
+        state.counters["ui_gap_max_ms"] = longest;
+        state.counters["ui_busy_max_ms"] = busiest;
+    }
+};
+
+void BM_Layer_OneAtATime(benchmark::State &state) {
+    StallPeaks peaks;
     for (auto _ : state) {
         state.PauseTiming();
         const std::unique_ptr<QTemporaryDir> dir = benchDir();
@@ -163,34 +194,20 @@ void BM_Layer_OneAtATime(benchmark::State &state) {
         state.ResumeTiming();
         QCoro::waitFor(insertOneAtATime(&dao));
         state.PauseTiming();
-        if (meter) {
-            longest = std::max(longest, meter->longestMs());
-            busiest = std::max(busiest, meter->longestBusyMs());
-        }
+        peaks.add(meter);
         db.reset();
         state.ResumeTiming();
     }
     state.counters["rows"] = kRows;
-    if (state.range(0) == 1) {
-        state.counters["ui_gap_max_ms"] = longest;
-        state.counters["ui_busy_max_ms"] = busiest;
-    }
+    peaks.report(state);
 }
 
 void BM_Bare_OneAtATime(benchmark::State &state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        const std::unique_ptr<QTemporaryDir> dir = benchDir();
-        const QString path = preparedFile(*dir);
-        state.ResumeTiming();
-        bareInsert(path, false);
-    }
-    state.counters["rows"] = kRows;
+    bareBench(state, false);
 }
 
 void BM_Layer_Batch(benchmark::State &state) {
-    double longest = 0;
-    double busiest = 0;
+    StallPeaks peaks;
     for (auto _ : state) {
         state.PauseTiming();
         const std::unique_ptr<QTemporaryDir> dir = benchDir();
@@ -205,29 +222,16 @@ void BM_Layer_Batch(benchmark::State &state) {
             meter.emplace();
         QCoro::waitFor(db->insertAll(&AppDatabase::deepSessionRecords(), std::move(writes)));
         state.PauseTiming();
-        if (meter) {
-            longest = std::max(longest, meter->longestMs());
-            busiest = std::max(busiest, meter->longestBusyMs());
-        }
+        peaks.add(meter);
         db.reset();
         state.ResumeTiming();
     }
     state.counters["rows"] = kRows;
-    if (state.range(0) == 1) {
-        state.counters["ui_gap_max_ms"] = longest;
-        state.counters["ui_busy_max_ms"] = busiest;
-    }
+    peaks.report(state);
 }
 
 void BM_Bare_Batch(benchmark::State &state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        const std::unique_ptr<QTemporaryDir> dir = benchDir();
-        const QString path = preparedFile(*dir);
-        state.ResumeTiming();
-        bareInsert(path, true);
-    }
-    state.counters["rows"] = kRows;
+    bareBench(state, true);
 }
 
 } // namespace
