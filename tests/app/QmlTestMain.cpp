@@ -1,3 +1,4 @@
+#include <GraphicsDriverPin.h>
 #include <PeltoApp.h>
 
 #include <QQmlEngine>
@@ -6,6 +7,10 @@
 // Makes the App's module importable in every test case's engine.
 class Setup : public QObject {
     Q_OBJECT
+public:
+    // The xcb run renders through Mesa; see pinGraphicsDriver().
+    Setup() { pelto::testsupport::pinGraphicsDriver(); }
+
 public slots:
     void qmlEngineAvailable(QQmlEngine *engine) { pelto::app::prepareEngine(engine); }
 };
