@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <unistd.h>
 
 // The agent as the service manager sees it: started with no arguments, ended by a signal, judged
 // by its exit status and the lines in its log.
@@ -108,6 +109,26 @@ private slots:
         QVERIFY(first.isRunning());
         QCOMPARE(first.stop(SIGTERM), 0);
         QCOMPARE(first.log().count("Opening database at " + first.dbPath()), 1);
+    }
+
+    // A reader of standard error that goes away (a journal restarting, a closed terminal) is a
+    // broken pipe like an X server that dies mid-write: the agent must live on and keep logging
+    // to its file.
+    void outlivesTheReaderOfItsStandardError() {
+        AgentProcess agent;
+        agent.process().setChildProcessModifier([] {
+            int fds[2];
+            if (::pipe(fds) == 0) {
+                ::close(fds[0]);
+                ::dup2(fds[1], STDERR_FILENO);
+                ::close(fds[1]);
+            }
+        });
+        agent.start();
+        QVERIFY(agent.waitForLogLine("PeltoAgent running — entering run loop"));
+        QVERIFY(agent.isRunning());
+        QCOMPARE(agent.stop(SIGTERM), 0);
+        QCOMPARE(agent.log().last(), QString("Database closed"));
     }
 
     void runsWithoutALogFolder() {
