@@ -41,7 +41,7 @@ int main() {
 
     std::unique_ptr<EventStore> database;
     try {
-        database = std::make_unique<EventStore>(logger, clock);
+        database = std::make_unique<EventStore>(logger, clock, &loop.timers());
     } catch (const InstanceLock::Held &held) {
         logger.log(std::string("Another PeltoAgent holds ") + held.what() + " — exiting");
         return 1;
@@ -54,6 +54,7 @@ int main() {
     }
 
     AgentMonitor monitor(*database, source, loop.timers(), logger);
+    monitor.setTakenOverHandler([&loop] { loop.quit(); });
     monitor.start();
 
     logger.log("PeltoAgent running — entering run loop");
