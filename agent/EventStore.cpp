@@ -257,6 +257,13 @@ void EventStore::keepWaiting(Row row) {
 }
 
 bool EventStore::writeWaitingRows() {
+    // Once rows wait, the lock is a long one: waiting out the busy timeout at every observation
+    // would stall the run loop, and X events queued meanwhile collapse into fewer switches. Try
+    // without waiting; the retry timer and the next observation come soon enough.
+    sqlite3 *db = m_db.handle();
+    if (db != nullptr) {
+        sqlite3_busy_timeout(db, 0);
+    }
     std::size_t written = 0;
     while (!m_waiting.empty()) {
         const Write outcome = write(m_waiting.front());
@@ -267,6 +274,9 @@ bool EventStore::writeWaitingRows() {
         if (outcome == Write::done) {
             ++written;
         }
+    }
+    if (db != nullptr) {
+        sqlite3_busy_timeout(db, kBusyTimeoutMs);
     }
     m_writtenAfterWaiting += written;
     if (!m_waiting.empty()) {
