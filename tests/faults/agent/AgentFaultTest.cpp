@@ -19,6 +19,8 @@
 namespace {
 
 constexpr auto kSwitchLine = "appSwitch: ";
+// Between two switches of a stream: fast, but slow enough that most become rows.
+constexpr unsigned long kSwitchPaceUs = 1000;
 
 int countStartingWith(const QStringList &lines, const QString &prefix) {
     return static_cast<int>(
@@ -128,7 +130,7 @@ private slots:
     void agentKill9() {
         const auto [a, b] = twoApplications();
         AgentProcess agent;
-        constexpr int kRounds = 10;
+        constexpr int kRounds = 20;
         qint64 committed = 0;
         qint64 lost = 0;
         int previousRows = 0;
@@ -136,13 +138,12 @@ private slots:
         for (int round = 1; round <= kRounds; ++round) {
             agent.start();
             QVERIFY(waitForRuns(agent, round));
-            const int switches = randomBetween(80, 300);
+            // Killed in the middle of a stream of switches paced so the agent keeps up.
+            const int switches = randomBetween(300, 1200);
             for (int i = 0; i < switches; ++i) {
                 m_display->setActiveWindowProperty(i % 2 == 0 ? b : a);
+                QThread::usleep(kSwitchPaceUs);
             }
-            // Killed while it still works through the burst.
-            const int killAt = previousRows + randomBetween(1, 20);
-            (void)QTest::qWaitFor([&] { return agent.rows().size() >= killAt; }, 3000);
             QCOMPARE(agent.stop(SIGKILL), -1);
 
             const int rows = static_cast<int>(agent.rows().size());
@@ -235,16 +236,21 @@ private slots:
         qint64 logged = 0;
         for (int round = 1; round <= kRounds; ++round) {
             const auto [a, b] = twoApplications();
-            const int switches = randomBetween(50, 200);
-            for (int i = 0; i < switches; ++i) {
-                m_display->setActiveWindowProperty(i % 2 == 0 ? a : b);
-            }
             // The first server is the launcher's child: only a clean end removes its lock file
             // (the launcher reaps it only at the end). The ones started here alternate.
             const int signal = round == 1 || round % 2 == 0 ? SIGTERM : SIGKILL;
             const qsizetype lostBefore =
                 agent.log().filter("Lost connection to X display " + display).size();
+            const int switches = randomBetween(100, 400);
+            for (int i = 0; i < switches; ++i) {
+                m_display->setActiveWindowProperty(i % 2 == 0 ? a : b);
+                QThread::usleep(kSwitchPaceUs);
+            }
             ::kill(static_cast<pid_t>(xvfbPid), signal);
+            // The agent is still at work on the last switches when the server goes.
+            for (int i = 0; i < 50; ++i) {
+                m_display->setActiveWindowProperty(i % 2 == 0 ? a : b);
+            }
             if (m_xvfb.state() != QProcess::NotRunning) {
                 QVERIFY(m_xvfb.waitForFinished(5000));
             }
