@@ -246,11 +246,12 @@ private slots:
                 m_display->setActiveWindowProperty(i % 2 == 0 ? a : b);
                 QThread::usleep(kSwitchPaceUs);
             }
-            ::kill(static_cast<pid_t>(xvfbPid), signal);
-            // The agent is still at work on the last switches when the server goes.
-            for (int i = 0; i < 50; ++i) {
+            // Then a burst faster than the agent follows: it is still at work on it, writing
+            // requests, when the server goes.
+            for (int i = 0; i < 300; ++i) {
                 m_display->setActiveWindowProperty(i % 2 == 0 ? a : b);
             }
+            ::kill(static_cast<pid_t>(xvfbPid), signal);
             if (m_xvfb.state() != QProcess::NotRunning) {
                 QVERIFY(m_xvfb.waitForFinished(5000));
             }
