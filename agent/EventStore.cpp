@@ -374,7 +374,11 @@ EventStore::Location EventStore::checkLocation() {
 }
 
 void EventStore::close() {
-    if (m_db.isOpen() && !m_waiting.empty() && !writeWaitingRows()) {
+    // The last chance for rows that wait: worth the busy timeout, which the retries skip.
+    while (m_db.isOpen() && !m_waiting.empty() && write(m_waiting.front()) != Write::locked) {
+        m_waiting.pop_front();
+    }
+    if (!m_waiting.empty()) {
         m_logger.log("Lost " + std::to_string(m_waiting.size()) +
                      " rows that waited for the database (" + reasonOf(m_db.handle()) + ")");
         m_waiting.clear();

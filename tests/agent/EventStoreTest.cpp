@@ -311,15 +311,22 @@ private slots:
         QCOMPARE(timers.size(), std::size_t(0));
     }
 
+    // Closing at the end of the run gives waiting rows one more try, with the busy wait the
+    // retries skip: a lock the App releases a moment later costs nothing.
     void writesWaitingRowsBeforeClosing() {
         auto store = openStore();
         sqlite3 *app = nullptr;
         QCOMPARE(sqlite3_open(dbPath().toUtf8().constData(), &app), SQLITE_OK);
         QCOMPARE(sqlite3_exec(app, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
         store->insertEvent("idle", std::nullopt, std::nullopt);
-        QCOMPARE(sqlite3_exec(app, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(app);
+        QCOMPARE(store->waitingRows(), std::size_t(1));
+        std::thread releaser([app] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            sqlite3_exec(app, "COMMIT", nullptr, nullptr, nullptr);
+        });
         store->close();
+        releaser.join();
+        sqlite3_close(app);
         QCOMPARE(eventRows(dbPath()), QStringList{"idle|<null>|<null>"});
     }
 

@@ -6,6 +6,7 @@
 #include "AgentProcess.h"
 #include "AgentTestSupport.h"
 #include "TestDisplay.h"
+#include "TestXServer.h"
 
 #include <QtTest>
 
@@ -86,8 +87,6 @@ class AgentFaultTest : public QObject {
 
 private:
     std::unique_ptr<TestDisplay> m_display;
-    QProcess m_xvfb;
-    QProcess m_openbox;
     std::mt19937 m_random{20261217};
 
     int randomBetween(int low, int high) {
@@ -113,15 +112,6 @@ private slots:
         m_display = std::make_unique<TestDisplay>();
         QVERIFY(m_display->isOpen());
         QVERIFY(m_display->waitForWindowManager(5000));
-    }
-
-    void cleanupTestCase() {
-        for (QProcess *process : {&m_openbox, &m_xvfb}) {
-            if (process->state() == QProcess::Running) {
-                process->terminate();
-                process->waitForFinished(5000);
-            }
-        }
     }
 
     // SIGKILL at a random moment of a burst of switches. Every row the agent logged (it logs a
@@ -221,14 +211,14 @@ private slots:
     // The X server dies (SIGTERM or SIGKILL) while the agent works through a burst of
     // switches. The agent must live on (a write to the dead socket is no SIGPIPE death), keep
     // every row it logged, and record again once a new server runs on the same display.
-    // Last: it replaces the X server of this run.
     void xServerKilledWhileSwitching() {
-        const QByteArray displayNumber = qgetenv("PELTO_TEST_DISPLAY_NUMBER");
-        qint64 xvfbPid = qEnvironmentVariableIntValue("PELTO_TEST_XVFB_PID");
-        QVERIFY(!displayNumber.isEmpty() && xvfbPid > 0);
-        const QString display = ":" + displayNumber;
+        TestXServer server;
+        QVERIFY(server.start());
+        m_display = std::make_unique<TestDisplay>(server.display());
+        const QString display = QString::fromUtf8(server.display());
 
         AgentProcess agent;
+        agent.environment().insert("DISPLAY", display);
         agent.start();
         QVERIFY(waitForRuns(agent, 1));
         constexpr int kRounds = 8;
@@ -236,9 +226,6 @@ private slots:
         qint64 logged = 0;
         for (int round = 1; round <= kRounds; ++round) {
             const auto [a, b] = twoApplications();
-            // The first server is the launcher's child: only a clean end removes its lock file
-            // (the launcher reaps it only at the end). The ones started here alternate.
-            const int signal = round == 1 || round % 2 == 0 ? SIGTERM : SIGKILL;
             const qsizetype lostBefore =
                 agent.log().filter("Lost connection to X display " + display).size();
             const int switches = randomBetween(100, 400);
@@ -251,11 +238,7 @@ private slots:
             for (int i = 0; i < 300; ++i) {
                 m_display->setActiveWindowProperty(i % 2 == 0 ? a : b);
             }
-            ::kill(static_cast<pid_t>(xvfbPid), signal);
-            if (m_xvfb.state() != QProcess::NotRunning) {
-                QVERIFY(m_xvfb.waitForFinished(5000));
-            }
-            m_openbox.waitForFinished(5000);
+            QVERIFY(server.kill(round % 2 == 0 ? SIGTERM : SIGKILL));
             QVERIFY(QTest::qWaitFor(
                 [&] {
                     return agent.log().filter("Lost connection to X display " + display).size() >
@@ -271,25 +254,8 @@ private slots:
                 agent.start();
             }
 
-            const QString lockFile = "/tmp/.X" + displayNumber + "-lock";
-            if (signal == SIGKILL) {
-                QFile::remove(lockFile);
-                QFile::remove("/tmp/.X11-unix/X" + displayNumber);
-            }
-            QVERIFY(QTest::qWaitFor([&] { return !QFile::exists(lockFile); }, 10000));
-            m_xvfb.start("Xvfb",
-                         {display, "-nolisten", "tcp", "-screen", "0", "1280x800x24", "-noreset"});
-            QVERIFY(m_xvfb.waitForStarted(5000));
-            xvfbPid = m_xvfb.processId();
-            QVERIFY(QTest::qWaitFor(
-                [&] {
-                    m_display = std::make_unique<TestDisplay>(display.toUtf8());
-                    return m_display->isOpen();
-                },
-                10000));
-            m_openbox.start("openbox", {"--sm-disable"});
-            QVERIFY(m_openbox.waitForStarted(5000));
-            QVERIFY(m_display->waitForWindowManager(10000));
+            QVERIFY(server.start());
+            m_display = std::make_unique<TestDisplay>(server.display());
             const int connected = round;
             QVERIFY(QTest::qWaitFor(
                 [&] {
