@@ -311,6 +311,31 @@ private slots:
         QCOMPARE(timers.size(), std::size_t(0));
     }
 
+    // Memory stays bounded under a lock that never ends: beyond the cap the newest rows are
+    // dropped, each with a line, and the oldest keep their place.
+    void boundsTheRowsThatWait() {
+        auto store = openStore();
+        sqlite3 *app = nullptr;
+        QCOMPARE(sqlite3_open(dbPath().toUtf8().constData(), &app), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(app, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        const int cap = static_cast<int>(EventStore::kMaxWaitingRows);
+        for (int i = 0; i < cap + 2; ++i) {
+            store->insertEvent("windowChange", std::string("a"), std::to_string(i));
+        }
+        QCOMPARE(store->waitingRows(), EventStore::kMaxWaitingRows);
+        const QString dropped = QString("Failed to insert event: windowChange (database is "
+                                        "locked; %1 rows already waiting)")
+                                    .arg(cap);
+        QCOMPARE(logMessages(logPath()).count(dropped), 2);
+        QCOMPARE(sqlite3_exec(app, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(app);
+
+        QVERIFY(store->writeWaitingRows());
+        QCOMPARE(queryText(dbPath(), "SELECT count(*) || '|' || min(window_title + 0) || '|' || "
+                                     "max(window_title + 0) FROM events"),
+                 QString("%1|0|%2").arg(cap).arg(cap - 1));
+    }
+
     // Closing at the end of the run gives waiting rows one more try, with the busy wait the
     // retries skip: a lock the App releases a moment later costs nothing.
     void writesWaitingRowsBeforeClosing() {
