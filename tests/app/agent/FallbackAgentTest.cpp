@@ -175,27 +175,53 @@ private slots:
     }
 
     void aStalePidIsNotTheAgent_data() {
-        QTest::addColumn<bool>("inLockFile");
-        QTest::addRow("in the pid file") << false;
-        QTest::addRow("in the lock file") << true;
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("otherAgent");
+        QTest::addRow("in the pid file") << "pid" << false;
+        QTest::addRow("in the lock file") << "lock" << false;
+        // A live agent, but one that holds another home's lock, not this one.
+        QTest::addRow("another home's agent in the lock file") << "lock" << true;
     }
 
     void aStalePidIsNotTheAgent() {
-        QFETCH(bool, inLockFile);
+        QFETCH(QString, file);
+        QFETCH(bool, otherAgent);
+        qint64 pid = QCoreApplication::applicationPid();
+        QTemporaryDir otherHome;
+        QProcess other;
+        auto stopOther = qScopeGuard([&] {
+            other.kill();
+            other.waitForFinished(5000);
+        });
+        if (otherAgent) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("XDG_DATA_HOME"), otherHome.path());
+            environment.insert(QStringLiteral("XDG_STATE_HOME"), otherHome.path());
+            other.setProcessEnvironment(environment);
+            other.start(QStringLiteral(PELTO_AGENT_EXECUTABLE), {});
+            QVERIFY(other.waitForStarted(5000));
+            pid = other.processId();
+            QTRY_COMPARE_WITH_TIMEOUT(
+                readFile(otherHome.path() + QStringLiteral("/pelto/.agent.lock")),
+                QString::number(pid) + QLatin1Char('\n'), 10000);
+        }
         QDir().mkpath(m_home->dataHome() + QStringLiteral("/pelto"));
-        QFile pid(inLockFile ? QString::fromStdString(paths::agentLockPath())
-                             : FallbackServiceManager::pidFilePath());
-        QVERIFY(pid.open(QIODevice::WriteOnly));
-        // This test's own pid: alive, but not the agent.
-        pid.write(QByteArray::number(QCoreApplication::applicationPid()) + "\n" +
-                  QFile::encodeName(
-                      QFileInfo(QStringLiteral(PELTO_AGENT_EXECUTABLE)).canonicalFilePath()) +
-                  "\n");
-        pid.close();
+        QFile record(file == QLatin1String("lock") ? QString::fromStdString(paths::agentLockPath())
+                                                   : FallbackServiceManager::pidFilePath());
+        QVERIFY(record.open(QIODevice::WriteOnly));
+        record.write(QByteArray::number(pid) + "\n" +
+                     QFile::encodeName(
+                         QFileInfo(QStringLiteral(PELTO_AGENT_EXECUTABLE)).canonicalFilePath()) +
+                     "\n");
+        record.close();
+        QVERIFY(!FallbackServiceManager::runningAgent());
         QVERIFY(!QCoro::waitFor(m_bridge->isAgentRunning()));
-        // Unloading must not signal a process that is not the agent.
+        // Unloading must not signal a process that is not this home's agent.
         QCoro::waitFor(m_fallback->unload());
         QVERIFY(!QFileInfo::exists(FallbackServiceManager::pidFilePath()));
+        if (otherAgent) {
+            QCOMPARE(other.state(), QProcess::Running);
+        }
     }
 };
 

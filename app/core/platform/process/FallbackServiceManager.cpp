@@ -9,6 +9,8 @@
 #include <QSaveFile>
 
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 
@@ -64,6 +66,35 @@ std::optional<QString> environmentOf(qint64 pid, const QString &name) {
     return std::nullopt;
 }
 
+// Whether `pid` holds the flock() on `path`, as the kernel lists it in /proc/locks
+// ("1: FLOCK  ADVISORY  WRITE <pid> <major>:<minor>:<inode> 0 EOF"). Where that list cannot be
+// read the pid is taken at its word.
+bool holdsLock(qint64 pid, const QString &path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        return false;
+    }
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly)) {
+        return true;
+    }
+    const QByteArray file = QStringLiteral("%1:%2:%3")
+                                .arg(major(info.st_dev), 2, 16, QLatin1Char('0'))
+                                .arg(minor(info.st_dev), 2, 16, QLatin1Char('0'))
+                                .arg(info.st_ino)
+                                .toLatin1();
+    const QByteArray holder = QByteArray::number(pid);
+    for (const QByteArray &line : locks.readAll().split('\n')) {
+        // Waiters are listed with "->" and hold nothing yet.
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 6 && fields.at(1) == "FLOCK" && fields.at(4) == holder &&
+            fields.at(5) == file) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 FallbackServiceManager::FallbackServiceManager(CommandRunner &runner, Clock &clock)
@@ -81,10 +112,13 @@ QCoro::Task<QString> FallbackServiceManager::definitionPath() {
 }
 
 std::optional<FallbackServiceManager::Running> FallbackServiceManager::runningAgent() {
-    const qint64 pid = pidIn(QString::fromStdString(paths::agentLockPath()));
-    // The lock file outlives its holder; a stale pid may belong to anything by now.
+    const QString lockPath = QString::fromStdString(paths::agentLockPath());
+    const qint64 pid = pidIn(lockPath);
+    // The lock file outlives its holder; a stale pid may belong to anything by now, another
+    // user's or another home's agent included.
     const QString executable = pid > 0 ? executableOf(pid) : QString();
-    if (QFileInfo(executable).fileName() != QLatin1String("PeltoAgent")) {
+    if (QFileInfo(executable).fileName() != QLatin1String("PeltoAgent") ||
+        !holdsLock(pid, lockPath)) {
         return std::nullopt;
     }
     return Running{pid, executable};
