@@ -157,6 +157,7 @@ void AgentMonitor::pruneOldEvents() {
 }
 
 void AgentMonitor::pollPermission() {
+    checkDatabaseLocation();
     const bool trusted = m_source.isTrusted();
     if (!trusted && m_hasAXPermission) {
         // An observer already attached stays until its application goes or the monitor stops.
@@ -170,6 +171,28 @@ void AgentMonitor::pollPermission() {
         }
     }
     m_hasAXPermission = trusted;
+}
+
+void AgentMonitor::checkDatabaseLocation() {
+    switch (m_database.checkLocation()) {
+    case EventStore::Location::reopened:
+        // The flag went with the folder, and the fresh database must know what is in front, or
+        // the time until the next switch belongs to nobody.
+        writeAXTrustedFlag(m_hasAXPermission);
+        m_lastBundleId.reset();
+        if (const auto front = m_source.frontmostApplication()) {
+            handleAppActivation(*front);
+        }
+        break;
+    case EventStore::Location::takenOver:
+        if (m_onTakenOver) {
+            m_onTakenOver();
+        }
+        break;
+    case EventStore::Location::unchanged:
+    case EventStore::Location::unavailable:
+        break;
+    }
 }
 
 void AgentMonitor::writeAXTrustedFlag(bool trusted) {

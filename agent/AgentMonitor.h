@@ -3,6 +3,7 @@
 #include "ActivitySource.h"
 #include "TimerQueue.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -29,6 +30,10 @@ public:
     void start();
     void stop();
 
+    // Called when another agent took over the data folder (it was deleted and a second agent
+    // locked the fresh one first); the agent should end.
+    void setTakenOverHandler(std::function<void()> handler) { m_onTakenOver = std::move(handler); }
+
     bool hasAXPermission() const { return m_hasAXPermission; }
     bool isIdle() const { return m_isIdle; }
     bool isObserving() const { return m_axObserverAttached; }
@@ -47,6 +52,7 @@ private:
     void checkIdle();
     void pruneOldEvents();
     void pollPermission();
+    void checkDatabaseLocation();
 
     void cancelTimers();
 
@@ -65,6 +71,7 @@ private:
     std::optional<TimerQueue::TimerId> m_axPermissionTimer;
     bool m_hasAXPermission = false;
     bool m_listening = false;
+    std::function<void()> m_onTakenOver;
 };
 
 } // namespace pelto::agent

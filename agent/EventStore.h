@@ -3,7 +3,12 @@
 #include "Clock.h"
 #include "Connection.h"
 #include "InstanceLock.h"
+#include "TimerQueue.h"
 
+#include <sys/types.h>
+
+#include <cstddef>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,12 +33,22 @@ public:
         "    synced INTEGER DEFAULT 0\n"
         ");";
 
+    // How many rows may wait in memory for another connection's write lock. At one observation
+    // a second that is hours of a lock; beyond it new rows are dropped, the waiting ones kept.
+    static constexpr std::size_t kMaxWaitingRows = 10'000;
+    // How soon rows that met a lock are tried again when no new observation comes first.
+    static constexpr std::chrono::seconds kWaitingRetryInterval{1};
+
     // Creates `folder` with its parents, takes the instance lock there and opens or creates the
-    // database in it. Throws std::system_error when the folder or lock file cannot be made,
-    // InstanceLock::Held when another agent runs, and AgentError when SQLite fails.
-    EventStore(Logger &logger, const Clock &clock, const std::string &folder);
+    // database in it. A database that fails SQLite's quick check is moved aside and a fresh one
+    // started. Throws std::system_error when the folder or lock file cannot be made,
+    // InstanceLock::Held when another agent runs, and AgentError when SQLite fails or the file
+    // cannot be written. `retryTimers`, when given, retries rows that met a lock without waiting
+    // for the next observation.
+    EventStore(Logger &logger, const Clock &clock, const std::string &folder,
+               TimerQueue *retryTimers = nullptr);
     // The same on pelto::paths::agentDataDir().
-    EventStore(Logger &logger, const Clock &clock);
+    EventStore(Logger &logger, const Clock &clock, TimerQueue *retryTimers = nullptr);
     ~EventStore();
     EventStore(const EventStore &) = delete;
     EventStore &operator=(const EventStore &) = delete;
@@ -41,25 +56,72 @@ public:
     // Runs SQL without results; logs and returns false on failure.
     bool exec(std::string_view sql);
 
-    // Appends one row stamped now with synced 0. A failure is logged and the row is dropped.
+    // Appends one row stamped now with synced 0. A row that meets another connection's write
+    // lock waits in memory, in order, and is written before any later row; other failures are
+    // logged with SQLite's reason and the row is dropped.
     void insertEvent(std::string_view type, const std::optional<std::string> &bundleId,
                      const std::optional<std::string> &windowTitle);
+
+    // Rows that met a lock and are not written yet.
+    std::size_t waitingRows() const { return m_waiting.size(); }
+    // Tries to write the waiting rows now; true when none is left.
+    bool writeWaitingRows();
 
     // Deletes rows the App has taken (synced 1) that are older than `keepDays` calendar days.
     void pruneOldEvents(int keepDays);
 
+    // Whether the database file at dbPath() is still the one this store writes. When the folder
+    // or the file was deleted or replaced, makes the folder, the lock and a fresh database again.
+    enum class Location {
+        unchanged,
+        // A fresh folder, lock and database are in use.
+        reopened,
+        // Another agent took the new lock first; this one should end.
+        takenOver,
+        // Could not be made again; the old connection stays and the next check tries again.
+        unavailable,
+    };
+    Location checkLocation();
+
     bool isOpen() const { return m_db.isOpen(); }
-    // Closes the connection; later calls find no database and do nothing.
-    void close() { m_db.close(); }
+    // Writes what still waits if it can, then closes the connection; later calls find no
+    // database and do nothing.
+    void close();
 
     const std::string &dbPath() const { return m_dbPath; }
 
 private:
+    struct Row {
+        std::string timestamp;
+        std::string type;
+        std::optional<std::string> bundleId;
+        std::optional<std::string> windowTitle;
+    };
+    enum class Write { done, locked, failed };
+
+    // Makes the folder, takes the lock and opens the database in it; throws like the constructor.
+    void open();
+    void moveDamagedFileAside(const std::string &reason);
+    Write write(const Row &row);
+    void keepWaiting(Row row);
+    void scheduleRetry();
+    void cancelRetry();
+
     Logger &m_logger;
     const Clock &m_clock;
+    TimerQueue *m_retryTimers = nullptr;
+    std::string m_folder;
     std::unique_ptr<InstanceLock> m_lock;
     Connection m_db;
     std::string m_dbPath;
+    // The database file as opened, to notice it being deleted or replaced under us.
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
+    std::string m_lastRelocationError;
+
+    std::deque<Row> m_waiting;
+    std::size_t m_writtenAfterWaiting = 0;
+    std::optional<TimerQueue::TimerId> m_retryTimer;
 };
 
 } // namespace pelto::agent

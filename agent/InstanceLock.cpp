@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,10 +26,20 @@ InstanceLock::InstanceLock(const std::string &path)
         }
         throw std::system_error(error, std::generic_category(), "Cannot lock " + path);
     }
+    // Written over the old content and then cut to length, never truncated first: a reader
+    // between the two calls finds a whole first line, the new pid or the old one, not an empty
+    // file.
     const std::string pid = std::to_string(::getpid()) + "\n";
-    if (::ftruncate(m_fd, 0) == 0) {
-        [[maybe_unused]] const auto written = ::pwrite(m_fd, pid.data(), pid.size(), 0);
+    if (::pwrite(m_fd, pid.data(), pid.size(), 0) == static_cast<ssize_t>(pid.size())) {
+        [[maybe_unused]] const int cut = ::ftruncate(m_fd, static_cast<off_t>(pid.size()));
     }
+}
+
+bool InstanceLock::isInPlace() const {
+    struct stat held {};
+    struct stat atPath {};
+    return m_fd >= 0 && ::fstat(m_fd, &held) == 0 && ::stat(m_path.c_str(), &atPath) == 0 &&
+           held.st_dev == atPath.st_dev && held.st_ino == atPath.st_ino;
 }
 
 InstanceLock::~InstanceLock() {

@@ -7,7 +7,9 @@ namespace pelto::agent {
 
 // An exclusive flock() on a file in the agent's data folder, held for the life of the process
 // (the kernel drops it when the process ends, however it ends). It keeps a second agent from
-// writing the same database. The file holds the holder's pid for people reading it.
+// writing the same database. The file holds the holder's pid, written once the lock is held, so
+// whoever starts agents (the App's fallback manager) learns which one won, not which one it
+// spawned last.
 class InstanceLock {
 public:
     // Another process holds the lock.
@@ -24,6 +26,10 @@ public:
     InstanceLock &operator=(const InstanceLock &) = delete;
 
     const std::string &path() const { return m_path; }
+
+    // Whether the file at path() is still the one locked; false once it was deleted or replaced
+    // (with its folder, say), when a second agent could take a new lock there.
+    bool isInPlace() const;
 
 private:
     std::string m_path;

@@ -13,17 +13,19 @@ namespace pelto::agent {
 
 namespace {
 
-void writeAll(int fd, std::string_view data) {
+// False when the descriptor refused the data (EPIPE once its reader is gone, ENOSPC, ...).
+bool writeAll(int fd, std::string_view data) {
     while (!data.empty()) {
         const ssize_t written = ::write(fd, data.data(), data.size());
         if (written < 0 && errno == EINTR) {
             continue;
         }
         if (written <= 0) {
-            return;
+            return false;
         }
         data.remove_prefix(static_cast<std::size_t>(written));
     }
+    return true;
 }
 
 } // namespace
@@ -61,7 +63,10 @@ void Logger::log(std::string_view message) {
     if (m_fd >= 0) {
         writeAll(m_fd, line);
     }
-    writeAll(STDERR_FILENO, line);
+    // A standard error whose reader has gone stays gone; the file keeps the lines.
+    if (m_stderrOpen && !writeAll(STDERR_FILENO, line) && errno == EPIPE) {
+        m_stderrOpen = false;
+    }
 }
 
 } // namespace pelto::agent

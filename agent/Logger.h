@@ -29,6 +29,7 @@ public:
 private:
     const Clock &m_clock;
     int m_fd = -1;
+    bool m_stderrOpen = true;
 };
 
 } // namespace pelto::agent

@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -19,6 +20,11 @@
 using namespace pelto::agent;
 
 int main() {
+    // A peer that goes away (the X server, whoever reads our standard error) must show up as a
+    // failed write, not end the process: a death by SIGPIPE looks like a clean exit to the
+    // service manager, which then never restarts the agent.
+    std::signal(SIGPIPE, SIG_IGN);
+
     Logger &logger = Logger::shared();
     logger.log("PeltoAgent starting (pid " + std::to_string(::getpid()) + ")");
 
@@ -35,7 +41,7 @@ int main() {
 
     std::unique_ptr<EventStore> database;
     try {
-        database = std::make_unique<EventStore>(logger, clock);
+        database = std::make_unique<EventStore>(logger, clock, &loop.timers());
     } catch (const InstanceLock::Held &held) {
         logger.log(std::string("Another PeltoAgent holds ") + held.what() + " — exiting");
         return 1;
@@ -48,6 +54,7 @@ int main() {
     }
 
     AgentMonitor monitor(*database, source, loop.timers(), logger);
+    monitor.setTakenOverHandler([&loop] { loop.quit(); });
     monitor.start();
 
     logger.log("PeltoAgent running — entering run loop");

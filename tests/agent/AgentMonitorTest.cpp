@@ -2,6 +2,7 @@
 #include "AgentTestSupport.h"
 #include "EventStore.h"
 #include "FakeClock.h"
+#include "InstanceLock.h"
 #include "Logger.h"
 #include "ScriptedActivitySource.h"
 
@@ -351,6 +352,35 @@ private slots:
         QVERIFY(QFile::exists(rig.flagPath()));
         rig.advance(120s);
         QCOMPARE(rig.rows(), QStringList{"appSwitch|org.example.A|<null>"});
+    }
+
+    // Within one permission poll of the folder going, the fresh database starts with the
+    // application in front, so its time is not credited to nobody, and the flag is back.
+    void startsTheFreshDatabaseWithTheFrontApplication() {
+        Rig &rig = *m_rig;
+        bool takenOver = false;
+        rig.source.setFrontmost(app("org.example.Front", 7));
+        rig.source.setWindowTitle(7, "Inbox");
+        rig.start();
+        rig.monitor->setTakenOverHandler([&] { takenOver = true; });
+        QVERIFY(QDir(rig.dir.path() + "/pelto").removeRecursively());
+
+        rig.advance(4s);
+        QVERIFY(!QFile::exists(rig.dbPath()));
+        rig.advance(1s);
+        QCOMPARE(rig.rows(), QStringList{"appSwitch|org.example.Front|Inbox"});
+        QVERIFY(QFile::exists(rig.flagPath()));
+        rig.source.activate(app("org.example.B", 8));
+        QCOMPARE(rig.rows(), QStringList({"appSwitch|org.example.Front|Inbox",
+                                          "appSwitch|org.example.B|<null>"}));
+        QVERIFY(!takenOver);
+
+        // A second agent that locks the next fresh folder first is left to run alone.
+        QVERIFY(QDir(rig.dir.path() + "/pelto").removeRecursively());
+        QVERIFY(QDir().mkpath(rig.dir.path() + "/pelto"));
+        InstanceLock other((rig.dir.path() + "/pelto/.agent.lock").toStdString());
+        rig.advance(5s);
+        QVERIFY(takenOver);
     }
 
 private:

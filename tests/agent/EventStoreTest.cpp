@@ -4,6 +4,7 @@
 #include "FakeClock.h"
 #include "InstanceLock.h"
 #include "Logger.h"
+#include "TimerQueue.h"
 
 #include <QtTest>
 
@@ -127,7 +128,9 @@ private slots:
         QCOMPARE(queryText(dbPath(), "SELECT sql FROM sqlite_master WHERE name = 'events'"),
                  legacy);
         QCOMPARE(queryText(dbPath(), "SELECT count(*) FROM events"), QString("1"));
-        QVERIFY(logMessages(logPath()).contains("Failed to prepare insert statement"));
+        QVERIFY(logMessages(logPath()).contains(
+            "Failed to prepare insert statement (table events has no column "
+            "named synced)"));
     }
 
     void prunesTakenRowsByCalendarDays_data() {
@@ -256,17 +259,229 @@ private slots:
         QVERIFY(!logMessages(logPath()).contains("Failed to insert event: appSwitch"));
     }
 
-    void dropsTheRowWhenTheLockOutlastsTheWait() {
+    // A lock held longer than the busy timeout (a long App transaction, a backup) must cost no
+    // rows: they wait in memory, in order, keep the time they were observed at, and go in at the
+    // next observation or at the retry timer, whichever comes first.
+    void keepsRowsThatMeetALongLock_data() {
+        QTest::addColumn<bool>("byTimer");
+        QTest::addRow("written with the next observation") << false;
+        QTest::addRow("written by the retry timer") << true;
+    }
+
+    void keepsRowsThatMeetALongLock() {
+        QFETCH(bool, byTimer);
+        TimerQueue timers(m_clock);
+        auto store =
+            std::make_unique<EventStore>(*m_logger, m_clock, folder().toStdString(), &timers);
+        store->insertEvent("appSwitch", std::string("org.example.A"), std::nullopt);
+
+        sqlite3 *app = nullptr;
+        QCOMPARE(sqlite3_open(dbPath().toUtf8().constData(), &app), SQLITE_OK);
+        auto closeApp = qScopeGuard([&] { sqlite3_close(app); });
+        QCOMPARE(sqlite3_exec(app, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        m_clock.setWall(FakeClock::at("2025-03-07T14:05:20Z"));
+        store->insertEvent("appSwitch", std::string("org.example.B"), std::string("B"));
+        m_clock.setWall(FakeClock::at("2025-03-07T14:05:31Z"));
+        store->insertEvent("idle", std::string("org.example.B"), std::nullopt);
+        QCOMPARE(store->waitingRows(), std::size_t(2));
+        // Still locked when the timer tries: nothing is lost, nothing jumps the queue.
+        m_clock.advance(EventStore::kWaitingRetryInterval, timers);
+        QCOMPARE(store->waitingRows(), std::size_t(2));
+        QCOMPARE(sqlite3_exec(app, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+
+        m_clock.setWall(FakeClock::at("2025-03-07T14:06:00Z"));
+        if (byTimer) {
+            m_clock.advance(EventStore::kWaitingRetryInterval, timers);
+        } else {
+            store->insertEvent("active", std::string("org.example.B"), std::nullopt);
+        }
+        QCOMPARE(store->waitingRows(), std::size_t(0));
+        QStringList expected{"1|2025-03-07T14:05:09Z|appSwitch|org.example.A|<null>|0",
+                             "2|2025-03-07T14:05:20Z|appSwitch|org.example.B|B|0",
+                             "3|2025-03-07T14:05:31Z|idle|org.example.B|<null>|0"};
+        if (!byTimer) {
+            expected << "4|2025-03-07T14:06:00Z|active|org.example.B|<null>|0";
+        }
+        QCOMPARE(fullEventRows(dbPath()), expected);
+        QCOMPARE(logMessages(logPath()).mid(1),
+                 QStringList({"Database busy (database is locked) — keeping rows in memory until "
+                              "they can be written",
+                              "Wrote 2 rows that waited for the database"}));
+        // The timer is gone with the last waiting row.
+        QCOMPARE(timers.size(), std::size_t(0));
+    }
+
+    // Memory stays bounded under a lock that never ends: beyond the cap the newest rows are
+    // dropped, each with a line, and the oldest keep their place.
+    void boundsTheRowsThatWait() {
+        auto store = openStore();
+        sqlite3 *app = nullptr;
+        QCOMPARE(sqlite3_open(dbPath().toUtf8().constData(), &app), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(app, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        const int cap = static_cast<int>(EventStore::kMaxWaitingRows);
+        for (int i = 0; i < cap + 2; ++i) {
+            store->insertEvent("windowChange", std::string("a"), std::to_string(i));
+        }
+        QCOMPARE(store->waitingRows(), EventStore::kMaxWaitingRows);
+        const QString dropped = QString("Failed to insert event: windowChange (database is "
+                                        "locked; %1 rows already waiting)")
+                                    .arg(cap);
+        QCOMPARE(logMessages(logPath()).count(dropped), 2);
+        QCOMPARE(sqlite3_exec(app, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(app);
+
+        QVERIFY(store->writeWaitingRows());
+        QCOMPARE(queryText(dbPath(), "SELECT count(*) || '|' || min(window_title + 0) || '|' || "
+                                     "max(window_title + 0) FROM events"),
+                 QString("%1|0|%2").arg(cap).arg(cap - 1));
+    }
+
+    // Closing at the end of the run gives waiting rows one more try, with the busy wait the
+    // retries skip: a lock the App releases a moment later costs nothing.
+    void writesWaitingRowsBeforeClosing() {
         auto store = openStore();
         sqlite3 *app = nullptr;
         QCOMPARE(sqlite3_open(dbPath().toUtf8().constData(), &app), SQLITE_OK);
         QCOMPARE(sqlite3_exec(app, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
         store->insertEvent("idle", std::nullopt, std::nullopt);
-        QCOMPARE(sqlite3_exec(app, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+        QCOMPARE(store->waitingRows(), std::size_t(1));
+        std::thread releaser([app] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            sqlite3_exec(app, "COMMIT", nullptr, nullptr, nullptr);
+        });
+        store->close();
+        releaser.join();
         sqlite3_close(app);
+        QCOMPARE(eventRows(dbPath()), QStringList{"idle|<null>|<null>"});
+    }
 
-        QVERIFY(eventRows(dbPath()).isEmpty());
-        QCOMPARE(logMessages(logPath()).last(), QString("Failed to insert event: idle"));
+    // Any other failure will not pass by waiting: the row is dropped, and the line says why.
+    void logsWhyAnInsertFailed() {
+        auto store = openStore();
+        QVERIFY(execSql(dbPath(), "CREATE TRIGGER refuse BEFORE INSERT ON events BEGIN "
+                                  "SELECT RAISE(ABORT, 'no room for rows'); END"));
+        store->insertEvent("appSwitch", std::string("a"), std::nullopt);
+        QCOMPARE(store->waitingRows(), std::size_t(0));
+        QCOMPARE(logMessages(logPath()).last(),
+                 QString("Failed to insert event: appSwitch (no room for rows)"));
+        QVERIFY(execSql(dbPath(), "DROP TRIGGER refuse"));
+        store->insertEvent("appSwitch", std::string("b"), std::nullopt);
+        QCOMPARE(eventRows(dbPath()), QStringList{"appSwitch|b|<null>"});
+    }
+
+    // A damaged file opens and reads its header fine, then fails every insert. It is set aside,
+    // kept, under a name that says when, and a fresh database takes its place.
+    void movesADamagedDatabaseAside_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("reason");
+        QTest::addRow("damaged pages, header intact") << "pages"
+                                                      << "database disk image is malformed";
+        QTest::addRow("not a database at all") << "header"
+                                               << "file is not a database";
+    }
+
+    void movesADamagedDatabaseAside() {
+        QFETCH(QString, damage);
+        QFETCH(QString, reason);
+        {
+            auto store = openStore();
+            for (int i = 0; i < 400; ++i) {
+                store->insertEvent("windowChange", std::string("org.example.A"),
+                                   std::string(200, 'x'));
+            }
+            QVERIFY(store->exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+        }
+        QFile file(dbPath());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        const qint64 damagedSize = file.size();
+        QVERIFY(damagedSize > 8 * 4096);
+        // Page 1 holds the header and the schema; garbage over the pages behind it, or over the
+        // header itself.
+        QVERIFY(file.seek(damage == "pages" ? 2 * 4096 : 0));
+        file.write(QByteArray(damage == "pages" ? 5 * 4096 : 100, '\xA5'));
+        file.close();
+
+        m_clock.setWall(FakeClock::at("2026-12-17T05:30:12.400Z"));
+        auto store = openStore();
+        store->insertEvent("appSwitch", std::string("org.example.B"), std::nullopt);
+        QCOMPARE(eventRows(dbPath()), QStringList{"appSwitch|org.example.B|<null>"});
+
+        const QString aside = dbPath() + ".corrupt-20261217T053012Z";
+        QVERIFY(QFileInfo::exists(aside));
+        QCOMPARE(QFileInfo(aside).size(), damagedSize);
+        const QStringList log = logMessages(logPath());
+        QVERIFY2(log.contains("Database " + dbPath() + " is damaged (" + reason +
+                              ") — moved it to " + aside + " and starting a fresh one"),
+                 qPrintable(log.join('\n')));
+    }
+
+    // The data folder deleted under a running agent: without a check the agent writes on into
+    // the deleted file and a second agent can lock a fresh folder beside it.
+    void makesAFreshDatabaseWhenTheFolderGoes_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("location");
+        QTest::addRow("folder deleted") << "deleted" << int(EventStore::Location::reopened);
+        QTest::addRow("database replaced") << "replaced" << int(EventStore::Location::reopened);
+        QTest::addRow("another agent took the fresh folder")
+            << "taken" << int(EventStore::Location::takenOver);
+        QTest::addRow("a file where the folder was")
+            << "blocked" << int(EventStore::Location::unavailable);
+    }
+
+    void makesAFreshDatabaseWhenTheFolderGoes() {
+        QFETCH(QString, fault);
+        QFETCH(int, location);
+        auto store = openStore();
+        store->insertEvent("appSwitch", std::string("a"), std::nullopt);
+        QCOMPARE(store->checkLocation(), EventStore::Location::unchanged);
+
+        std::unique_ptr<InstanceLock> otherAgent;
+        if (fault == "replaced") {
+            QVERIFY(QFile::rename(dbPath(), dbPath() + ".old"));
+            QVERIFY(QFile::copy(dbPath() + ".old", dbPath()));
+        } else {
+            QVERIFY(QDir(folder()).removeRecursively());
+        }
+        if (fault == "taken") {
+            QVERIFY(QDir().mkpath(folder()));
+            otherAgent = std::make_unique<InstanceLock>((folder() + "/.agent.lock").toStdString());
+        } else if (fault == "blocked") {
+            QFile blocker(folder());
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+
+        QCOMPARE(int(store->checkLocation()), location);
+        store->insertEvent("appSwitch", std::string("b"), std::nullopt);
+        QStringList log = logMessages(logPath());
+        QCOMPARE(log.value(1), "Database " + dbPath() +
+                                   " was deleted or replaced while in use — making a fresh folder, "
+                                   "database and lock");
+        if (fault == "deleted") {
+            QCOMPARE(eventRows(dbPath()), QStringList{"appSwitch|b|<null>"});
+            QCOMPARE(log.value(2), "Opening database at " + dbPath());
+            QFile lock(folder() + "/.agent.lock");
+            QVERIFY(lock.open(QIODevice::ReadOnly));
+            QCOMPARE(lock.readAll().trimmed(),
+                     QByteArray::number(QCoreApplication::applicationPid()));
+            // The fresh lock is held: a second agent is refused.
+            QVERIFY_THROWS_EXCEPTION(InstanceLock::Held,
+                                     InstanceLock((folder() + "/.agent.lock").toStdString()));
+        } else if (fault == "replaced") {
+            QCOMPARE(eventRows(dbPath()),
+                     QStringList({"appSwitch|a|<null>", "appSwitch|b|<null>"}));
+        } else if (fault == "taken") {
+            QCOMPARE(log.last(), "Another PeltoAgent holds " + folder() + "/.agent.lock — exiting");
+            QVERIFY(!QFileInfo::exists(dbPath()));
+        } else {
+            QCOMPARE(log.last().left(36), QString("Cannot open a fresh database: Cannot"));
+            // Asked again, it stays quiet about the same failure; once the way is clear it
+            // makes the fresh database.
+            QCOMPARE(store->checkLocation(), EventStore::Location::unavailable);
+            QCOMPARE(logMessages(logPath()).size(), log.size());
+            QVERIFY(QFile::remove(folder()));
+            QCOMPARE(store->checkLocation(), EventStore::Location::reopened);
+            QVERIFY(QFileInfo::exists(dbPath()));
+        }
     }
 
     void keepsItsFilesPrivate() {

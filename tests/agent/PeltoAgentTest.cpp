@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <unistd.h>
 
 // The agent as the service manager sees it: started with no arguments, ended by a signal, judged
 // by its exit status and the lines in its log.
@@ -70,6 +71,12 @@ private slots:
         QTest::addRow("a folder where the database belongs")
             << "database"
             << "Fatal error: database(\"Failed to open database: unable to open database file\")";
+        // Root ignores file modes, so the file is made read-only by a read-only mount of it in
+        // a mount namespace of the agent's own.
+        QTest::addRow("a read-only database file")
+            << "read-only"
+            << "Fatal error: database(\"Database is read-only: attempt to write a readonly "
+               "database (Read-only file system)\")";
     }
 
     void failsToStart() {
@@ -79,8 +86,20 @@ private slots:
         if (fault == "folder") {
             QFile blocker(agent.dataHome());
             QVERIFY(blocker.open(QIODevice::WriteOnly));
-        } else {
+        } else if (fault == "database") {
             QVERIFY(QDir().mkpath(agent.dbPath()));
+        } else {
+            if (QProcess::execute("unshare", {"-m", "true"}) != 0) {
+                QSKIP("no mount namespaces here");
+            }
+            QVERIFY(QDir().mkpath(agent.agentFolder()));
+            QVERIFY(agenttest::execSql(agent.dbPath(), "CREATE TABLE events (id INTEGER)"));
+            agent.process().setProgram("unshare");
+            agent.process().setArguments(
+                {"-m", "sh", "-c",
+                 "mount --bind \"$1\" \"$1\" && mount -o remount,ro,bind \"$1\" \"$1\" && "
+                 "exec \"$2\"",
+                 "sh", agent.dbPath(), PELTO_AGENT_PATH});
         }
         agent.start();
         QVERIFY(agent.process().waitForFinished(10000));
@@ -108,6 +127,53 @@ private slots:
         QVERIFY(first.isRunning());
         QCOMPARE(first.stop(SIGTERM), 0);
         QCOMPARE(first.log().count("Opening database at " + first.dbPath()), 1);
+    }
+
+    // Deleting the data folder under a running agent took its lock along, so a second agent
+    // could start beside it while it wrote into deleted files.
+    void remakesTheDataFolderWhenItIsDeleted() {
+        AgentProcess agent;
+        agent.start();
+        QVERIFY(agent.waitForLogLine("PeltoAgent running — entering run loop"));
+        QVERIFY(QDir(agent.agentFolder()).removeRecursively());
+
+        QVERIFY(agent.waitForLogLine("Database " + agent.dbPath() +
+                                         " was deleted or replaced while in use — making a fresh "
+                                         "folder, database and lock",
+                                     10000));
+        QVERIFY(agent.waitForLogLine("Opening database at " + agent.dbPath()));
+        QVERIFY(QFileInfo::exists(agent.dbPath()));
+        QFile lock(agent.agentFolder() + "/.agent.lock");
+        QVERIFY(lock.open(QIODevice::ReadOnly));
+        QCOMPARE(lock.readAll(), QByteArray::number(agent.process().processId()) + "\n");
+
+        QProcess second;
+        second.setProcessEnvironment(agent.environment());
+        second.start(QStringLiteral(PELTO_AGENT_PATH), {});
+        QVERIFY(second.waitForFinished(10000));
+        QCOMPARE(second.exitCode(), 1);
+        QVERIFY(agent.isRunning());
+        QCOMPARE(agent.stop(SIGTERM), 0);
+    }
+
+    // A reader of standard error that goes away (a journal restarting, a closed terminal) is a
+    // broken pipe like an X server that dies mid-write: the agent must live on and keep logging
+    // to its file.
+    void outlivesTheReaderOfItsStandardError() {
+        AgentProcess agent;
+        agent.process().setChildProcessModifier([] {
+            int fds[2];
+            if (::pipe(fds) == 0) {
+                ::close(fds[0]);
+                ::dup2(fds[1], STDERR_FILENO);
+                ::close(fds[1]);
+            }
+        });
+        agent.start();
+        QVERIFY(agent.waitForLogLine("PeltoAgent running — entering run loop"));
+        QVERIFY(agent.isRunning());
+        QCOMPARE(agent.stop(SIGTERM), 0);
+        QCOMPARE(agent.log().last(), QString("Database closed"));
     }
 
     void runsWithoutALogFolder() {

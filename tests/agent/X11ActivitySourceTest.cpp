@@ -4,6 +4,7 @@
 #include "Logger.h"
 #include "RunLoop.h"
 #include "TestDisplay.h"
+#include "TestXServer.h"
 
 #include <QtTest>
 
@@ -95,15 +96,6 @@ private slots:
             m_display->destroyWindow(id);
         }
         m_windows.clear();
-    }
-
-    void cleanupTestCase() {
-        for (QProcess *process : {&m_openbox, &m_xvfb}) {
-            if (process->state() == QProcess::Running) {
-                process->terminate();
-                process->waitForFinished(5000);
-            }
-        }
     }
 
     // Xlib hands a request buffer to XCB on flush, and XCB reads whatever has arrived while it
@@ -259,51 +251,40 @@ private slots:
         QCOMPARE(agent.stop(SIGTERM), 0);
     }
 
-    // Last: it replaces the X server of this run.
+    // On a server of its own: restarting the launcher's server on its number raced the other
+    // tests' servers, which may take a number the moment it is free.
     void keepsRecordingWhenTheServerRestarts() {
-        const QByteArray displayNumber = qgetenv("PELTO_TEST_DISPLAY_NUMBER");
-        const qint64 xvfbPid = qEnvironmentVariableIntValue("PELTO_TEST_XVFB_PID");
-        QVERIFY(!displayNumber.isEmpty() && xvfbPid > 0);
-
-        const auto first = window("first", "PeltoFirst", "Before");
-        QVERIFY(m_display->activate(first));
+        TestXServer server;
+        QVERIFY(server.start());
+        auto display = std::make_unique<TestDisplay>(server.display());
+        const auto first =
+            display->createWindow(QByteArray("first"), QByteArray("PeltoFirst"), "Before");
+        QVERIFY(display->activate(first));
         AgentProcess agent;
+        agent.environment().insert("DISPLAY", QString::fromUtf8(server.display()));
         agent.start();
         QVERIFY(agent.waitForRowCount(1));
 
-        ::kill(static_cast<pid_t>(xvfbPid), SIGTERM);
+        QVERIFY(server.kill(SIGTERM));
         QVERIFY2(
-            agent.waitForLogLine("Lost connection to X display :" + displayNumber +
+            agent.waitForLogLine("Lost connection to X display " + server.display() +
                                  " — retrying every 5 seconds"),
             qPrintable(agent.log().join('\n') + '\n' + agent.process().readAllStandardError()));
         QVERIFY(agent.isRunning());
-        m_windows.clear();
 
-        // The old server removes its lock file on the way out; then the display is free again.
-        const QString lockFile = "/tmp/.X" + displayNumber + "-lock";
-        QVERIFY(QTest::qWaitFor([&] { return !QFile::exists(lockFile); }, 10000));
-        m_xvfb.start("Xvfb", {":" + displayNumber, "-nolisten", "tcp", "-screen", "0",
-                              "1280x800x24", "-noreset"});
-        QVERIFY(m_xvfb.waitForStarted(5000));
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                m_display = std::make_unique<TestDisplay>(":" + displayNumber);
-                return m_display->isOpen();
-            },
-            10000));
-        m_openbox.start("openbox", {"--sm-disable"});
-        QVERIFY(m_openbox.waitForStarted(5000));
-        QVERIFY(m_display->waitForWindowManager(10000));
-
-        QVERIFY(agent.waitForLogLine("Connected to X display :" + displayNumber, 15000));
+        QVERIFY(server.start());
+        display = std::make_unique<TestDisplay>(server.display());
+        QVERIFY(agent.waitForLogLine("Connected to X display " + server.display(), 15000));
         // Openbox focuses each new window as it appears.
-        const auto after = window("after", "PeltoAfter", "After");
-        QVERIFY(m_display->activate(after));
+        const auto after =
+            display->createWindow(QByteArray("after"), QByteArray("PeltoAfter"), "After");
+        QVERIFY(display->activate(after));
         QVERIFY(agent.waitForRowCount(2));
-        const auto other = window("other", "PeltoOther", "Other");
-        QVERIFY(m_display->activate(other));
+        const auto other =
+            display->createWindow(QByteArray("other"), QByteArray("PeltoOther"), "Other");
+        QVERIFY(display->activate(other));
         QVERIFY(agent.waitForRowCount(3));
-        QVERIFY(m_display->activate(after));
+        QVERIFY(display->activate(after));
         QVERIFY(agent.waitForRowCount(4));
 
         QCOMPARE(agent.rows(),
@@ -316,8 +297,6 @@ private slots:
 private:
     std::unique_ptr<TestDisplay> m_display;
     QList<TestDisplay::WindowId> m_windows;
-    QProcess m_xvfb;
-    QProcess m_openbox;
 };
 
 QTEST_GUILESS_MAIN(X11ActivitySourceTest)

@@ -6,6 +6,7 @@
 #include "core/platform/process/FallbackServiceManager.h"
 #include "core/platform/process/ProcessCommandRunner.h"
 #include "data/datasources/agent/AgentBridgeService.h"
+#include "paths/Paths.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -44,6 +45,11 @@ private:
     std::unique_ptr<LogCapture> m_log;
     std::unique_ptr<FallbackServiceManager> m_fallback;
     std::unique_ptr<data::AgentBridgeService> m_bridge;
+    QList<qint64> m_extraAgents;
+
+    QString agentLog() const {
+        return readFile(m_home->stateHome() + QStringLiteral("/pelto/pelto-agent.log"));
+    }
 
 private slots:
     void init() {
@@ -61,12 +67,16 @@ private slots:
 
     void cleanup() {
         // Never leave an agent behind, whatever the test did.
-        if (const auto agent = FallbackServiceManager::runningAgent()) {
-            QCoro::waitFor(m_fallback->unload());
-            if (alive(agent->pid)) {
-                ::kill(static_cast<pid_t>(agent->pid), SIGKILL);
+        if (const auto holder = FallbackServiceManager::runningAgent()) {
+            m_extraAgents << holder->pid;
+        }
+        QCoro::waitFor(m_fallback->unload());
+        for (const qint64 pid : std::as_const(m_extraAgents)) {
+            if (alive(pid)) {
+                ::kill(static_cast<pid_t>(pid), SIGKILL);
             }
         }
+        m_extraAgents.clear();
         m_bridge.reset();
         m_fallback.reset();
         m_log.reset();
@@ -128,20 +138,90 @@ private slots:
         QVERIFY(alive(second->pid));
     }
 
-    void aStalePidFileIsNotTheAgent() {
+    // Two installs close together: the second agent finds the lock held by the first and exits
+    // at once. Tracking the pid spawned last then named a dead agent; every later check started
+    // another one that exited too, while the first recorded on, untracked and unstoppable.
+    void tracksTheAgentThatHoldsTheLock() {
+        QDir().mkpath(m_home->stateHome() + QStringLiteral("/pelto"));
+        const auto definition = data::AgentBridgeService::sessionDefinition(
+            QFileInfo(QStringLiteral(PELTO_AGENT_EXECUTABLE)).canonicalFilePath());
+        QVERIFY(QCoro::waitFor(m_fallback->load(definition)).succeeded());
+        QTRY_VERIFY_WITH_TIMEOUT(agentLog().contains(QStringLiteral("PeltoAgent running")), 10000);
+        QFile pidFile(FallbackServiceManager::pidFilePath());
+        QVERIFY(pidFile.open(QIODevice::ReadOnly));
+        const qint64 firstPid = pidFile.readLine().trimmed().toLongLong();
+        pidFile.close();
+        QVERIFY(alive(firstPid));
+        m_extraAgents << firstPid;
+
+        // The second install's unload came before the first agent was known.
+        QVERIFY(QCoro::waitFor(m_fallback->load(definition)).succeeded());
+        QTRY_VERIFY_WITH_TIMEOUT(agentLog().contains(QStringLiteral("Another PeltoAgent holds")),
+                                 10000);
+
+        const auto holder = FallbackServiceManager::runningAgent();
+        QVERIFY(holder);
+        QCOMPARE(holder->pid, firstPid);
+        QVERIFY(QCoro::waitFor(m_bridge->isAgentRunning()));
+        QFile consent(QString::fromStdString(paths::agentEnabledFlagPath()));
+        QVERIFY(consent.open(QIODevice::WriteOnly));
+        consent.close();
+        m_log->clear();
+        QCoro::waitFor(m_bridge->ensureRunning());
+        QCOMPARE(m_log->lines().value(0), QStringLiteral("AgentBridge: Agent already running"));
+
+        QCoro::waitFor(m_fallback->unload());
+        QVERIFY(!alive(firstPid));
+    }
+
+    void aStalePidIsNotTheAgent_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("otherAgent");
+        QTest::addRow("in the pid file") << "pid" << false;
+        QTest::addRow("in the lock file") << "lock" << false;
+        // A live agent, but one that holds another home's lock, not this one.
+        QTest::addRow("another home's agent in the lock file") << "lock" << true;
+    }
+
+    void aStalePidIsNotTheAgent() {
+        QFETCH(QString, file);
+        QFETCH(bool, otherAgent);
+        qint64 pid = QCoreApplication::applicationPid();
+        QTemporaryDir otherHome;
+        QProcess other;
+        auto stopOther = qScopeGuard([&] {
+            other.kill();
+            other.waitForFinished(5000);
+        });
+        if (otherAgent) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("XDG_DATA_HOME"), otherHome.path());
+            environment.insert(QStringLiteral("XDG_STATE_HOME"), otherHome.path());
+            other.setProcessEnvironment(environment);
+            other.start(QStringLiteral(PELTO_AGENT_EXECUTABLE), {});
+            QVERIFY(other.waitForStarted(5000));
+            pid = other.processId();
+            QTRY_COMPARE_WITH_TIMEOUT(
+                readFile(otherHome.path() + QStringLiteral("/pelto/.agent.lock")),
+                QString::number(pid) + QLatin1Char('\n'), 10000);
+        }
         QDir().mkpath(m_home->dataHome() + QStringLiteral("/pelto"));
-        QFile pid(FallbackServiceManager::pidFilePath());
-        QVERIFY(pid.open(QIODevice::WriteOnly));
-        // This test's own pid: alive, but not the agent.
-        pid.write(QByteArray::number(QCoreApplication::applicationPid()) + "\n" +
-                  QFile::encodeName(
-                      QFileInfo(QStringLiteral(PELTO_AGENT_EXECUTABLE)).canonicalFilePath()) +
-                  "\n");
-        pid.close();
+        QFile record(file == QLatin1String("lock") ? QString::fromStdString(paths::agentLockPath())
+                                                   : FallbackServiceManager::pidFilePath());
+        QVERIFY(record.open(QIODevice::WriteOnly));
+        record.write(QByteArray::number(pid) + "\n" +
+                     QFile::encodeName(
+                         QFileInfo(QStringLiteral(PELTO_AGENT_EXECUTABLE)).canonicalFilePath()) +
+                     "\n");
+        record.close();
+        QVERIFY(!FallbackServiceManager::runningAgent());
         QVERIFY(!QCoro::waitFor(m_bridge->isAgentRunning()));
-        // Unloading must not signal a process that is not the agent.
+        // Unloading must not signal a process that is not this home's agent.
         QCoro::waitFor(m_fallback->unload());
         QVERIFY(!QFileInfo::exists(FallbackServiceManager::pidFilePath()));
+        if (otherAgent) {
+            QCOMPARE(other.state(), QProcess::Running);
+        }
     }
 };
 

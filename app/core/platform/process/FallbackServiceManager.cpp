@@ -9,6 +9,10 @@
 #include <QSaveFile>
 
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <algorithm>
 
 using namespace std::chrono_literals;
 
@@ -18,6 +22,9 @@ namespace {
 
 constexpr auto kStopTimeout = 5s;
 constexpr auto kStopPollInterval = 50ms;
+// An agent takes its lock within milliseconds of starting; the wait only guards against one
+// that hangs before it.
+constexpr auto kLockTimeout = 5s;
 
 // The executable a live process runs, read from /proc. A process that has ended (a zombie
 // included) has none.
@@ -30,6 +37,17 @@ QString executableOf(qint64 pid) {
 
 bool runs(qint64 pid, const QString &executable) {
     return pid > 0 && !executable.isEmpty() && executableOf(pid) == executable;
+}
+
+// The first line of a file as a pid; 0 when there is none.
+qint64 pidIn(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    bool ok = false;
+    const qint64 pid = file.readLine(32).trimmed().toLongLong(&ok);
+    return ok ? pid : 0;
 }
 
 // The environment of a process: NUL-separated NAME=value entries.
@@ -46,6 +64,35 @@ std::optional<QString> environmentOf(qint64 pid, const QString &name) {
         }
     }
     return std::nullopt;
+}
+
+// Whether `pid` holds the flock() on `path`, as the kernel lists it in /proc/locks
+// ("1: FLOCK  ADVISORY  WRITE <pid> <major>:<minor>:<inode> 0 EOF"). Where that list cannot be
+// read the pid is taken at its word.
+bool holdsLock(qint64 pid, const QString &path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        return false;
+    }
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly)) {
+        return true;
+    }
+    const QByteArray file = QStringLiteral("%1:%2:%3")
+                                .arg(major(info.st_dev), 2, 16, QLatin1Char('0'))
+                                .arg(minor(info.st_dev), 2, 16, QLatin1Char('0'))
+                                .arg(info.st_ino)
+                                .toLatin1();
+    const QByteArray holder = QByteArray::number(pid);
+    for (const QByteArray &line : locks.readAll().split('\n')) {
+        // Waiters are listed with "->" and hold nothing yet.
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 6 && fields.at(1) == "FLOCK" && fields.at(4) == holder &&
+            fields.at(5) == file) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -65,6 +112,19 @@ QCoro::Task<QString> FallbackServiceManager::definitionPath() {
 }
 
 std::optional<FallbackServiceManager::Running> FallbackServiceManager::runningAgent() {
+    const QString lockPath = QString::fromStdString(paths::agentLockPath());
+    const qint64 pid = pidIn(lockPath);
+    // The lock file outlives its holder; a stale pid may belong to anything by now, another
+    // user's or another home's agent included.
+    const QString executable = pid > 0 ? executableOf(pid) : QString();
+    if (QFileInfo(executable).fileName() != QLatin1String("PeltoAgent") ||
+        !holdsLock(pid, lockPath)) {
+        return std::nullopt;
+    }
+    return Running{pid, executable};
+}
+
+std::optional<FallbackServiceManager::Running> FallbackServiceManager::spawnedAgent() {
     QFile file(pidFilePath());
     if (!file.open(QIODevice::ReadOnly)) {
         return std::nullopt;
@@ -87,17 +147,26 @@ QCoro::Task<CommandResult> FallbackServiceManager::unload() {
     result.started = true;
     result.exitCode = 0;
 
-    // Only a process that still runs the recorded executable is signalled: a stale pid may
-    // belong to anything by now.
-    const std::optional<Running> agent = runningAgent();
-    if (agent) {
-        ::kill(static_cast<pid_t>(agent->pid), SIGTERM);
-        const auto deadline = m_clock.monotonic() + kStopTimeout;
-        while (runs(agent->pid, agent->executable) && m_clock.monotonic() < deadline) {
-            co_await m_clock.sleep(kStopPollInterval);
+    // The lock holder, and the one spawned last in case it is still on its way to the lock.
+    // Only processes that still run the agent are signalled.
+    QList<Running> agents;
+    for (const std::optional<Running> &agent : {runningAgent(), spawnedAgent()}) {
+        if (agent && (agents.isEmpty() || agents.first().pid != agent->pid)) {
+            agents.append(*agent);
+            ::kill(static_cast<pid_t>(agent->pid), SIGTERM);
         }
-        if (runs(agent->pid, agent->executable)) {
-            ::kill(static_cast<pid_t>(agent->pid), SIGKILL);
+    }
+    const auto anyRuns = [&agents] {
+        return std::any_of(agents.cbegin(), agents.cend(),
+                           [](const Running &agent) { return runs(agent.pid, agent.executable); });
+    };
+    const auto deadline = m_clock.monotonic() + kStopTimeout;
+    while (anyRuns() && m_clock.monotonic() < deadline) {
+        co_await m_clock.sleep(kStopPollInterval);
+    }
+    for (const Running &agent : std::as_const(agents)) {
+        if (runs(agent.pid, agent.executable)) {
+            ::kill(static_cast<pid_t>(agent.pid), SIGKILL);
         }
     }
     QFile::remove(pidFilePath());
@@ -126,6 +195,15 @@ QCoro::Task<CommandResult> FallbackServiceManager::load(ServiceDefinition defini
         co_return result;
     }
     result.exitCode = 0;
+
+    // Until some agent holds the lock, a second install close behind this one would find
+    // nothing to stop and start a rival. The spawned agent either takes the lock, finds it held
+    // by a live agent and exits, or fails; each ends the wait.
+    const auto deadline = m_clock.monotonic() + kLockTimeout;
+    while (!runningAgent() && runs(*started.pid, definition.executable) &&
+           m_clock.monotonic() < deadline) {
+        co_await m_clock.sleep(kStopPollInterval);
+    }
     co_return result;
 }
 

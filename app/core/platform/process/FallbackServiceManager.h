@@ -9,10 +9,12 @@ namespace pelto::platform {
 class Clock;
 
 // Runs the agent where no user service manager answers (containers, CI, minimal sessions):
-// load starts it detached in a session of its own and records its pid, with the executable it
-// ran, in a pid file in the agent folder; loaded means that pid is alive, still that executable
-// and runs with the App's display. Nothing restarts the agent after a crash or a new login but
-// the App's next check. UI thread.
+// load starts it detached in a session of its own, records the pid it spawned, with the
+// executable, in a pid file in the agent folder, and waits briefly until an agent holds the
+// instance lock. Which agent runs is read from the lock file, where the agent that holds the
+// lock writes its pid: the one spawned last may have found the lock taken and exited at once.
+// Loaded means that holder is alive, runs PeltoAgent and has the App's display. Nothing
+// restarts the agent after a crash or a new login but the App's next check. UI thread.
 class FallbackServiceManager final : public ServiceManager {
 public:
     FallbackServiceManager(CommandRunner &runner, Clock &clock);
@@ -24,12 +26,16 @@ public:
 
     static QString pidFilePath();
 
-    // The recorded agent, when the pid file names a live process still running its executable.
     struct Running {
         qint64 pid = 0;
         QString executable;
     };
+    // The agent that holds the instance lock: the pid its lock file names, when that process
+    // lives and runs PeltoAgent.
     static std::optional<Running> runningAgent();
+    // The process load spawned last, when it still runs the executable it was started with
+    // (it may be the lock holder, or one still starting).
+    static std::optional<Running> spawnedAgent();
 
 private:
     CommandRunner &m_runner;
