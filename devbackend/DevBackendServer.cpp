@@ -1,12 +1,20 @@
 #include "DevBackendServer.h"
 
 #include <QDir>
+#include <QFile>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QTcpSocket>
 #include <QTextStream>
 #include <QUrlQuery>
 #include <QWebSocket>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace pelto::devbackend {
 
@@ -54,14 +62,58 @@ void logLine(const QString &line) {
     QTextStream(stdout) << "devbackend: " << line << Qt::endl;
 }
 
+[[noreturn]] void failOn(const QString &path, const char *what) {
+    throw std::runtime_error(
+        QStringLiteral("cannot %1 %2: %3")
+            .arg(QLatin1String(what), path, QString::fromLocal8Bit(std::strerror(errno)))
+            .toStdString());
+}
+
+// The folder holds password hashes, every user's rows and the token secret: it and its files are
+// the owner's alone, also when an older version (or a wide umask) made them readable to others.
+// SQLite gives the -wal and -shm files it creates the database file's own mode.
+void makeOwnerOnly(const QString &dataDir, const QString &dbPath) {
+    const QByteArray dir = QFile::encodeName(dataDir);
+    struct stat info {};
+    if (::stat(dir.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        failOn(dataDir, "use the data folder");
+    // A shared folder such as /tmp must keep its mode; the data need a folder of their own.
+    if (info.st_mode & S_ISVTX)
+        throw std::runtime_error(
+            QStringLiteral("%1 is a shared folder; give --data a folder of its own")
+                .arg(dataDir)
+                .toStdString());
+    if ((info.st_mode & 07777) != 0700 && ::chmod(dir.constData(), 0700) != 0)
+        failOn(dataDir, "make owner-only");
+
+    const QByteArray db = QFile::encodeName(dbPath);
+    const int fd = ::open(db.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        failOn(dbPath, "open");
+    const int rc = ::fchmod(fd, 0600);
+    ::close(fd);
+    if (rc != 0)
+        failOn(dbPath, "make owner-only");
+    for (const char *suffix : {"-wal", "-shm"}) {
+        const QByteArray side = db + suffix;
+        if (::chmod(side.constData(), 0600) != 0 && errno != ENOENT)
+            failOn(QFile::decodeName(side), "make owner-only");
+    }
+    const QByteArray secret =
+        QFile::encodeName(QDir(dataDir).filePath(QStringLiteral("jwt_secret")));
+    if (::chmod(secret.constData(), 0600) != 0 && errno != ENOENT)
+        failOn(QFile::decodeName(secret), "make owner-only");
+}
+
 } // namespace
 
 DevBackendServer::DevBackendServer(Options options, QObject *parent)
     : QAbstractHttpServer(parent)
     , m_options(std::move(options)) {
     QDir().mkpath(m_options.dataDir);
-    m_db = std::make_unique<SqliteDatabase>(
-        QDir(m_options.dataDir).filePath(QStringLiteral("devbackend.db")));
+    const QString dbPath = QDir(m_options.dataDir).filePath(QStringLiteral("devbackend.db"));
+    makeOwnerOnly(m_options.dataDir, dbPath);
+    m_db = std::make_unique<SqliteDatabase>(dbPath);
     m_signer = std::make_unique<TokenSigner>(m_options.dataDir);
     AuthService::Options authOptions;
     authOptions.confirmEmail = m_options.confirmEmail;
