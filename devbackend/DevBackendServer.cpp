@@ -1,5 +1,7 @@
 #include "DevBackendServer.h"
 
+#include "JsonDepth.h"
+
 #include <QDir>
 #include <QFile>
 #include <QHttpServerRequest>
@@ -51,6 +53,35 @@ QByteArray methodName(QHttpServerRequest::Method method) {
     default:
         return "OTHER";
     }
+}
+
+// The key travels in the "apikey" header, or in the query string where a header cannot be set
+// (a browser, a WebSocket); in the query it is only ever the key, never a column filter.
+QByteArray apiKeyOf(const QHttpServerRequest &request) {
+    const QByteArray header = request.value(QByteArrayLiteral("apikey"));
+    if (!header.isEmpty())
+        return header;
+    return request.query().queryItemValue(QStringLiteral("apikey"), QUrl::FullyDecoded).toUtf8();
+}
+
+// A body nested too deep, refused in the error shape of the endpoint family it was sent to.
+HttpReply tooDeep(const QString &path) {
+    const QString detail = QStringLiteral("JSON nested deeper than %1 levels").arg(kMaxJsonDepth);
+    if (path.startsWith(QLatin1String("/rest/v1/")))
+        return RestApi::error(400, "PGRST102", QStringLiteral("Empty or invalid json"), detail);
+    ojson body;
+    if (path.startsWith(QLatin1String("/auth/v1/"))) {
+        body["code"] = 400;
+        body["error_code"] = "bad_json";
+        body["msg"] =
+            QStringLiteral("Could not parse request body as JSON: %1").arg(detail).toStdString();
+    } else if (path.startsWith(QLatin1String("/functions/v1/"))) {
+        body["error"] = detail.toStdString();
+    } else {
+        body["code"] = 400;
+        body["message"] = detail.toStdString();
+    }
+    return HttpReply::json(400, body);
 }
 
 bool isWebSocketUpgrade(const QHttpServerRequest &request) {
@@ -180,13 +211,15 @@ HttpReply DevBackendServer::route(const QHttpServerRequest &request) {
     const QByteArray method = methodName(request.method());
     if (request.body().size() > kMaxBodyBytes)
         return plainError(413, "Payload too large");
+    // Every body but the provider page's form is JSON; refused here, before any handler parses,
+    // stores or writes it.
+    if (path != QLatin1String("/auth/v1/authorize/submit") && jsonNestedDeeperThan(request.body()))
+        return tooDeep(path);
 
     if (path.startsWith(QLatin1String("/auth/v1/")))
         return routeAuth(request, path.mid(8));
 
-    QByteArray apikey = request.value(QByteArrayLiteral("apikey"));
-    if (apikey.isEmpty())
-        apikey = request.query().queryItemValue(QStringLiteral("apikey")).toUtf8();
+    const QByteArray apikey = apiKeyOf(request);
     if (apikey.isEmpty())
         return plainError(401, "No API key found in request");
     if (apikey != m_options.publishableKey.toUtf8())
@@ -200,6 +233,8 @@ HttpReply DevBackendServer::route(const QHttpServerRequest &request) {
         RestApi::Request rest;
         rest.method = method;
         rest.query = request.query().queryItems(QUrl::FullyDecoded);
+        rest.query.removeIf(
+            [](const QPair<QString, QString> &item) { return item.first == u"apikey"; });
         rest.prefer = request.value(QByteArrayLiteral("prefer"));
         rest.accept = request.value(QByteArrayLiteral("accept"));
         rest.body = request.body();
@@ -240,7 +275,7 @@ HttpReply DevBackendServer::routeAuth(const QHttpServerRequest &request, const Q
     if (path == QLatin1String("/verify") && method == "GET")
         return m_auth->verify(request.query());
 
-    const QByteArray apikey = request.value(QByteArrayLiteral("apikey"));
+    const QByteArray apikey = apiKeyOf(request);
     if (apikey.isEmpty())
         return plainError(401, "No API key found in request");
     if (apikey != m_options.publishableKey.toUtf8())

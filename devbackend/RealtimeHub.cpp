@@ -1,5 +1,7 @@
 #include "RealtimeHub.h"
 
+#include "JsonDepth.h"
+
 #include <QDateTime>
 #include <QWebSocket>
 
@@ -87,7 +89,12 @@ void RealtimeHub::onMessage(QWebSocket *socket, const QString &text) {
         socket->close(QWebSocketProtocol::CloseCodeTooMuchData);
         return;
     }
-    const auto message = nlohmann::json::parse(text.toStdString(), nullptr, false);
+    const QByteArray utf8 = text.toUtf8();
+    if (jsonNestedDeeperThan(utf8)) {
+        socket->close(QWebSocketProtocol::CloseCodeProtocolError);
+        return;
+    }
+    const auto message = nlohmann::json::parse(utf8.toStdString(), nullptr, false);
     if (!message.is_object()) {
         socket->close(QWebSocketProtocol::CloseCodeProtocolError);
         return;

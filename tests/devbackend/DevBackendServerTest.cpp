@@ -1,32 +1,16 @@
+#include "DevBackendClient.h"
 #include "DevBackendProcess.h"
 
-#include <QFile>
-#include <QMessageAuthenticationCode>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QSignalSpy>
 #include <QTest>
-#include <QUuid>
 
 #include <nlohmann/json.hpp>
 
 using json = nlohmann::json;
+using Answer = DevBackendAnswer;
 
 namespace {
 
 constexpr auto kBase64Url = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
-
-struct Answer {
-    int status = 0;
-    QByteArray body;
-    json value() const { return json::parse(body.toStdString(), nullptr, false); }
-    QString text(const char *key) const {
-        const json v = value();
-        return v.is_object() && v.contains(key) && v[key].is_string()
-                   ? QString::fromStdString(v[key].get<std::string>())
-                   : QString();
-    }
-};
 
 } // namespace
 
@@ -38,55 +22,16 @@ class DevBackendServerTest : public QObject {
     Answer call(const QByteArray &method, const QString &pathAndQuery, const QByteArray &body = {},
                 const QByteArray &token = {}, const QByteArray &apikey = kKey,
                 const QList<QPair<QByteArray, QByteArray>> &headers = {}) {
-        QNetworkRequest request(QUrl(m_base.toString() + pathAndQuery, QUrl::TolerantMode));
-        if (!apikey.isEmpty())
-            request.setRawHeader("apikey", apikey);
-        if (!token.isEmpty())
-            request.setRawHeader("Authorization", "Bearer " + token);
-        request.setHeader(QNetworkRequest::ContentTypeHeader,
-                          QByteArrayLiteral("application/json"));
-        for (const auto &[k, v] : headers)
-            request.setRawHeader(k, v);
-        QNetworkReply *reply = m_nam.sendCustomRequest(request, method, body);
-        QSignalSpy done(reply, &QNetworkReply::finished);
-        if (!reply->isFinished())
-            done.wait(20000);
-        Answer answer{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                      reply->readAll()};
-        delete reply;
-        return answer;
+        return m_client.call(method, pathAndQuery, body, token, apikey, headers);
     }
 
-    // Signs a user up; returns (access token, user id).
-    QPair<QByteArray, QString> newUser() {
-        const QString email =
-            QUuid::createUuid().toString(QUuid::WithoutBraces).left(10) + "@example.test";
-        const Answer a =
-            call("POST", "/auth/v1/signup",
-                 QByteArray::fromStdString(
-                     json{{"email", email.toStdString()}, {"password", "secret-1"}}.dump()));
-        const json v = a.value();
-        return {QByteArray::fromStdString(v["access_token"].get<std::string>()),
-                QString::fromStdString(v["user"]["id"].get<std::string>())};
-    }
-
-    QByteArray signToken(const json &claims, const QByteArray &secret) {
-        const QByteArray header =
-            QByteArray("{\"alg\":\"HS256\",\"typ\":\"JWT\"}").toBase64(kBase64Url);
-        const QByteArray payload = QByteArray::fromStdString(claims.dump()).toBase64(kBase64Url);
-        const QByteArray input = header + '.' + payload;
-        return input + '.' +
-               QMessageAuthenticationCode::hash(input, secret, QCryptographicHash::Sha256)
-                   .toBase64(kBase64Url);
-    }
-
-    static inline const QByteArray kKey = QByteArray(PELTO_BACKEND_KEY);
+    static inline const QByteArray kKey = DevBackendClient::kKey;
 
 private slots:
     void initTestCase() {
         QVERIFY(m_server.start());
-        m_base = m_server.baseUrl();
-        std::tie(m_token, m_userId) = newUser();
+        m_client.setBase(m_server.baseUrl());
+        std::tie(m_token, m_userId) = m_client.newUser();
         const QByteArray row = QByteArray::fromStdString(json{
             {"user_id", m_userId.toStdString()},
             {"intention", "keep me"},
@@ -151,6 +96,38 @@ private slots:
                                         << QByteArray("{\"user_id\":\"%1\",\"intention\":\"") +
                                                QByteArray(2 * 1024 * 1024, 'a') + "\"}"
                                         << "user" << 413 << "";
+        const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
+        QTest::addRow("metadata nested 100,000 deep")
+            << QByteArray("POST") << "/auth/v1/signup"
+            << QByteArray("{\"email\":\"deep@example.test\",\"password\":\"secret-1\","
+                          "\"data\":{\"x\":") +
+                   deep + "}}"
+            << "none" << 400 << "";
+        QTest::addRow("json column nested 100,000 deep")
+            << QByteArray("PATCH") << "/rest/v1/profiles?id=eq.%1"
+            << QByteArray("{\"quiz_answers\":") + deep + "}"
+            << "user" << 400 << "PGRST102";
+        QTest::addRow("row nested 100,000 deep") << QByteArray("POST") << "/rest/v1/deep_sessions"
+                                                 << deep << "user" << 400 << "PGRST102";
+        QTest::addRow("function body nested 100,000 deep")
+            << QByteArray("POST") << "/functions/v1/classify-apps"
+            << QByteArray("{\"apps\":") + deep + "}"
+            << "user" << 400 << "";
+        // The body's own object is the first level.
+        QTest::addRow("json column nested to the limit")
+            << QByteArray("PATCH") << "/rest/v1/profiles?id=eq.%1"
+            << QByteArray("{\"quiz_answers\":") + QByteArray(63, '[') + QByteArray(63, ']') + "}"
+            << "user" << 204 << "";
+        QTest::addRow("json column nested past the limit")
+            << QByteArray("PATCH") << "/rest/v1/profiles?id=eq.%1"
+            << QByteArray("{\"quiz_answers\":") + QByteArray(64, '[') + QByteArray(64, ']') + "}"
+            << "user" << 400 << "PGRST102";
+        QTest::addRow("key in the query string, not a filter")
+            << QByteArray("GET") << "/rest/v1/deep_sessions?apikey=%K&intention=eq.keep%20me"
+            << QByteArray() << "no-key" << 200 << "";
+        QTest::addRow("wrong key in the query string")
+            << QByteArray("GET") << "/rest/v1/deep_sessions?apikey=sb_publishable_wrong"
+            << QByteArray() << "no-key" << 401 << "";
         QTest::addRow("no token") << QByteArray("PATCH") << "/rest/v1/deep_sessions?user_id=eq.%1"
                                   << QByteArray("{\"intention\":\"changed\"}") << "none" << 401
                                   << "PGRST301";
@@ -182,13 +159,13 @@ private slots:
         QFETCH(int, status);
         QFETCH(QString, code);
         path.replace("%1", m_userId);
+        path.replace("%K", QString::fromUtf8(kKey));
         body.replace("%1", m_userId.toUtf8());
 
         QByteArray token = m_token;
         QByteArray apikey = kKey;
-        QFile secretFile(m_server.dataDir() + "/jwt_secret");
-        QVERIFY(secretFile.open(QIODevice::ReadOnly));
-        const QByteArray secret = QByteArray::fromHex(secretFile.readAll().trimmed());
+        const QByteArray secret = DevBackendClient::serverSecret(m_server.dataDir());
+        QVERIFY(!secret.isEmpty());
         const qint64 now = QDateTime::currentSecsSinceEpoch();
         const json claims = {
             {"sub", m_userId.toStdString()}, {"exp", now + 600}, {"role", "authenticated"}};
@@ -197,12 +174,13 @@ private slots:
         else if (auth == "key")
             token = kKey;
         else if (auth == "forged")
-            token = signToken(claims, "not the server's secret");
+            token = DevBackendClient::signToken(claims, "not the server's secret");
         else if (auth == "alg-none")
             token = QByteArray("{\"alg\":\"none\",\"typ\":\"JWT\"}").toBase64(kBase64Url) + '.' +
                     QByteArray::fromStdString(claims.dump()).toBase64(kBase64Url) + '.';
         else if (auth == "expired")
-            token = signToken(json{{"sub", m_userId.toStdString()}, {"exp", now - 1}}, secret);
+            token = DevBackendClient::signToken(
+                json{{"sub", m_userId.toStdString()}, {"exp", now - 1}}, secret);
         else if (auth == "wrong-key")
             apikey = "sb_publishable_not_the_right_key_at_all_0000000";
         else if (auth == "no-key")
@@ -213,7 +191,8 @@ private slots:
         if (!code.isEmpty())
             QCOMPARE(answer.text("code"), code);
         if (status >= 400)
-            QVERIFY2(!answer.text("message").isEmpty() || !answer.text("msg").isEmpty(),
+            QVERIFY2(!answer.text("message").isEmpty() || !answer.text("msg").isEmpty() ||
+                         !answer.text("error").isEmpty(),
                      answer.body.constData());
 
         // The one stored row is exactly as it was.
@@ -227,7 +206,7 @@ private slots:
     void confirmEmailMode() {
         DevBackendProcess confirming(QStringLiteral(PELTO_DEVBACKEND_PATH));
         QVERIFY(confirming.start({QStringLiteral("--confirm-email")}));
-        m_base = confirming.baseUrl();
+        m_client.setBase(confirming.baseUrl());
         const QByteArray credentials = "{\"email\":\"new@example.test\",\"password\":\"secret-1\"}";
         const Answer signUp = call("POST", "/auth/v1/signup", credentials);
         QCOMPARE(signUp.status, 200);
@@ -244,7 +223,7 @@ private slots:
         QVERIFY(signedIn.value().contains("access_token"));
         // The link works once.
         QCOMPARE(call("GET", QUrl(link).path() + "?" + QUrl(link).query()).status, 403);
-        m_base = m_server.baseUrl();
+        m_client.setBase(m_server.baseUrl());
     }
 
     void refreshTokensRotate() {
@@ -261,7 +240,7 @@ private slots:
 
     void tokensAndUsersSurviveRestart() {
         QVERIFY(m_server.restart());
-        m_base = m_server.baseUrl();
+        m_client.setBase(m_server.baseUrl());
         const Answer rows = call("GET", "/rest/v1/deep_sessions?select=intention", {}, m_token);
         QCOMPARE(rows.status, 200);
         QCOMPARE(rows.value().size(), 1u);
@@ -313,8 +292,7 @@ private slots:
 
 private:
     DevBackendProcess m_server{QStringLiteral(PELTO_DEVBACKEND_PATH)};
-    QNetworkAccessManager m_nam;
-    QUrl m_base;
+    DevBackendClient m_client;
     QByteArray m_token;
     QString m_userId;
 };
