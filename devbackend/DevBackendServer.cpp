@@ -1,6 +1,7 @@
 #include "DevBackendServer.h"
 
 #include "JsonDepth.h"
+#include "RequestGuard.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,7 +25,7 @@ namespace {
 
 using ojson = nlohmann::ordered_json;
 
-// Larger bodies are refused before any handler parses them.
+// Larger bodies are refused while they arrive (RequestGuard), before any is buffered whole.
 constexpr auto kMaxBodyBytes = 1024 * 1024;
 
 HttpReply plainError(int status, const char *message) {
@@ -163,9 +164,14 @@ DevBackendServer::DevBackendServer(Options options, QObject *parent)
 DevBackendServer::~DevBackendServer() = default;
 
 quint16 DevBackendServer::start(quint16 port) {
-    const quint16 bound = listen(QHostAddress::LocalHost, port);
-    if (bound != 0)
-        m_auth->setPublicOrigin(QStringLiteral("http://127.0.0.1:%1").arg(bound));
+    auto *guard = new RequestGuard(kMaxBodyBytes, this, this);
+    if (!guard->listen(QHostAddress::LocalHost, port)) {
+        delete guard;
+        return 0;
+    }
+    bind(guard);
+    const quint16 bound = guard->serverPort();
+    m_auth->setPublicOrigin(QStringLiteral("http://127.0.0.1:%1").arg(bound));
     return bound;
 }
 

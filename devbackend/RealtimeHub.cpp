@@ -41,6 +41,10 @@ RealtimeHub::~RealtimeHub() {
 }
 
 void RealtimeHub::accept(std::unique_ptr<QWebSocket> socket) {
+    // Refused by the frame header, before the frame's payload is read, and for a fragmented
+    // message as soon as its fragments pass the cap.
+    socket->setMaxAllowedIncomingFrameSize(kMaxMessageBytes);
+    socket->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
     auto connection = std::make_unique<Connection>();
     QWebSocket *raw = socket.get();
     connection->socket = std::move(socket);

@@ -1,6 +1,8 @@
 #include "DevBackendClient.h"
 #include "DevBackendProcess.h"
 
+#include <QDeadlineTimer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <nlohmann/json.hpp>
@@ -201,6 +203,87 @@ private slots:
         QCOMPARE(rows.status, 200);
         const json expected = json::parse("[{\"intention\":\"keep me\",\"duration_seconds\":60}]");
         QVERIFY2(rows.value() == expected, rows.body.constData());
+    }
+
+    void oversizedRequestsAreRefusedWhileArriving_data() {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        const QByteArray request = "POST /rest/v1/deep_sessions HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                   "apikey: " +
+                                   kKey + "\r\nContent-Type: application/json\r\n";
+        // Only a small part of each body is ever sent: the answer must come without the rest.
+        QTest::addRow("declared length of 300 MB") << request + "Content-Length: 300000000\r\n\r\n"
+                                                   << QByteArray(64 * 1024, 'a') << 413;
+        QByteArray chunks;
+        for (int i = 0; i < 24; ++i)
+            chunks += "10000\r\n" + QByteArray(0x10000, 'a') + "\r\n";
+        QTest::addRow("chunked body past 1 MiB, not yet ended")
+            << request + "Transfer-Encoding: chunked\r\n\r\n"
+            << chunks << 413;
+        QByteArray header = request;
+        for (int i = 0; i < 2000; ++i)
+            header += "X-Filler-" + QByteArray::number(i) + ": " + QByteArray(50, 'x') + "\r\n";
+        QTest::addRow("header that does not end") << header << QByteArray() << 431;
+    }
+
+    void oversizedRequestsAreRefusedWhileArriving() {
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_server.port());
+        QVERIFY(socket.waitForConnected(5000));
+        socket.write(head);
+        socket.write(body);
+        QByteArray answer;
+        QDeadlineTimer deadline(15000);
+        while (!answer.contains("\r\n\r\n") && !deadline.hasExpired() &&
+               socket.state() == QAbstractSocket::ConnectedState) {
+            socket.waitForReadyRead(100);
+            answer += socket.readAll();
+        }
+        QVERIFY2(answer.startsWith("HTTP/1.1 " + QByteArray::number(status)), answer.constData());
+        // The connection ends; the server goes on serving everyone else.
+        QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QAbstractSocket::UnconnectedState, 10000);
+        QCOMPARE(call("GET", "/rest/v1/deep_sessions?select=intention", {}, m_token).status, 200);
+    }
+
+    void requestsUnderTheCapKeepTheirConnection() {
+        // Chunked and sized bodies under the cap, one after the other on one connection: the
+        // framing the guard follows must stay in step with the requests.
+        const QByteArray head = "POST /rest/v1/device_events HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                "apikey: " +
+                                kKey + "\r\nAuthorization: Bearer " + m_token +
+                                "\r\nContent-Type: application/json\r\n";
+        const QByteArray event = QByteArray::fromStdString(json{
+            {"user_id", m_userId.toStdString()},
+            {"event_type", "probe"},
+            {"payload",
+             {{"filler", std::string(300000, 'e')}}}}.dump());
+        QByteArray chunked = head + "Transfer-Encoding: chunked\r\n\r\n";
+        for (qsizetype at = 0; at < event.size(); at += 100000) {
+            const QByteArray part = event.mid(at, 100000);
+            chunked += QByteArray::number(part.size(), 16) + ";ext=1\r\n" + part + "\r\n";
+        }
+        // No trailer: Qt 6.4's own parser loses the connection's next request after one.
+        chunked += "0\r\n\r\n";
+        const QByteArray sized =
+            head + "Content-Length: " + QByteArray::number(event.size()) + "\r\n\r\n" + event;
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_server.port());
+        QVERIFY(socket.waitForConnected(5000));
+        for (const QByteArray &request : {chunked, sized, chunked}) {
+            socket.write(request);
+            QByteArray answer;
+            QDeadlineTimer deadline(15000);
+            while (!answer.contains("\r\n\r\n") && !deadline.hasExpired()) {
+                socket.waitForReadyRead(100);
+                answer += socket.readAll();
+            }
+            QVERIFY2(answer.startsWith("HTTP/1.1 201"), answer.constData());
+        }
+        QCOMPARE(socket.state(), QAbstractSocket::ConnectedState);
     }
 
     void confirmEmailMode() {
