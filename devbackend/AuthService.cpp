@@ -146,11 +146,21 @@ std::optional<Caller> AuthService::authenticate(const QByteArray &accessToken) c
     caller.userId = QString::fromStdString((*claims)["sub"].get<std::string>());
     caller.email = stringField(*claims, "email");
     caller.sessionId = stringField(*claims, "session_id");
+    caller.expiresAt = (*claims)["exp"].get<qint64>();
     auto stmt = m_db.prepare(QStringLiteral("SELECT 1 FROM auth_users WHERE id = ?"));
     stmt->bindText(1, caller.userId);
     if (!stmt->step())
         return std::nullopt;
     return caller;
+}
+
+bool AuthService::sessionActive(const Caller &caller) const {
+    auto stmt = m_db.prepare(QStringLiteral(
+        "SELECT 1 FROM auth_refresh_tokens WHERE user_id = ? AND session_id = ? AND revoked = 0 "
+        "LIMIT 1"));
+    stmt->bindText(1, caller.userId);
+    stmt->bindText(2, caller.sessionId);
+    return stmt->step();
 }
 
 nlohmann::ordered_json AuthService::userJson(const QString &userId) const {

@@ -256,6 +256,9 @@ HttpReply DevBackendServer::route(const QHttpServerRequest &request) {
         }
         for (const InsertedRow &row : result.inserted)
             m_realtime->publish(row);
+        // delete_user ends the account's sessions, and with them its channels.
+        if (rest.name == QLatin1String("delete_user"))
+            m_realtime->revalidate();
         return result.reply;
     }
     if (path.startsWith(QLatin1String("/functions/v1/"))) {
@@ -308,8 +311,12 @@ HttpReply DevBackendServer::routeAuth(const QHttpServerRequest &request, const Q
         return m_auth->getUser(*caller);
     if (path == QLatin1String("/user") && method == "PUT")
         return m_auth->updateUser(*caller, request.body());
-    if (path == QLatin1String("/logout") && method == "POST")
-        return m_auth->logout(*caller, request.query().queryItemValue(QStringLiteral("scope")));
+    if (path == QLatin1String("/logout") && method == "POST") {
+        HttpReply reply =
+            m_auth->logout(*caller, request.query().queryItemValue(QStringLiteral("scope")));
+        m_realtime->revalidate();
+        return reply;
+    }
     return plainError(404, "no Route matched with those values");
 }
 
