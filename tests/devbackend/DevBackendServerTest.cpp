@@ -286,6 +286,52 @@ private slots:
         QCOMPARE(socket.state(), QAbstractSocket::ConnectedState);
     }
 
+    void pairingGuessesAreThrottled() {
+        const auto [macToken, macUser] = m_client.newUser();
+        const auto [guesser, guesserId] = m_client.newUser();
+        const auto [phone, phoneId] = m_client.newUser();
+        const auto newCode = [&] {
+            const Answer a = call("POST", "/functions/v1/generate-pairing-code",
+                                  R"({"device_id":"mac-1","device_type":"macos"})", macToken);
+            return QString::fromStdString(a.value().value("code", ""));
+        };
+        const auto link = [&](const QString &code, const QByteArray &token) {
+            const json body = {{"code", code.toStdString()},
+                               {"device_id", "phone-" + code.toStdString()},
+                               {"device_type", "ios"}};
+            return call("POST", "/functions/v1/link-device", QByteArray::fromStdString(body.dump()),
+                        token);
+        };
+        const QString code = newCode();
+        QCOMPARE(code.size(), 6);
+
+        for (int i = 1; i <= 5; ++i) {
+            const QString wrong =
+                QStringLiteral("%1").arg((code.toInt() + i) % 1000000, 6, 10, QLatin1Char('0'));
+            const Answer miss = link(wrong, guesser);
+            QCOMPARE(miss.status, 404);
+            QVERIFY(!miss.body.contains(macUser.toUtf8()));
+        }
+        // Locked out: not even the right code links, and nothing names the code's owner.
+        const Answer locked = link(code, guesser);
+        QCOMPARE(locked.status, 429);
+        QVERIFY(!locked.body.contains(macUser.toUtf8()));
+        // The code has seen its share of guesses and is withdrawn, also for its rightful phone.
+        QCOMPARE(link(code, phone).status, 404);
+        const Answer devices =
+            call("GET", "/rest/v1/linked_devices?select=device_type", {}, macToken);
+        QCOMPARE(devices.value().size(), 0u);
+
+        // A new code is untouched by the old guesses, and only the guesser is still locked out.
+        const QString fresh = newCode();
+        QCOMPARE(link(fresh, guesser).status, 429);
+        const Answer linked = link(fresh, phone);
+        QCOMPARE(linked.status, 201);
+        QCOMPARE(QString::fromStdString(linked.value()["device"].value("user_id", "")), macUser);
+        Q_UNUSED(guesserId);
+        Q_UNUSED(phoneId);
+    }
+
     void confirmEmailMode() {
         DevBackendProcess confirming(QStringLiteral(PELTO_DEVBACKEND_PATH));
         QVERIFY(confirming.start({QStringLiteral("--confirm-email")}));
