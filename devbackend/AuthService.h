@@ -68,6 +68,8 @@ private:
     HttpReply pkceGrant(const nlohmann::json &body);
     QString createUser(const QString &email, const QString &password,
                        const nlohmann::json &metadata, bool confirmed);
+    // Stores a fresh confirmation token for the user and prints its link.
+    void startConfirmation(const QString &userId);
     void storeFlowState(const QString &code, const QString &userId, const QString &challenge,
                         const QString &method);
     static bool redirectAllowed(const QUrl &url);

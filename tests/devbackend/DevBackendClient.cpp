@@ -18,6 +18,14 @@ json DevBackendAnswer::value() const {
     return json::parse(body.toStdString(), nullptr, false);
 }
 
+QByteArray DevBackendAnswer::header(const QByteArray &name) const {
+    for (const auto &[key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
 QString DevBackendAnswer::text(const char *key) const {
     const json v = value();
     return v.is_object() && v.contains(key) && v[key].is_string()
@@ -35,6 +43,9 @@ DevBackendAnswer DevBackendClient::call(const QByteArray &method, const QString 
     if (!token.isEmpty())
         request.setRawHeader("Authorization", "Bearer " + token);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    // The test reads a redirect itself (the provider page's 303 goes to the App's own scheme).
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
     for (const auto &[k, v] : headers)
         request.setRawHeader(k, v);
     QNetworkReply *reply = m_nam.sendCustomRequest(request, method, body);

@@ -18,6 +18,7 @@ struct DevBackendAnswer {
     nlohmann::json value() const;
     // The string member `key` of a JSON object body; empty otherwise.
     QString text(const char *key) const;
+    QByteArray header(const QByteArray &name) const;
 };
 
 // Plain HTTP calls to a running devbackend, for its own tests: the publishable key and a bearer

@@ -2,8 +2,11 @@
 #include "DevBackendProcess.h"
 
 #include <QDeadlineTimer>
+#include <QScopeGuard>
 #include <QTcpSocket>
 #include <QTest>
+#include <QUrlQuery>
+#include <QUuid>
 
 #include <nlohmann/json.hpp>
 
@@ -353,6 +356,63 @@ private slots:
         // The link works once.
         QCOMPARE(call("GET", QUrl(link).path() + "?" + QUrl(link).query()).status, 403);
         m_client.setBase(m_server.baseUrl());
+    }
+
+    void providerPageSignsInOnlyItsOwnAccounts_data() {
+        QTest::addColumn<bool>("confirmEmail");
+        QTest::addColumn<QString>("existing");
+        QTest::addColumn<int>("status");
+        QTest::addRow("new address") << false << "none" << 303;
+        QTest::addRow("address the page signed in before") << false << "apple" << 303;
+        QTest::addRow("address of a password account") << false << "password" << 422;
+        QTest::addRow("new address, confirmation required") << true << "none" << 403;
+    }
+
+    void providerPageSignsInOnlyItsOwnAccounts() {
+        QFETCH(bool, confirmEmail);
+        QFETCH(QString, existing);
+        QFETCH(int, status);
+        DevBackendProcess confirming(QStringLiteral(PELTO_DEVBACKEND_PATH));
+        const auto backToMain = qScopeGuard([&] { m_client.setBase(m_server.baseUrl()); });
+        if (confirmEmail) {
+            QVERIFY(confirming.start({QStringLiteral("--confirm-email")}));
+            m_client.setBase(confirming.baseUrl());
+        }
+        const QString email =
+            QUuid::createUuid().toString(QUuid::WithoutBraces).left(10) + "@example.test";
+        const auto submit = [&] {
+            QUrlQuery form;
+            form.addQueryItem("redirect_to", "http%3A%2F%2F127.0.0.1%3A9%2Fcallback");
+            form.addQueryItem("code_challenge", QString(43, QLatin1Char('c')));
+            form.addQueryItem("code_challenge_method", "s256");
+            form.addQueryItem("email", QString::fromLatin1(QUrl::toPercentEncoding(email)));
+            return call("POST", "/auth/v1/authorize/submit",
+                        form.toString(QUrl::FullyEncoded).toUtf8(), {}, {},
+                        {{"Content-Type", "application/x-www-form-urlencoded"}});
+        };
+        if (existing == "password") {
+            const json credentials = {{"email", email.toStdString()}, {"password", "secret-1"}};
+            QCOMPARE(call("POST", "/auth/v1/signup", QByteArray::fromStdString(credentials.dump()))
+                         .status,
+                     200);
+        } else if (existing == "apple") {
+            QCOMPARE(submit().status, 303);
+        }
+
+        const Answer answer = submit();
+        QCOMPARE(answer.status, status);
+        // A code (and so a session) only with a sign-in.
+        QCOMPARE(answer.header("Location").contains("code="), status == 303);
+
+        if (confirmEmail) {
+            const QString link =
+                confirming.waitForOutput(QStringLiteral("confirmation link: (\\S+)"));
+            QVERIFY(!link.isEmpty());
+            QCOMPARE(call("GET", QUrl(link).path() + "?" + QUrl(link).query()).status, 200);
+            const Answer confirmed = submit();
+            QCOMPARE(confirmed.status, 303);
+            QVERIFY(confirmed.header("Location").contains("code="));
+        }
     }
 
     void refreshTokensRotate() {
