@@ -36,6 +36,9 @@ private:
         if (m_state == State::PassThrough)
             return;
         if (m_state == State::Refused) {
+            // Outside any transaction, so what is read here is gone rather than kept.
+            if (m_socket->isTransactionStarted())
+                m_socket->commitTransaction();
             m_socket->readAll();
             return;
         }
