@@ -127,6 +127,10 @@ private slots:
             << QByteArray("PATCH") << "/rest/v1/profiles?id=eq.%1"
             << QByteArray("{\"quiz_answers\":") + QByteArray(64, '[') + QByteArray(64, ']') + "}"
             << "user" << 400 << "PGRST102";
+        QTest::addRow("brackets inside a string are text")
+            << QByteArray("PATCH") << "/rest/v1/profiles?id=eq.%1"
+            << QByteArray("{\"display_name\":\"a \\\" ") + QByteArray(100, '[') + "\"}"
+            << "user" << 204 << "";
         QTest::addRow("key in the query string, not a filter")
             << QByteArray("GET") << "/rest/v1/deep_sessions?apikey=%K&intention=eq.keep%20me"
             << QByteArray() << "no-key" << 200 << "";
