@@ -100,7 +100,7 @@ private slots:
             // The kill lands at a different point of the load each round, measured in rows
             // acknowledged, so it never waits on a clock.
             const qsizetype before = acknowledged;
-            const qsizetype target = before + QRandomGenerator::global()->bounded(200, 700);
+            const qsizetype target = before + QRandomGenerator::global()->bounded(100, 400);
             const auto total = [&] {
                 qsizetype n = 0;
                 for (const auto &inserter : inserters)
