@@ -76,10 +76,6 @@ bool DevBackendProcess::startAgain() {
     return start(args);
 }
 
-qint64 DevBackendProcess::pid() const {
-    return m_process ? m_process->processId() : 0;
-}
-
 QString DevBackendProcess::output() {
     if (m_process)
         m_output += QString::fromUtf8(m_process->readAllStandardOutput());

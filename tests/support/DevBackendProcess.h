@@ -28,8 +28,6 @@ public:
     bool restart();
     // Starts again after stop() or kill(), on the same port and data folder and arguments.
     bool startAgain();
-    // The server's process id while it runs, else 0.
-    qint64 pid() const;
 
     quint16 port() const { return m_port; }
     QUrl baseUrl() const;
