@@ -146,11 +146,21 @@ std::optional<Caller> AuthService::authenticate(const QByteArray &accessToken) c
     caller.userId = QString::fromStdString((*claims)["sub"].get<std::string>());
     caller.email = stringField(*claims, "email");
     caller.sessionId = stringField(*claims, "session_id");
+    caller.expiresAt = (*claims)["exp"].get<qint64>();
     auto stmt = m_db.prepare(QStringLiteral("SELECT 1 FROM auth_users WHERE id = ?"));
     stmt->bindText(1, caller.userId);
     if (!stmt->step())
         return std::nullopt;
     return caller;
+}
+
+bool AuthService::sessionActive(const Caller &caller) const {
+    auto stmt = m_db.prepare(QStringLiteral(
+        "SELECT 1 FROM auth_refresh_tokens WHERE user_id = ? AND session_id = ? AND revoked = 0 "
+        "LIMIT 1"));
+    stmt->bindText(1, caller.userId);
+    stmt->bindText(2, caller.sessionId);
+    return stmt->step();
 }
 
 nlohmann::ordered_json AuthService::userJson(const QString &userId) const {
@@ -296,6 +306,11 @@ HttpReply AuthService::signUp(const QByteArray &body) {
     if (!m_options.confirmEmail)
         return issueSession(userId, QUuid::createUuid().toString(QUuid::WithoutBraces));
 
+    startConfirmation(userId);
+    return HttpReply::json(200, userJson(userId));
+}
+
+void AuthService::startConfirmation(const QString &userId) {
     const QString token = randomToken(24);
     auto pending =
         m_db.prepare(QStringLiteral("UPDATE auth_users SET confirmation_digest = ? WHERE id = ?"));
@@ -305,7 +320,6 @@ HttpReply AuthService::signUp(const QByteArray &body) {
     // Standing in for the confirmation e-mail: this link is what the mail would carry.
     logLine(QStringLiteral("confirmation link: %1/auth/v1/verify?type=signup&token=%2")
                 .arg(m_options.publicOrigin, token));
-    return HttpReply::json(200, userJson(userId));
 }
 
 HttpReply AuthService::token(const QString &grantType, const QByteArray &body) {
@@ -506,8 +520,9 @@ HttpReply AuthService::authorizePage(const QUrlQuery &query) {
                          QStringLiteral("PKCE flow requires code_challenge and "
                                         "code_challenge_method"));
 
-    // The stand-in provider: whoever submits an address signs in as that user, created on first
-    // use. Good enough for a loopback development server, never for anything else.
+    // The stand-in provider: an address signs in as the account this page created for it on
+    // first use (see authorizeSubmit). Good enough for a loopback development server, never for
+    // anything else.
     const QByteArray page =
         QStringLiteral(
             "<!doctype html><html><head><meta charset=\"utf-8\"><title>Sign in</title></head>"
@@ -541,14 +556,32 @@ HttpReply AuthService::authorizeSubmit(const QByteArray &formBody) {
         !plausibleEmail(email))
         return authError(400, "validation_failed", QStringLiteral("Invalid sign-in form"));
 
-    auto find = m_db.prepare(QStringLiteral("SELECT id FROM auth_users WHERE email = ?"));
+    // The page stands in for the provider, so it vouches only for the accounts it made itself:
+    // an address that belongs to a password account is refused (the page has no password to
+    // check), and a new account waits for its confirmation link when --confirm-email asks so.
+    auto find = m_db.prepare(
+        QStringLiteral("SELECT id, provider, confirmed_at FROM auth_users WHERE email = ?"));
     find->bindText(1, email);
     QString userId;
+    bool confirmed = true;
     if (find->step()) {
+        if (find->text(1) != QLatin1String("apple"))
+            return authError(422, "email_exists",
+                             QStringLiteral("A user with this email address has already been "
+                                            "registered"));
         userId = find->text(0);
+        confirmed = !find->isNull(2);
     } else {
-        userId = createUser(email, QString(), nlohmann::json::object(), true);
+        confirmed = !m_options.confirmEmail;
+        userId = createUser(email, QString(), nlohmann::json::object(), confirmed);
         logLine(QStringLiteral("new user signed up through the provider page"));
+    }
+    if (!confirmed) {
+        startConfirmation(userId);
+        return HttpReply::html(
+            403, QByteArrayLiteral("<!doctype html><html><body><h1>Confirm your e-mail</h1>"
+                                   "<p>Open the confirmation link, then sign in again.</p>"
+                                   "</body></html>"));
     }
     const QString code = QUuid::createUuid().toString(QUuid::WithoutBraces);
     storeFlowState(code, userId, challenge, method);

@@ -19,6 +19,8 @@ struct Caller {
     QString userId;
     QString email;
     QString sessionId;
+    // When the access token stops being valid (seconds since the epoch).
+    qint64 expiresAt = 0;
 };
 
 // The /auth/v1 endpoints: users with PBKDF2 password hashes, rotating refresh tokens, PKCE
@@ -41,6 +43,9 @@ public:
 
     // Checks a bearer token; none when missing, forged, expired or the user no longer exists.
     std::optional<Caller> authenticate(const QByteArray &accessToken) const;
+    // False once the caller's session was signed out (its refresh tokens revoked) or its user
+    // deleted; the access token itself stays valid until it expires.
+    bool sessionActive(const Caller &caller) const;
 
     HttpReply signUp(const QByteArray &body);
     HttpReply token(const QString &grantType, const QByteArray &body);
@@ -63,6 +68,8 @@ private:
     HttpReply pkceGrant(const nlohmann::json &body);
     QString createUser(const QString &email, const QString &password,
                        const nlohmann::json &metadata, bool confirmed);
+    // Stores a fresh confirmation token for the user and prints its link.
+    void startConfirmation(const QString &userId);
     void storeFlowState(const QString &code, const QString &userId, const QString &challenge,
                         const QString &method);
     static bool redirectAllowed(const QUrl &url);

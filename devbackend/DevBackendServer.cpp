@@ -1,6 +1,10 @@
 #include "DevBackendServer.h"
 
+#include "JsonDepth.h"
+#include "RequestGuard.h"
+
 #include <QDir>
+#include <QFile>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QTcpSocket>
@@ -8,13 +12,20 @@
 #include <QUrlQuery>
 #include <QWebSocket>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace pelto::devbackend {
 
 namespace {
 
 using ojson = nlohmann::ordered_json;
 
-// Larger bodies are refused before any handler parses them.
+// Larger bodies are refused while they arrive (RequestGuard), before any is buffered whole.
 constexpr auto kMaxBodyBytes = 1024 * 1024;
 
 HttpReply plainError(int status, const char *message) {
@@ -45,6 +56,35 @@ QByteArray methodName(QHttpServerRequest::Method method) {
     }
 }
 
+// The key travels in the "apikey" header, or in the query string where a header cannot be set
+// (a browser, a WebSocket); in the query it is only ever the key, never a column filter.
+QByteArray apiKeyOf(const QHttpServerRequest &request) {
+    const QByteArray header = request.value(QByteArrayLiteral("apikey"));
+    if (!header.isEmpty())
+        return header;
+    return request.query().queryItemValue(QStringLiteral("apikey"), QUrl::FullyDecoded).toUtf8();
+}
+
+// A body nested too deep, refused in the error shape of the endpoint family it was sent to.
+HttpReply tooDeep(const QString &path) {
+    const QString detail = QStringLiteral("JSON nested deeper than %1 levels").arg(kMaxJsonDepth);
+    if (path.startsWith(QLatin1String("/rest/v1/")))
+        return RestApi::error(400, "PGRST102", QStringLiteral("Empty or invalid json"), detail);
+    ojson body;
+    if (path.startsWith(QLatin1String("/auth/v1/"))) {
+        body["code"] = 400;
+        body["error_code"] = "bad_json";
+        body["msg"] =
+            QStringLiteral("Could not parse request body as JSON: %1").arg(detail).toStdString();
+    } else if (path.startsWith(QLatin1String("/functions/v1/"))) {
+        body["error"] = detail.toStdString();
+    } else {
+        body["code"] = 400;
+        body["message"] = detail.toStdString();
+    }
+    return HttpReply::json(400, body);
+}
+
 bool isWebSocketUpgrade(const QHttpServerRequest &request) {
     return request.value(QByteArrayLiteral("upgrade")).compare("websocket", Qt::CaseInsensitive) ==
            0;
@@ -54,14 +94,58 @@ void logLine(const QString &line) {
     QTextStream(stdout) << "devbackend: " << line << Qt::endl;
 }
 
+[[noreturn]] void failOn(const QString &path, const char *what) {
+    throw std::runtime_error(
+        QStringLiteral("cannot %1 %2: %3")
+            .arg(QLatin1String(what), path, QString::fromLocal8Bit(std::strerror(errno)))
+            .toStdString());
+}
+
+// The folder holds password hashes, every user's rows and the token secret: it and its files are
+// the owner's alone, also when an older version (or a wide umask) made them readable to others.
+// SQLite gives the -wal and -shm files it creates the database file's own mode.
+void makeOwnerOnly(const QString &dataDir, const QString &dbPath) {
+    const QByteArray dir = QFile::encodeName(dataDir);
+    struct stat info {};
+    if (::stat(dir.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        failOn(dataDir, "use the data folder");
+    // A shared folder such as /tmp must keep its mode; the data need a folder of their own.
+    if (info.st_mode & S_ISVTX)
+        throw std::runtime_error(
+            QStringLiteral("%1 is a shared folder; give --data a folder of its own")
+                .arg(dataDir)
+                .toStdString());
+    if ((info.st_mode & 07777) != 0700 && ::chmod(dir.constData(), 0700) != 0)
+        failOn(dataDir, "make owner-only");
+
+    const QByteArray db = QFile::encodeName(dbPath);
+    const int fd = ::open(db.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        failOn(dbPath, "open");
+    const int rc = ::fchmod(fd, 0600);
+    ::close(fd);
+    if (rc != 0)
+        failOn(dbPath, "make owner-only");
+    for (const char *suffix : {"-wal", "-shm"}) {
+        const QByteArray side = db + suffix;
+        if (::chmod(side.constData(), 0600) != 0 && errno != ENOENT)
+            failOn(QFile::decodeName(side), "make owner-only");
+    }
+    const QByteArray secret =
+        QFile::encodeName(QDir(dataDir).filePath(QStringLiteral("jwt_secret")));
+    if (::chmod(secret.constData(), 0600) != 0 && errno != ENOENT)
+        failOn(QFile::decodeName(secret), "make owner-only");
+}
+
 } // namespace
 
 DevBackendServer::DevBackendServer(Options options, QObject *parent)
     : QAbstractHttpServer(parent)
     , m_options(std::move(options)) {
     QDir().mkpath(m_options.dataDir);
-    m_db = std::make_unique<SqliteDatabase>(
-        QDir(m_options.dataDir).filePath(QStringLiteral("devbackend.db")));
+    const QString dbPath = QDir(m_options.dataDir).filePath(QStringLiteral("devbackend.db"));
+    makeOwnerOnly(m_options.dataDir, dbPath);
+    m_db = std::make_unique<SqliteDatabase>(dbPath);
     m_signer = std::make_unique<TokenSigner>(m_options.dataDir);
     AuthService::Options authOptions;
     authOptions.confirmEmail = m_options.confirmEmail;
@@ -80,9 +164,14 @@ DevBackendServer::DevBackendServer(Options options, QObject *parent)
 DevBackendServer::~DevBackendServer() = default;
 
 quint16 DevBackendServer::start(quint16 port) {
-    const quint16 bound = listen(QHostAddress::LocalHost, port);
-    if (bound != 0)
-        m_auth->setPublicOrigin(QStringLiteral("http://127.0.0.1:%1").arg(bound));
+    auto *guard = new RequestGuard(kMaxBodyBytes, this, this);
+    if (!guard->listen(QHostAddress::LocalHost, port)) {
+        delete guard;
+        return 0;
+    }
+    bind(guard);
+    const quint16 bound = guard->serverPort();
+    m_auth->setPublicOrigin(QStringLiteral("http://127.0.0.1:%1").arg(bound));
     return bound;
 }
 
@@ -128,13 +217,15 @@ HttpReply DevBackendServer::route(const QHttpServerRequest &request) {
     const QByteArray method = methodName(request.method());
     if (request.body().size() > kMaxBodyBytes)
         return plainError(413, "Payload too large");
+    // Every body but the provider page's form is JSON; refused here, before any handler parses,
+    // stores or writes it.
+    if (path != QLatin1String("/auth/v1/authorize/submit") && jsonNestedDeeperThan(request.body()))
+        return tooDeep(path);
 
     if (path.startsWith(QLatin1String("/auth/v1/")))
         return routeAuth(request, path.mid(8));
 
-    QByteArray apikey = request.value(QByteArrayLiteral("apikey"));
-    if (apikey.isEmpty())
-        apikey = request.query().queryItemValue(QStringLiteral("apikey")).toUtf8();
+    const QByteArray apikey = apiKeyOf(request);
     if (apikey.isEmpty())
         return plainError(401, "No API key found in request");
     if (apikey != m_options.publishableKey.toUtf8())
@@ -148,6 +239,8 @@ HttpReply DevBackendServer::route(const QHttpServerRequest &request) {
         RestApi::Request rest;
         rest.method = method;
         rest.query = request.query().queryItems(QUrl::FullyDecoded);
+        rest.query.removeIf(
+            [](const QPair<QString, QString> &item) { return item.first == u"apikey"; });
         rest.prefer = request.value(QByteArrayLiteral("prefer"));
         rest.accept = request.value(QByteArrayLiteral("accept"));
         rest.body = request.body();
@@ -163,6 +256,9 @@ HttpReply DevBackendServer::route(const QHttpServerRequest &request) {
         }
         for (const InsertedRow &row : result.inserted)
             m_realtime->publish(row);
+        // delete_user ends the account's sessions, and with them its channels.
+        if (rest.name == QLatin1String("delete_user"))
+            m_realtime->revalidate();
         return result.reply;
     }
     if (path.startsWith(QLatin1String("/functions/v1/"))) {
@@ -188,7 +284,7 @@ HttpReply DevBackendServer::routeAuth(const QHttpServerRequest &request, const Q
     if (path == QLatin1String("/verify") && method == "GET")
         return m_auth->verify(request.query());
 
-    const QByteArray apikey = request.value(QByteArrayLiteral("apikey"));
+    const QByteArray apikey = apiKeyOf(request);
     if (apikey.isEmpty())
         return plainError(401, "No API key found in request");
     if (apikey != m_options.publishableKey.toUtf8())
@@ -215,8 +311,12 @@ HttpReply DevBackendServer::routeAuth(const QHttpServerRequest &request, const Q
         return m_auth->getUser(*caller);
     if (path == QLatin1String("/user") && method == "PUT")
         return m_auth->updateUser(*caller, request.body());
-    if (path == QLatin1String("/logout") && method == "POST")
-        return m_auth->logout(*caller, request.query().queryItemValue(QStringLiteral("scope")));
+    if (path == QLatin1String("/logout") && method == "POST") {
+        HttpReply reply =
+            m_auth->logout(*caller, request.query().queryItemValue(QStringLiteral("scope")));
+        m_realtime->revalidate();
+        return reply;
+    }
     return plainError(404, "no Route matched with those values");
 }
 

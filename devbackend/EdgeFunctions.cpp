@@ -14,6 +14,10 @@ namespace {
 using ojson = nlohmann::ordered_json;
 
 constexpr auto kPairingCodeSeconds = 300;
+constexpr auto kFailureWindowSeconds = 60;
+constexpr auto kMaxFailuresPerWindow = 5;
+constexpr auto kLockoutSeconds = 300;
+constexpr auto kMaxFailuresPerCode = 5;
 constexpr auto kMaxAppsPerRequest = 100;
 
 HttpReply functionError(int status, const QString &message) {
@@ -48,7 +52,7 @@ RestApi::Result EdgeFunctions::handle(const QString &name, const QByteArray &bod
     if (name == QLatin1String("generate-pairing-code"))
         return generatePairingCode(request, caller);
     if (name == QLatin1String("link-device"))
-        return linkDevice(request);
+        return linkDevice(request, caller);
     if (name == QLatin1String("classify-apps"))
         return classifyApps(request);
     return {functionError(404, QStringLiteral("Function not found")), {}};
@@ -92,7 +96,19 @@ RestApi::Result EdgeFunctions::generatePairingCode(const nlohmann::json &body,
     return {HttpReply::json(200, answer), {}};
 }
 
-RestApi::Result EdgeFunctions::linkDevice(const nlohmann::json &body) {
+void EdgeFunctions::forgetOldFailures(qint64 now) {
+    for (auto it = m_attempts.begin(); it != m_attempts.end();) {
+        auto &failures = it->second.failures;
+        while (!failures.empty() && failures.front() <= now - kFailureWindowSeconds)
+            failures.pop_front();
+        if (failures.empty() && it->second.lockedUntil <= now)
+            it = m_attempts.erase(it);
+        else
+            ++it;
+    }
+}
+
+RestApi::Result EdgeFunctions::linkDevice(const nlohmann::json &body, const Caller &caller) {
     const QString code = stringField(body, "code");
     const QString deviceId = stringField(body, "device_id");
     const QString deviceType = stringField(body, "device_type");
@@ -101,14 +117,50 @@ RestApi::Result EdgeFunctions::linkDevice(const nlohmann::json &body) {
         return {functionError(400, QStringLiteral("code, device_id and device_type are required")),
                 {}};
     const qint64 now = QDateTime::currentSecsSinceEpoch();
+    forgetOldFailures(now);
+    // Refused while locked out even with the right code, or the lock would only slow a guesser
+    // down.
+    if (const auto it = m_attempts.find(caller.userId);
+        it != m_attempts.end() && it->second.lockedUntil > now) {
+        RestApi::Result refused{
+            functionError(429, QStringLiteral("Too many failed pairing attempts; try again later")),
+            {}};
+        refused.reply.headers.append(
+            {QByteArrayLiteral("Retry-After"), QByteArray::number(it->second.lockedUntil - now)});
+        return refused;
+    }
     SqliteDatabase::Transaction tx(m_db);
     auto find = m_db.prepare(
         QStringLiteral("SELECT user_id FROM pairing_codes WHERE code = ? AND expires_at > ?"));
     find->bindText(1, code);
     find->bindInt(2, now);
-    if (!find->step())
+    if (!find->step()) {
+        CallerAttempts &attempts = m_attempts[caller.userId];
+        attempts.failures.push_back(now);
+        if (int(attempts.failures.size()) >= kMaxFailuresPerWindow)
+            attempts.lockedUntil = now + kLockoutSeconds;
+        // A failed attempt cannot tell which code it aimed at, so it counts against every code
+        // live now: a code sees a handful of guesses at most before it is withdrawn.
+        auto live =
+            m_db.prepare(QStringLiteral("SELECT code FROM pairing_codes WHERE expires_at > ?"));
+        live->bindInt(1, now);
+        QHash<QString, int> stillLive;
+        while (live->step()) {
+            const QString liveCode = live->text(0);
+            stillLive.insert(liveCode, m_guessesAgainst.value(liveCode) + 1);
+        }
+        m_guessesAgainst = std::move(stillLive);
         return {functionError(404, QStringLiteral("Invalid or expired pairing code")), {}};
+    }
     const QString owner = find->text(0);
+    if (m_guessesAgainst.value(code) >= kMaxFailuresPerCode) {
+        auto withdraw = m_db.prepare(QStringLiteral("DELETE FROM pairing_codes WHERE code = ?"));
+        withdraw->bindText(1, code);
+        withdraw->step();
+        tx.commit();
+        m_guessesAgainst.remove(code);
+        return {functionError(404, QStringLiteral("Invalid or expired pairing code")), {}};
+    }
     auto used = m_db.prepare(QStringLiteral("DELETE FROM pairing_codes WHERE code = ?"));
     used->bindText(1, code);
     used->step();

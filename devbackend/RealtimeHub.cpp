@@ -1,7 +1,13 @@
 #include "RealtimeHub.h"
 
+#include "JsonDepth.h"
+
 #include <QDateTime>
+#include <QStringList>
+#include <QTimer>
 #include <QWebSocket>
+
+#include <algorithm>
 
 namespace pelto::devbackend {
 
@@ -31,7 +37,11 @@ QString filterText(const ojson &value) {
 
 RealtimeHub::RealtimeHub(const AuthService &auth, QObject *parent)
     : QObject(parent)
-    , m_auth(auth) {}
+    , m_auth(auth)
+    , m_expiryTimer(new QTimer(this)) {
+    m_expiryTimer->setSingleShot(true);
+    connect(m_expiryTimer, &QTimer::timeout, this, &RealtimeHub::revalidate);
+}
 
 RealtimeHub::~RealtimeHub() {
     for (auto &c : m_connections)
@@ -39,6 +49,10 @@ RealtimeHub::~RealtimeHub() {
 }
 
 void RealtimeHub::accept(std::unique_ptr<QWebSocket> socket) {
+    // Refused by the frame header, before the frame's payload is read, and for a fragmented
+    // message as soon as its fragments pass the cap.
+    socket->setMaxAllowedIncomingFrameSize(kMaxMessageBytes);
+    socket->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
     auto connection = std::make_unique<Connection>();
     QWebSocket *raw = socket.get();
     connection->socket = std::move(socket);
@@ -87,7 +101,12 @@ void RealtimeHub::onMessage(QWebSocket *socket, const QString &text) {
         socket->close(QWebSocketProtocol::CloseCodeTooMuchData);
         return;
     }
-    const auto message = nlohmann::json::parse(text.toStdString(), nullptr, false);
+    const QByteArray utf8 = text.toUtf8();
+    if (jsonNestedDeeperThan(utf8)) {
+        socket->close(QWebSocketProtocol::CloseCodeProtocolError);
+        return;
+    }
+    const auto message = nlohmann::json::parse(utf8.toStdString(), nullptr, false);
     if (!message.is_object()) {
         socket->close(QWebSocketProtocol::CloseCodeProtocolError);
         return;
@@ -114,9 +133,19 @@ void RealtimeHub::onMessage(QWebSocket *socket, const QString &text) {
         return;
     }
     if (event == QLatin1String("access_token")) {
+        // A fresh token extends the join; one that does not verify (expired, forged, signed out)
+        // or belongs to someone else ends it, rather than leaving the old token in force.
         const auto caller = m_auth.authenticate(stringField(payload, "access_token").toUtf8());
-        if (caller && (!join->second.caller || join->second.caller->userId == caller->userId))
-            join->second.caller = caller;
+        if (!caller || !m_auth.sessionActive(*caller)) {
+            closeJoin(*connection, topic, QStringLiteral("Invalid JWT: token expired or revoked"));
+            return;
+        }
+        if (join->second.caller && join->second.caller->userId != caller->userId) {
+            closeJoin(*connection, topic, QStringLiteral("Invalid JWT: token of another user"));
+            return;
+        }
+        join->second.caller = caller;
+        armExpiryTimer();
         return;
     }
     if (event == QLatin1String("phx_leave")) {
@@ -155,7 +184,7 @@ void RealtimeHub::handleJoin(Connection &connection, const QString &topic,
     const QString token = stringField(payload, "access_token");
     if (!token.isEmpty()) {
         join.caller = m_auth.authenticate(token.toUtf8());
-        if (!join.caller) {
+        if (!join.caller || !m_auth.sessionActive(*join.caller)) {
             reply(socket, topic, ref, "error", {{"reason", "Invalid JWT"}});
             return;
         }
@@ -209,6 +238,7 @@ void RealtimeHub::handleJoin(Connection &connection, const QString &topic,
         join.changes.push_back(std::move(change));
     }
     connection.joins[topic] = std::move(join);
+    armExpiryTimer();
     reply(socket, topic, ref, "ok", {{"postgres_changes", accepted}});
 
     ojson system;
@@ -222,7 +252,66 @@ void RealtimeHub::handleJoin(Connection &connection, const QString &topic,
     send(socket, system);
 }
 
+void RealtimeHub::closeJoin(Connection &connection, const QString &topic, const QString &reason) {
+    connection.joins.erase(topic);
+    QWebSocket *socket = connection.socket.get();
+    ojson system;
+    system["topic"] = topic.toStdString();
+    system["event"] = "system";
+    system["payload"] = {{"channel", topic.mid(9).toStdString()},
+                         {"extension", "system"},
+                         {"message", reason.toStdString()},
+                         {"status", "error"}};
+    system["ref"] = nullptr;
+    send(socket, system);
+    ojson close;
+    close["topic"] = topic.toStdString();
+    close["event"] = "phx_close";
+    close["payload"] = ojson::object();
+    close["ref"] = nullptr;
+    send(socket, close);
+}
+
+void RealtimeHub::revalidate() {
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (auto &connection : m_connections) {
+        QStringList ended;
+        QStringList revoked;
+        for (const auto &[topic, join] : connection->joins) {
+            if (!join.caller)
+                continue;
+            if (join.caller->expiresAt <= now)
+                ended << topic;
+            else if (!m_auth.sessionActive(*join.caller))
+                revoked << topic;
+        }
+        for (const QString &topic : ended)
+            closeJoin(*connection, topic, QStringLiteral("Token has expired"));
+        for (const QString &topic : revoked)
+            closeJoin(*connection, topic, QStringLiteral("Token has been revoked (signed out)"));
+    }
+    armExpiryTimer();
+}
+
+void RealtimeHub::armExpiryTimer() {
+    qint64 next = 0;
+    for (const auto &connection : m_connections) {
+        for (const auto &[topic, join] : connection->joins) {
+            if (join.caller && (next == 0 || join.caller->expiresAt < next))
+                next = join.caller->expiresAt;
+        }
+    }
+    if (next == 0) {
+        m_expiryTimer->stop();
+        return;
+    }
+    // A token is refused from its "exp" second on; a day at most, so the interval fits an int.
+    const qint64 wait = next * 1000 - QDateTime::currentMSecsSinceEpoch();
+    m_expiryTimer->start(int(std::clamp<qint64>(wait, 0, 24 * 3600 * 1000)));
+}
+
 void RealtimeHub::publish(const InsertedRow &inserted) {
+    revalidate();
     const TableSchema::Table &table = *inserted.table;
     const QString owner = filterText(inserted.row.value(table.ownerColumn.toStdString(), ojson()));
     ojson columns = ojson::array();

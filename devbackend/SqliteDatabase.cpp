@@ -11,6 +11,11 @@ namespace {
     throw SqliteError(extended, message);
 }
 
+QString damagedText(const QString &path, const QString &finding) {
+    return QStringLiteral("%1 is damaged (%2); move it away or restore a copy, then start again")
+        .arg(path, finding.left(200));
+}
+
 } // namespace
 
 SqliteDatabase::Statement::Statement(sqlite3 *db, const QString &sql)
@@ -139,9 +144,40 @@ SqliteDatabase::SqliteDatabase(const QString &path) {
     }
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, 5000);
-    exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-    exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-    exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+    try {
+        exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+        checkIntegrity(path);
+    } catch (const SqliteError &e) {
+        // The destructor does not run for a constructor that throws.
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        if ((e.code() & 0xff) == SQLITE_CORRUPT)
+            throw SqliteError(e.code(), damagedText(path, QString::fromUtf8(e.what())));
+        if ((e.code() & 0xff) == SQLITE_NOTADB)
+            throw SqliteError(e.code(), QStringLiteral("%1: %2").arg(path, e.what()));
+        throw;
+    }
+}
+
+void SqliteDatabase::checkIntegrity(const QString &path) {
+    // A file whose header is intact but whose pages are damaged opens fine and would then fail
+    // every request; quick_check reads every page once, which is cheap at this size.
+    QString problem;
+    try {
+        Statement check(m_db, QStringLiteral("PRAGMA quick_check(1)"));
+        if (!check.step())
+            problem = QStringLiteral("no answer");
+        else if (check.text(0) != QLatin1String("ok"))
+            problem = check.text(0);
+    } catch (const SqliteError &e) {
+        problem = QString::fromUtf8(e.what());
+    }
+    if (problem.isEmpty())
+        return;
+    throw SqliteError(SQLITE_CORRUPT,
+                      damagedText(path, QStringLiteral("quick_check: ") + problem.simplified()));
 }
 
 SqliteDatabase::~SqliteDatabase() {

@@ -76,7 +76,7 @@ public:
         bool m_done = false;
     };
 
-    // Opens (creating) the file; throws SqliteError.
+    // Opens (creating) the file and checks its pages; throws SqliteError, also for a damaged file.
     explicit SqliteDatabase(const QString &path);
     ~SqliteDatabase();
     SqliteDatabase(const SqliteDatabase &) = delete;
@@ -87,6 +87,8 @@ public:
     sqlite3 *handle() const { return m_db; }
 
 private:
+    void checkIntegrity(const QString &path);
+
     sqlite3 *m_db = nullptr;
 };
 

@@ -54,9 +54,25 @@ void DevBackendProcess::stop() {
     m_process.reset();
 }
 
+void DevBackendProcess::kill() {
+    if (!m_process)
+        return;
+    if (m_process->state() != QProcess::NotRunning) {
+        m_process->kill();
+        m_process->waitForFinished(10000);
+    }
+    m_output += QString::fromUtf8(m_process->readAllStandardOutput());
+    m_process.reset();
+}
+
 bool DevBackendProcess::restart() {
     const QStringList args = m_extraArgs;
     stop();
+    return start(args);
+}
+
+bool DevBackendProcess::startAgain() {
+    const QStringList args = m_extraArgs;
     return start(args);
 }
 

@@ -22,8 +22,12 @@ public:
     bool start(const QStringList &extraArgs = {});
     // Stops the server (SIGTERM, then kill) and waits for it.
     void stop();
+    // Ends the server at once with SIGKILL, as a crash would, and waits for it.
+    void kill();
     // Stops and starts again on the same port and data folder, with the same arguments.
     bool restart();
+    // Starts again after stop() or kill(), on the same port and data folder and arguments.
+    bool startAgain();
 
     quint16 port() const { return m_port; }
     QUrl baseUrl() const;

@@ -1,0 +1,242 @@
+#include "RequestGuard.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <sys/socket.h>
+
+namespace pelto::devbackend {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// How long a refused connection may go on sending before it is cut off.
+constexpr auto kDrainTime = 5s;
+constexpr qsizetype kMaxChunkLine = 1024;
+
+// Follows the framing of one connection's requests, byte by byte as they arrive. Owned by the
+// socket (a child), so it goes when the HTTP server deletes the socket.
+class ConnectionReader : public QObject {
+public:
+    ConnectionReader(QTcpSocket *socket, qint64 maxBodyBytes, QObject *httpServer)
+        : QObject(socket)
+        , m_socket(socket)
+        , m_maxBodyBytes(maxBodyBytes)
+        , m_httpServer(httpServer) {
+        // Connected before the HTTP server connects its own reader (it does so once the
+        // connection is handed over), so this slot sees the bytes first.
+        connect(socket, &QTcpSocket::readyRead, this, &ConnectionReader::onReadyRead);
+    }
+
+private:
+    enum class State { Head, Body, ChunkSize, ChunkData, Trailer, PassThrough, Refused };
+
+    void onReadyRead() {
+        if (m_state == State::PassThrough)
+            return;
+        if (m_state == State::Refused) {
+            // Outside any transaction, so what is read here is gone rather than kept.
+            if (m_socket->isTransactionStarted())
+                m_socket->commitTransaction();
+            m_socket->readAll();
+            return;
+        }
+        // The HTTP server reads everything on each readyRead (inside a transaction while a
+        // request is incomplete), so the unread bytes are exactly the ones that just arrived.
+        const QByteArray data = m_socket->peek(m_socket->bytesAvailable());
+        consume(data);
+    }
+
+    void consume(const QByteArray &data) {
+        qsizetype at = 0;
+        while (at < data.size()) {
+            switch (m_state) {
+            case State::Head:
+                at = readHead(data, at);
+                break;
+            case State::Body:
+            case State::ChunkData: {
+                const qint64 take = std::min<qint64>(m_remaining, data.size() - at);
+                m_remaining -= take;
+                at += take;
+                if (m_remaining == 0)
+                    m_state = m_state == State::Body ? State::Head : State::ChunkSize;
+                break;
+            }
+            case State::ChunkSize:
+            case State::Trailer:
+                at = readChunkLine(data, at);
+                break;
+            case State::PassThrough:
+            case State::Refused:
+                return;
+            }
+        }
+    }
+
+    // Collects a request's header; at its end decides how the body is framed.
+    qsizetype readHead(const QByteArray &data, qsizetype at) {
+        const qsizetype before = m_line.size();
+        m_line.append(data.constData() + at, data.size() - at);
+        // A header ends at an empty line; CRLF is the rule, a bare LF is tolerated.
+        qsizetype end = -1;
+        for (const char *blank : {"\n\r\n", "\n\n"}) {
+            const qsizetype found = m_line.indexOf(blank);
+            if (found >= 0 && (end < 0 || found < end))
+                end = found + qsizetype(qstrlen(blank));
+        }
+        if (end < 0) {
+            if (m_line.size() > RequestGuard::kMaxHeaderBytes)
+                refuse(431, "Request Header Fields Too Large", "Request header too large");
+            return data.size();
+        }
+        const QByteArray head = m_line.left(end);
+        m_line.clear();
+        startBody(head);
+        return at + (end - before);
+    }
+
+    void startBody(const QByteArray &head) {
+        qint64 length = 0;
+        bool chunked = false;
+        bool upgrade = false;
+        const QList<QByteArray> lines = head.split('\n');
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QByteArray &line = lines[i];
+            const qsizetype colon = line.indexOf(':');
+            if (colon <= 0)
+                continue;
+            const QByteArray name = line.left(colon).trimmed().toLower();
+            const QByteArray value = line.mid(colon + 1).trimmed();
+            if (name == "content-length") {
+                bool ok = false;
+                const qint64 n = value.toLongLong(&ok);
+                // A malformed length is the HTTP parser's to refuse.
+                if (ok && n > length)
+                    length = n;
+            } else if (name == "transfer-encoding") {
+                chunked = value.toLower().contains("chunked");
+            } else if (name == "upgrade") {
+                upgrade = true;
+            }
+        }
+        if (upgrade) {
+            // The HTTP server hands the connection to the WebSocket server (or closes it); from
+            // here on its bytes are frames, not requests.
+            m_state = State::PassThrough;
+            return;
+        }
+        m_chunkedTotal = 0;
+        if (chunked) {
+            m_state = State::ChunkSize;
+            return;
+        }
+        if (length > m_maxBodyBytes) {
+            refuse(413, "Payload Too Large", "Payload too large");
+            return;
+        }
+        m_remaining = length;
+        m_state = length > 0 ? State::Body : State::Head;
+    }
+
+    // One line of a chunked body: a chunk size, or a trailer line after the last chunk.
+    qsizetype readChunkLine(const QByteArray &data, qsizetype at) {
+        const qsizetype newline = data.indexOf('\n', at);
+        const qsizetype end = newline < 0 ? data.size() : newline + 1;
+        m_line.append(data.constData() + at, end - at);
+        if (m_line.size() > kMaxChunkLine) {
+            refuse(400, "Bad Request", "Malformed chunked body");
+            return data.size();
+        }
+        if (newline < 0)
+            return end;
+        const QByteArray line = m_line.trimmed();
+        m_line.clear();
+        if (m_state == State::Trailer) {
+            if (line.isEmpty())
+                m_state = State::Head;
+            return end;
+        }
+        const qsizetype semicolon = line.indexOf(';');
+        bool ok = false;
+        const qint64 size =
+            (semicolon < 0 ? line : line.left(semicolon)).trimmed().toLongLong(&ok, 16);
+        if (!ok || size < 0) {
+            refuse(400, "Bad Request", "Malformed chunked body");
+            return data.size();
+        }
+        if (size == 0) {
+            m_state = State::Trailer;
+            return end;
+        }
+        m_chunkedTotal += size;
+        if (m_chunkedTotal > m_maxBodyBytes) {
+            refuse(413, "Payload Too Large", "Payload too large");
+            return data.size();
+        }
+        // The chunk's data and the CRLF after it.
+        m_remaining = size + 2;
+        m_state = State::ChunkData;
+        return end;
+    }
+
+    // Answers the request here and ends the connection. The HTTP server stops reading it first,
+    // so what it buffered so far is dropped and nothing more is kept. The client may still be
+    // sending its body: the socket's writing half is shut once the answer is out, and its input
+    // read and dropped until it closes (or for a few seconds), so the client gets to read the
+    // answer instead of a reset.
+    void refuse(int status, const char *reason, const char *message) {
+        m_state = State::Refused;
+        QObject::disconnect(m_socket, &QTcpSocket::readyRead, m_httpServer, nullptr);
+        if (m_socket->isTransactionStarted())
+            m_socket->commitTransaction();
+        m_socket->readAll();
+        const QByteArray body = QStringLiteral(R"({"code":%1,"message":"%2"})")
+                                    .arg(status)
+                                    .arg(QLatin1String(message))
+                                    .toUtf8();
+        m_socket->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reason +
+                        "\r\nContent-Type: application/json\r\nContent-Length: " +
+                        QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        connect(m_socket, &QTcpSocket::bytesWritten, this, &ConnectionReader::shutWriting);
+        m_socket->flush();
+        shutWriting();
+        QTimer::singleShot(kDrainTime, this, [socket = m_socket] { socket->abort(); });
+    }
+
+    void shutWriting() {
+        if (m_shut || m_socket->bytesToWrite() > 0)
+            return;
+        m_shut = true;
+        ::shutdown(int(m_socket->socketDescriptor()), SHUT_WR);
+    }
+
+    QTcpSocket *m_socket;
+    qint64 m_maxBodyBytes;
+    QObject *m_httpServer;
+    State m_state = State::Head;
+    QByteArray m_line;
+    qint64 m_remaining = 0;
+    qint64 m_chunkedTotal = 0;
+    bool m_shut = false;
+};
+
+} // namespace
+
+RequestGuard::RequestGuard(qint64 maxBodyBytes, QObject *httpServer, QObject *parent)
+    : QTcpServer(parent)
+    , m_maxBodyBytes(maxBodyBytes)
+    , m_httpServer(httpServer) {}
+
+void RequestGuard::incomingConnection(qintptr socketDescriptor) {
+    auto *socket = new QTcpSocket(this);
+    if (!socket->setSocketDescriptor(socketDescriptor)) {
+        delete socket;
+        return;
+    }
+    new ConnectionReader(socket, m_maxBodyBytes, m_httpServer);
+    addPendingConnection(socket);
+}
+
+} // namespace pelto::devbackend
