@@ -209,6 +209,69 @@ private slots:
                  QStringLiteral("s1"));
     }
 
+    // The database thread looks for the next statement for a moment before it sleeps: a
+    // statement sent while it looks, just as it gives up, or after it sleeps must each be run.
+    void aStatementSentAtAnyMomentIsRun_data() {
+        QTest::addColumn<int>("gapMicroseconds");
+        QTest::addRow("at once") << 0;
+        QTest::addRow("while it looks") << 30;
+        QTest::addRow("as it stops looking") << 100;
+        QTest::addRow("after it sleeps") << 400;
+    }
+    void aStatementSentAtAnyMomentIsRun() {
+        QFETCH(int, gapMicroseconds);
+        AppDatabase db(freshPath());
+        FocusScoreDao scores(&db);
+        constexpr int kStatements = 60;
+        bool finished = false;
+        QString failure;
+        const auto run = [](FocusScoreDao *dao, int gap, int count, bool *done,
+                            QString *error) -> QCoro::Task<void> {
+            for (int i = 0; i < count; ++i) {
+                const QString e = co_await errorOf(dao->insertScore(FocusScoresCompanion::insert(
+                    kNow.addSecs(i), i, QStringLiteral("deep"), 0, 0, 0)));
+                if (!e.isEmpty())
+                    *error = e;
+                // Not a wait for a timer: the gap moves the next hand-over across the thread's
+                // looking and sleeping.
+                QThread::usleep(static_cast<unsigned long>(gap + (i % 3) * gap / 4));
+            }
+            *done = true;
+        };
+        auto task = run(&scores, gapMicroseconds, kStatements, &finished, &failure);
+        // A lost wake-up leaves a statement waiting forever; fail instead of hanging.
+        QTRY_VERIFY_WITH_TIMEOUT(finished, 20000);
+        QCOMPARE(failure, QString());
+        RawDb raw(db.filePath());
+        QCOMPARE(raw.scalar(QStringLiteral("SELECT count(*) FROM focus_scores")).toInt(),
+                 kStatements);
+    }
+
+    // The caller resumed with a result may be the one that closes the database; statements it
+    // sent before still run, and nothing touches the closed database afterwards.
+    void aResumedCallerMayCloseTheDatabase() {
+        const QString path = freshPath();
+        auto db = std::make_unique<AppDatabase>(path);
+        FocusScoreDao scores(db.get());
+        bool closed = false;
+        const auto closeAfterFirst = [](std::unique_ptr<AppDatabase> *owner, FocusScoreDao *dao,
+                                        bool *done) -> QCoro::Task<void> {
+            co_await dao->insertScore(
+                FocusScoresCompanion::insert(kNow, 1, QStringLiteral("deep"), 0, 0, 0));
+            dao->insertScore(FocusScoresCompanion::insert(kNow.addSecs(60), 2,
+                                                          QStringLiteral("deep"), 0, 0, 0));
+            owner->reset();
+            *done = true;
+        };
+        auto task = closeAfterFirst(&db, &scores, &closed);
+        QTRY_VERIFY_WITH_TIMEOUT(closed, 20000);
+        RawDb raw(path);
+        QCOMPARE(raw.scalar(QStringLiteral("SELECT group_concat(score) FROM (SELECT score FROM "
+                                           "focus_scores ORDER BY timestamp)"))
+                     .toString(),
+                 QStringLiteral("1,2"));
+    }
+
     void readBackGivesDefaultsAndWholeSeconds() {
         FakeClock clock(kNow);
         AppDatabase db(freshPath());
