@@ -2,6 +2,10 @@
 // doing the same inserts in the same transaction mode, and the longest stall of the UI thread's
 // event loop while the layer works (the "probe:1" runs; the probe keeps the UI thread busy, so
 // the times to compare are those of the "probe:0" runs).
+//
+// BM_Ratio_OneAtATime runs the bare loop and the layer one after the other in each iteration,
+// on fresh files, alternating which goes first, so both meet the same machine load; its ratio
+// counters are the figure to quote for the hand-over cost.
 
 #include "core/database/AppDatabase.h"
 #include "core/database/daos/DeepSessionDao.h"
@@ -14,6 +18,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
 #include <optional>
@@ -104,6 +109,40 @@ private:
 QCoro::Task<void> insertOneAtATime(DeepSessionDao *dao) {
     for (const DeepSessionRecordsCompanion &r : records())
         co_await dao->insertSession(r);
+}
+
+qint64 cpuNs(clockid_t clock) {
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+// Wall time and CPU time of one run of `work`: the calling (UI) thread's own and that of every
+// other thread of the process (the database thread, for the layer).
+struct RunCost {
+    double wallMs = 0;
+    double uiCpuMs = 0;
+    double otherCpuMs = 0;
+};
+
+template <typename Work> RunCost measure(Work work) {
+    QElapsedTimer wall;
+    const qint64 thread0 = cpuNs(CLOCK_THREAD_CPUTIME_ID);
+    const qint64 process0 = cpuNs(CLOCK_PROCESS_CPUTIME_ID);
+    wall.start();
+    work();
+    RunCost cost;
+    cost.wallMs = double(wall.nsecsElapsed()) / 1e6;
+    const qint64 thread = cpuNs(CLOCK_THREAD_CPUTIME_ID) - thread0;
+    cost.uiCpuMs = double(thread) / 1e6;
+    cost.otherCpuMs = double(cpuNs(CLOCK_PROCESS_CPUTIME_ID) - process0 - thread) / 1e6;
+    return cost;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 std::vector<AppDatabase::Write> batchRows() {
@@ -206,6 +245,58 @@ void BM_Bare_OneAtATime(benchmark::State &state) {
     bareBench(state, false);
 }
 
+void BM_Ratio_OneAtATime(benchmark::State &state) {
+    std::vector<double> ratios;
+    std::vector<double> bareMs;
+    std::vector<double> layerMs;
+    double uiCpuMs = 0;
+    double dbCpuMs = 0;
+    double bareCpuMs = 0;
+    bool bareFirst = true;
+    for (auto _ : state) {
+        const std::unique_ptr<QTemporaryDir> bareDir = benchDir();
+        const std::unique_ptr<QTemporaryDir> layerDir = benchDir();
+        const QString barePath = preparedFile(*bareDir);
+        const QString layerPath = preparedFile(*layerDir);
+        auto db = std::make_unique<AppDatabase>(layerPath);
+        DeepSessionDao dao(db.get(), pelto::platform::Clock::system());
+        // Opening the file is the layer's first statement; keep it out of the comparison.
+        QCoro::waitFor(db->select(&AppDatabase::sessions(), Filter{}, {}, std::nullopt));
+        RunCost bare;
+        RunCost layer;
+        const auto runBare = [&] { bare = measure([&] { bareInsert(barePath, false); }); };
+        const auto runLayer = [&] {
+            layer = measure([&] { QCoro::waitFor(insertOneAtATime(&dao)); });
+        };
+        if (bareFirst) {
+            runBare();
+            runLayer();
+        } else {
+            runLayer();
+            runBare();
+        }
+        bareFirst = !bareFirst;
+        db.reset();
+        bareMs.push_back(bare.wallMs);
+        layerMs.push_back(layer.wallMs);
+        ratios.push_back(layer.wallMs / bare.wallMs);
+        uiCpuMs += layer.uiCpuMs;
+        dbCpuMs += layer.otherCpuMs;
+        bareCpuMs += bare.uiCpuMs;
+        state.SetIterationTime((bare.wallMs + layer.wallMs) / 1e3);
+    }
+    const double rows = double(kRows) * double(state.iterations());
+    state.counters["bare_ms"] = median(bareMs);
+    state.counters["layer_ms"] = median(layerMs);
+    state.counters["ratio"] = median(ratios);
+    state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+    // CPU per row: the bare loop's, the layer's on the UI thread and on the database thread.
+    state.counters["bare_cpu_us"] = bareCpuMs * 1e3 / rows;
+    state.counters["ui_cpu_us"] = uiCpuMs * 1e3 / rows;
+    state.counters["db_cpu_us"] = dbCpuMs * 1e3 / rows;
+}
+
 void BM_Layer_Batch(benchmark::State &state) {
     StallPeaks peaks;
     for (auto _ : state) {
@@ -236,13 +327,16 @@ void BM_Bare_Batch(benchmark::State &state) {
 
 } // namespace
 
-BENCHMARK(BM_Bare_OneAtATime)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+// Ten pairs of runs, each 10,000 awaited statements per side: enough for the ratio's spread
+// to show the machine's load rather than the luck of one run.
+BENCHMARK(BM_Ratio_OneAtATime)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
+BENCHMARK(BM_Bare_OneAtATime)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_Layer_OneAtATime)
     ->ArgName("probe")
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(2)
+    ->Iterations(5)
     ->UseRealTime();
 BENCHMARK(BM_Bare_Batch)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 BENCHMARK(BM_Layer_Batch)
