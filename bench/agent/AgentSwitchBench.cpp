@@ -58,8 +58,10 @@ struct Phase {
     }
 };
 
-// Runs `count` switches starting after row `firstRow - 1`; with a pacing, each switch waits for
-// its gap after the one before, else it follows as soon as the last row is in.
+// Runs `count` switches whose rows are `firstRow` onwards. Row r is written by switch r - 1 (row
+// 1 names the front window at start, window 0), which goes to window (r - 1) % 2. With a
+// pacing, each switch waits for its gap after the one before, else it follows as soon as the
+// last row is in.
 Phase runSwitches(X &x, RowCounter &rows, pid_t agent, const Window (&windows)[2], int count,
                   long long firstRow, Pacing *pacing) {
     Phase phase;
@@ -73,7 +75,7 @@ Phase runSwitches(X &x, RowCounter &rows, pid_t agent, const Window (&windows)[2
         if (pacing != nullptr) {
             std::this_thread::sleep_until(due);
         }
-        const Window target = windows[(firstRow + i) % 2];
+        const Window target = windows[(firstRow + i - 1) % 2];
         const auto requested = Clock::now();
         const auto switched = x.activate(target);
         phase.windowManagerMs.push_back(msBetween(requested, switched));
@@ -132,7 +134,6 @@ int main(int argc, char **argv) {
     waitForDatabaseRow(kProgram, dbPath, "events", 1, Clock::now() + std::chrono::seconds(10));
     RowCounter rows(kProgram, dbPath, "events");
 
-    // Window 0 is in front and row 1 names it, so switch i (counting rows) goes to window i % 2.
     const Phase backToBack = runSwitches(x, rows, agent, windows, switches, 2, nullptr);
     Pacing pacing(1000, 2000);
     const Phase paced = runSwitches(x, rows, agent, windows, pacedSwitches, 2 + switches, &pacing);
