@@ -161,6 +161,44 @@ PendingOutcome AppDatabase::send(SqlStatement statement) {
     return post(std::move(request));
 }
 
+SqlStatement AppDatabase::insertStatement(const TableDefinition *table, const ColumnValues &values,
+                                          InsertMode mode) {
+    // The App inserts the same few column sets again and again; building the text anew was a
+    // tenth of the UI thread's work per awaited insert.
+    constexpr std::size_t kKeptTexts = 32;
+    const auto sameColumns = [&values](const QStringList &columns) {
+        if (columns.size() != qsizetype(values.size()))
+            return false;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (columns[qsizetype(i)] != values[i].column)
+                return false;
+        }
+        return true;
+    };
+    for (const InsertText &kept : m_insertTexts) {
+        // The pointer alone could name a since-freed definition; the text depends on the name
+        // and key as well.
+        if (kept.table == table && kept.tableName == table->name() &&
+            kept.primaryKey == table->primaryKey() && kept.mode == mode &&
+            sameColumns(kept.columns)) {
+            SqlStatement st{kept.sql, {}};
+            st.binds.reserve(values.size());
+            for (const ColumnValue &v : values)
+                st.binds.push_back(v.value);
+            return st;
+        }
+    }
+    SqlStatement st = table->insertStatement(values, mode);
+    if (m_insertTexts.size() < kKeptTexts) {
+        QStringList columns;
+        for (const ColumnValue &v : values)
+            columns << v.column;
+        m_insertTexts.push_back(
+            {table, table->name(), table->primaryKey(), mode, std::move(columns), st.sql});
+    }
+    return st;
+}
+
 PendingOutcome AppDatabase::post(DatabaseRequest request) {
     if (m_closing) {
         auto state = std::make_shared<PendingOutcome::State>();
@@ -198,7 +236,7 @@ QCoro::Task<qint64> AppDatabase::insert(const TableDefinition *table, ColumnValu
     if (!failures.isEmpty())
         throw DatabaseError(checkFailure(*table, failures));
     QPointer<AppDatabase> self(this);
-    PendingOutcome pending = send(table->insertStatement(values, mode));
+    PendingOutcome pending = send(insertStatement(table, values, mode));
     const BatchOutcome outcome = co_await pending;
     if (outcome.error)
         throw DatabaseError(*outcome.error);

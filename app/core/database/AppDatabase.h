@@ -74,12 +74,25 @@ signals:
 
 private:
     PendingOutcome send(SqlStatement statement);
+    // The table's insert statement for these columns and mode, its text built once and kept.
+    SqlStatement insertStatement(const TableDefinition *table, const ColumnValues &values,
+                                 InsertMode mode);
     // Runs `request` on the database thread after every request posted before it.
     PendingOutcome post(DatabaseRequest request);
 
     QString m_filePath;
     std::unique_ptr<DatabaseThread> m_thread;
     bool m_closing = false;
+
+    struct InsertText {
+        const TableDefinition *table;
+        QString tableName;
+        std::optional<QString> primaryKey;
+        InsertMode mode;
+        QStringList columns;
+        QString sql;
+    };
+    std::vector<InsertText> m_insertTexts;
 };
 
 } // namespace pelto::db

@@ -258,8 +258,8 @@ private slots:
                                         bool *done) -> QCoro::Task<void> {
             co_await dao->insertScore(
                 FocusScoresCompanion::insert(kNow, 1, QStringLiteral("deep"), 0, 0, 0));
-            dao->insertScore(FocusScoresCompanion::insert(kNow.addSecs(60), 2,
-                                                          QStringLiteral("deep"), 0, 0, 0));
+            dao->insertScore(
+                FocusScoresCompanion::insert(kNow.addSecs(60), 2, QStringLiteral("deep"), 0, 0, 0));
             owner->reset();
             *done = true;
         };
@@ -347,6 +347,37 @@ private slots:
                 AppDatabase::appCategoryCache().withAlias("excluded"));
         QVERIFY(!(AppDatabase::appCategoryCache().withAlias("excluded") ==
                   AppDatabase::appCategoryCache()));
+    }
+
+    // Insert texts are kept per table, mode and column set: a kept text must never be reused
+    // for another mode or other columns, one after another on the same table.
+    void eachInsertUsesItsOwnColumnsAndMode() {
+        AppDatabase db(freshPath());
+        const TableDefinition *table = &AppDatabase::appCategoryCache();
+        using Mode = AppDatabase::InsertMode;
+        const auto row = [](const QString &id, const QString &name,
+                            std::optional<QString> category) {
+            ColumnValues values{{QStringLiteral("bundle_id"), id}, {QStringLiteral("name"), name}};
+            if (category)
+                values.push_back({QStringLiteral("category"), *category});
+            values.push_back({QStringLiteral("cached_at"), qint64(1)});
+            return values;
+        };
+        awaitOk(db.insert(table, row("a", "A", std::nullopt), Mode::Plain));
+        awaitOk(db.insert(table, row("b", "B", QStringLiteral("Work")), Mode::Plain));
+        awaitOk(db.insert(table, row("c", "C", std::nullopt), Mode::Plain));
+        // The same columns as "a": OrReplace replaces, OrUpdate updates, Plain refuses.
+        awaitOk(db.insert(table, row("a", "A2", std::nullopt), Mode::OrReplace));
+        awaitOk(
+            db.insert(table, row("b", "B2", QStringLiteral("Play")), Mode::OrUpdateOnKeyConflict));
+        QVERIFY(failureOf(db.insert(table, row("c", "C2", std::nullopt), Mode::Plain))
+                    .contains(QStringLiteral("UNIQUE")));
+        RawDb raw(db.filePath());
+        const QList<QVariantList> stored = raw.rows(
+            QStringLiteral("SELECT bundle_id, name, category FROM app_category_cache ORDER BY 1"));
+        const QList<QVariantList> expected{
+            {"a", "A2", "Other"}, {"b", "B2", "Play"}, {"c", "C", "Other"}};
+        QCOMPARE(stored, expected);
     }
 
     void aBatchIsAllOrNothing() {
