@@ -71,7 +71,10 @@ void BM_InsertEvent(benchmark::State &state, const char *base) {
         store.insertEvent("appSwitch", bundleId, title);
     }
     store.close();
-    state.SetLabel(fileSystemOf(folder) + " " + base + ", synchronous=FULL: one fsync per insert");
+    const std::string fileSystem = fileSystemOf(folder);
+    state.SetLabel(fileSystem + " " + base +
+                   (fileSystem == "tmpfs" ? ", fsync is free: SQLite's own cost"
+                                          : ", wall time includes one WAL fsync per insert"));
     fs::remove_all(folder);
 }
 // The system's temporary folder (on this machine the virtual disk) and a tmpfs.
