@@ -1,18 +1,19 @@
 // Whole-process measurement of PeltoAgent under a real X server with a window manager: CPU time
 // and latency per recorded application switch, peak memory, and CPU while nothing happens.
 //
-//   agent_switch_bench PATH_TO_PeltoAgent [SWITCHES [IDLE_SECONDS]]
+//   agent_switch_bench PATH_TO_PeltoAgent [SWITCHES [IDLE_SECONDS [PACED_SWITCHES]]]
 //
 // Run it through tests/support/with-x11 (bench/agent/run-agent-bench does). It makes two windows
 // of different applications, starts the agent in a temporary home, activates the windows in
 // turn and, for each switch, takes the time from the window manager's _NET_ACTIVE_WINDOW change
 // to the moment the agent's row is committed (seen by a reader of the database, as the App sees
 // it). The agent's own CPU time comes from /proc, so the driver's polling does not count.
+//
+// Two kinds of switches: SWITCHES back to back (each as soon as the last row is in), then
+// PACED_SWITCHES 1-2 s apart, as a person switches. Between paced switches the agent goes back
+// to sleep, so each switch also pays for waking it, which back-to-back switches mostly do not.
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <sqlite3.h>
+#include "../support/ProcessBench.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -20,196 +21,91 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 extern char **environ;
 
+using namespace pelto::bench;
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
+constexpr const char *kProgram = "agent_switch_bench";
 
-[[noreturn]] void fail(const std::string &message) {
-    std::fprintf(stderr, "agent_switch_bench: %s\n", message.c_str());
-    std::exit(1);
-}
+struct Phase {
+    int switches = 0;
+    double seconds = 0;
+    long long cpuNs = 0;
+    long long waits = 0;
+    std::vector<double> latenciesMs;
+    std::vector<double> windowManagerMs;
 
-// Nanoseconds the process has run on a CPU (its one thread), from the scheduler's statistics.
-long long cpuNanoseconds(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
-    long long runNs = -1;
-    in >> runNs;
-    if (runNs >= 0) {
-        return runNs;
-    }
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    std::istringstream fields(line.substr(line.rfind(')') + 2));
-    std::string field;
-    long long utime = 0;
-    long long stime = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14) {
-            utime = std::stoll(field);
-        } else if (i == 15) {
-            stime = std::stoll(field);
-        }
-    }
-    return (utime + stime) * (1'000'000'000LL / sysconf(_SC_CLK_TCK));
-}
-
-long long statusValue(pid_t pid, const std::string &key) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind(key + ":", 0) == 0) {
-            return std::stoll(line.substr(key.size() + 1));
-        }
-    }
-    return -1;
-}
-
-struct X {
-    Display *display = nullptr;
-    Window root = 0;
-    Atom netActiveWindow = 0;
-    Atom netClientList = 0;
-    Atom netWmName = 0;
-    Atom utf8 = 0;
-
-    Window activeWindow() {
-        Atom type;
-        int format;
-        unsigned long count, after;
-        unsigned char *data = nullptr;
-        Window result = 0;
-        if (XGetWindowProperty(display, root, netActiveWindow, 0, 1, False, AnyPropertyType, &type,
-                               &format, &count, &after, &data) == Success &&
-            data != nullptr && format == 32 && count == 1) {
-            result = reinterpret_cast<unsigned long *>(data)[0];
-        }
-        if (data != nullptr) {
-            XFree(data);
-        }
-        return result;
-    }
-
-    bool managed(Window window) {
-        Atom type;
-        int format;
-        unsigned long count, after;
-        unsigned char *data = nullptr;
-        bool found = false;
-        if (XGetWindowProperty(display, root, netClientList, 0, 4096, False, AnyPropertyType, &type,
-                               &format, &count, &after, &data) == Success &&
-            data != nullptr && format == 32) {
-            const auto *items = reinterpret_cast<unsigned long *>(data);
-            found = std::find(items, items + count, window) != items + count;
-        }
-        if (data != nullptr) {
-            XFree(data);
-        }
-        return found;
-    }
-
-    Window makeWindow(const char *instance, const char *wmClass, const std::string &title) {
-        const Window window = XCreateSimpleWindow(display, root, 0, 0, 300, 200, 0, 0, 0);
-        XClassHint hint{const_cast<char *>(instance), const_cast<char *>(wmClass)};
-        XSetClassHint(display, window, &hint);
-        XChangeProperty(display, window, netWmName, utf8, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char *>(title.data()),
-                        static_cast<int>(title.size()));
-        // A window mapped while the window manager was still starting can be missed; mapping
-        // it again asks anew.
-        for (int attempt = 0; attempt < 10; ++attempt) {
-            XUnmapWindow(display, window);
-            XMapWindow(display, window);
-            XSync(display, False);
-            const auto deadline = Clock::now() + std::chrono::seconds(2);
-            while (!managed(window) && Clock::now() < deadline) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-            if (managed(window)) {
-                return window;
-            }
-        }
-        fail("the window manager did not manage a test window");
-    }
-
-    void requestActivation(Window window) {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = netActiveWindow;
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = 2;
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-        XFlush(display);
-    }
-
-    // Blocks until the root's _NET_ACTIVE_WINDOW names `window`; the moment it saw that.
-    Clock::time_point waitUntilActive(Window window) {
-        while (true) {
-            if (activeWindow() == window) {
-                return Clock::now();
-            }
-            XEvent event;
-            XNextEvent(display, &event);
-        }
+    void print(const char *name) const {
+        std::printf("%s: %d switches in %.1f s\n", name, switches, seconds);
+        std::printf("  agent CPU per switch        %.3f ms\n",
+                    static_cast<double>(cpuNs) / 1e6 / switches);
+        std::printf("  agent waits per switch      %.2f (poll wake-ups and X round trips)\n",
+                    static_cast<double>(waits) / switches);
+        std::printf("  switch-to-row latency       median %.2f ms, p99 %.2f ms, max %.2f ms\n",
+                    percentile(latenciesMs, 0.5), percentile(latenciesMs, 0.99),
+                    percentile(latenciesMs, 1.0));
+        std::printf("  window manager switch time  median %.2f ms, p99 %.2f ms, max %.2f ms\n",
+                    percentile(windowManagerMs, 0.5), percentile(windowManagerMs, 0.99),
+                    percentile(windowManagerMs, 1.0));
     }
 };
 
-long long maxRowId(sqlite3 *db) {
-    sqlite3_stmt *stmt = nullptr;
-    long long id = 0;
-    if (sqlite3_prepare_v2(db, "SELECT coalesce(max(id), 0) FROM events", -1, &stmt, nullptr) ==
-            SQLITE_OK &&
-        sqlite3_step(stmt) == SQLITE_ROW) {
-        id = sqlite3_column_int64(stmt, 0);
-    }
-    sqlite3_finalize(stmt);
-    return id;
-}
-
-Clock::time_point waitForRow(sqlite3 *db, long long id, Clock::time_point deadline) {
-    while (maxRowId(db) < id) {
-        if (Clock::now() > deadline) {
-            fail("no row " + std::to_string(id) + " within the deadline");
+// Runs `count` switches whose rows are `firstRow` onwards. Row r is written by switch r - 1 (row
+// 1 names the front window at start, window 0), which goes to window (r - 1) % 2. With a
+// pacing, each switch waits for its gap after the one before, else it follows as soon as the
+// last row is in.
+Phase runSwitches(X &x, RowCounter &rows, pid_t agent, const Window (&windows)[2], int count,
+                  long long firstRow, Pacing *pacing) {
+    Phase phase;
+    phase.switches = count;
+    phase.latenciesMs.reserve(static_cast<std::size_t>(count));
+    const long long cpuBefore = cpuNanoseconds(agent);
+    const long long waitsBefore = statusValue(agent, "voluntary_ctxt_switches");
+    const auto start = Clock::now();
+    auto due = start;
+    for (int i = 0; i < count; ++i) {
+        if (pacing != nullptr) {
+            std::this_thread::sleep_until(due);
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        const Window target = windows[(firstRow + i - 1) % 2];
+        const auto requested = Clock::now();
+        const auto switched = x.activate(target);
+        phase.windowManagerMs.push_back(msBetween(requested, switched));
+        const auto committed = rows.waitForRow(firstRow + i, switched + std::chrono::seconds(5));
+        phase.latenciesMs.push_back(msBetween(switched, committed));
+        if (pacing != nullptr) {
+            due = switched + pacing->next();
+        }
     }
-    return Clock::now();
-}
-
-double percentile(std::vector<double> values, double p) {
-    std::sort(values.begin(), values.end());
-    const auto index = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
-    return values[std::min(index, values.size() - 1)];
+    phase.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    phase.cpuNs = cpuNanoseconds(agent) - cpuBefore;
+    phase.waits = statusValue(agent, "voluntary_ctxt_switches") - waitsBefore;
+    return phase;
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
     if (argc < 2) {
-        fail("usage: agent_switch_bench PATH_TO_PeltoAgent [SWITCHES [IDLE_SECONDS]]");
+        fail(kProgram, "usage: agent_switch_bench PATH_TO_PeltoAgent [SWITCHES [IDLE_SECONDS "
+                       "[PACED_SWITCHES]]]");
     }
     const std::string agentPath = argv[1];
     const int switches = argc > 2 ? std::atoi(argv[2]) : 1000;
     const int idleSeconds = argc > 3 ? std::atoi(argv[3]) : 60;
+    const int pacedSwitches = argc > 4 ? std::atoi(argv[4]) : 100;
 
     char tmpl[] = "/tmp/pelto-agent-bench.XXXXXX";
     if (mkdtemp(tmpl) == nullptr) {
-        fail("cannot make a temporary folder");
+        fail(kProgram, "cannot make a temporary folder");
     }
     const std::string root = tmpl;
     const std::string data = root + "/data";
@@ -219,22 +115,10 @@ int main(int argc, char **argv) {
     setenv("XDG_STATE_HOME", state.c_str(), 1);
     const std::string dbPath = data + "/pelto/agent_events.db";
 
-    X x;
-    x.display = XOpenDisplay(nullptr);
-    if (x.display == nullptr) {
-        fail("no X display; run through tests/support/with-x11");
-    }
-    x.root = DefaultRootWindow(x.display);
-    x.netActiveWindow = XInternAtom(x.display, "_NET_ACTIVE_WINDOW", False);
-    x.netClientList = XInternAtom(x.display, "_NET_CLIENT_LIST", False);
-    x.netWmName = XInternAtom(x.display, "_NET_WM_NAME", False);
-    x.utf8 = XInternAtom(x.display, "UTF8_STRING", False);
-    XSelectInput(x.display, x.root, PropertyChangeMask);
-
+    X x(kProgram);
     const Window windows[2] = {x.makeWindow("alpha", "BenchAlpha", "Alpha — report.odt"),
                                x.makeWindow("beta", "BenchBeta", "Beta — inbox (3)")};
-    x.requestActivation(windows[0]);
-    x.waitUntilActive(windows[0]);
+    x.activate(windows[0]);
 
     pid_t agent = 0;
     char *agentArgv[] = {const_cast<char *>(agentPath.c_str()), nullptr};
@@ -242,48 +126,17 @@ int main(int argc, char **argv) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     if (posix_spawn(&agent, agentPath.c_str(), &actions, nullptr, agentArgv, environ) != 0) {
-        fail("cannot start " + agentPath);
+        fail(kProgram, "cannot start " + agentPath);
     }
     posix_spawn_file_actions_destroy(&actions);
 
-    // The agent creates the database; wait for its first row (the front application).
-    const auto startDeadline = Clock::now() + std::chrono::seconds(10);
-    sqlite3 *db = nullptr;
-    while (true) {
-        if (access(dbPath.c_str(), F_OK) == 0 &&
-            sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-            break;
-        }
-        sqlite3_close(db);
-        db = nullptr;
-        if (Clock::now() > startDeadline) {
-            fail("the agent made no database");
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    sqlite3_busy_timeout(db, 1000);
-    waitForRow(db, 1, startDeadline);
+    // The agent creates the database; its first row is the front application.
+    waitForDatabaseRow(kProgram, dbPath, "events", 1, Clock::now() + std::chrono::seconds(10));
+    RowCounter rows(kProgram, dbPath, "events");
 
-    const long long cpuBefore = cpuNanoseconds(agent);
-    const long long blockedBefore = statusValue(agent, "voluntary_ctxt_switches");
-    std::vector<double> latenciesMs;
-    std::vector<double> windowManagerMs;
-    latenciesMs.reserve(static_cast<std::size_t>(switches));
-    const auto runStart = Clock::now();
-    for (int i = 1; i <= switches; ++i) {
-        const Window target = windows[i % 2];
-        const auto requested = Clock::now();
-        x.requestActivation(target);
-        const auto switched = x.waitUntilActive(target);
-        windowManagerMs.push_back(
-            std::chrono::duration<double, std::milli>(switched - requested).count());
-        const auto committed = waitForRow(db, 1 + i, switched + std::chrono::seconds(5));
-        latenciesMs.push_back(
-            std::chrono::duration<double, std::milli>(committed - switched).count());
-    }
-    const double runSeconds = std::chrono::duration<double>(Clock::now() - runStart).count();
-    const long long cpuAfterSwitches = cpuNanoseconds(agent);
-    const long long blockedAfterSwitches = statusValue(agent, "voluntary_ctxt_switches");
+    const Phase backToBack = runSwitches(x, rows, agent, windows, switches, 2, nullptr);
+    Pacing pacing(1000, 2000);
+    const Phase paced = runSwitches(x, rows, agent, windows, pacedSwitches, 2 + switches, &pacing);
     const long long peakRssKb = statusValue(agent, "VmHWM");
     const long long rssKb = statusValue(agent, "VmRSS");
 
@@ -296,30 +149,23 @@ int main(int argc, char **argv) {
     kill(agent, SIGTERM);
     int status = 0;
     waitpid(agent, &status, 0);
-    const long long rows = maxRowId(db);
-    sqlite3_close(db);
-    XCloseDisplay(x.display);
+    const long long recorded = rows.maxRowId() - 1;
     std::system(("rm -rf '" + root + "'").c_str());
 
-    const double cpuPerSwitchMs =
-        static_cast<double>(cpuAfterSwitches - cpuBefore) / 1e6 / switches;
-    std::printf("switches recorded           %lld of %d (%.1f s)\n", rows - 1, switches,
-                runSeconds);
-    std::printf("agent CPU per switch        %.3f ms\n", cpuPerSwitchMs);
-    std::printf("agent waits per switch      %.2f (poll wake-ups and X round trips)\n",
-                static_cast<double>(blockedAfterSwitches - blockedBefore) / switches);
+    const int expected = switches + pacedSwitches;
+    std::printf("switches recorded           %lld of %d\n", recorded, expected);
+    if (switches > 0) {
+        backToBack.print("back to back");
+    }
+    if (pacedSwitches > 0) {
+        paced.print("paced, 1-2 s apart");
+    }
     std::printf("agent peak RSS              %.1f MB (now %.1f MB)\n", peakRssKb / 1024.0,
                 rssKb / 1024.0);
-    std::printf("switch-to-row latency       median %.2f ms, p99 %.2f ms, max %.2f ms\n",
-                percentile(latenciesMs, 0.5), percentile(latenciesMs, 0.99),
-                *std::max_element(latenciesMs.begin(), latenciesMs.end()));
-    std::printf("window manager switch time  median %.2f ms, p99 %.2f ms, max %.2f ms\n",
-                percentile(windowManagerMs, 0.5), percentile(windowManagerMs, 0.99),
-                *std::max_element(windowManagerMs.begin(), windowManagerMs.end()));
     std::printf("agent CPU while idle        %.3f ms over %d s (%lld wake-ups)\n",
                 static_cast<double>(cpuIdleAfter - cpuIdleBefore) / 1e6, idleSeconds,
                 wakeupsAfter - wakeupsBefore);
     std::printf("agent exit status           %d\n",
                 WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status));
-    return rows - 1 == switches && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+    return recorded == expected && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
 }

@@ -1,7 +1,7 @@
 #include "core/database/AppDatabase.h"
 
 #include "core/database/DatabaseError.h"
-#include "core/database/DatabaseWorker.h"
+#include "core/database/DatabaseThread.h"
 #include "core/database/Migration.h"
 
 #include <QCoreApplication>
@@ -54,16 +54,10 @@ AppDatabase::AppDatabase(QString filePath, QObject *parent)
 AppDatabase::~AppDatabase() {
     if (!m_thread)
         return;
-    // Quit from inside the queue, so every statement already sent still runs, then hand the
-    // last results to their coroutines; whatever they send from now on fails at once.
+    // The thread runs every statement already sent and hands the last results to their
+    // coroutines before it goes; whatever they send from now on fails at once.
     m_closing = true;
-    QThread *thread = m_thread;
-    QMetaObject::invokeMethod(
-        m_worker, [thread] { thread->quit(); }, Qt::QueuedConnection);
-    m_thread->wait();
-    delete m_worker;
-    delete m_thread;
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    m_thread.reset();
 }
 
 QString AppDatabase::defaultFilePath() {
@@ -161,15 +155,53 @@ const Migration &AppDatabase::migration() {
     return m;
 }
 
-PendingOutcome AppDatabase::send(std::vector<SqlStatement> statements, bool transaction) {
-    auto batch = std::make_shared<const std::vector<SqlStatement>>(std::move(statements));
-    return post(
-        [batch, transaction](DatabaseWorker *worker) { return worker->run(*batch, transaction); });
+PendingOutcome AppDatabase::send(SqlStatement statement) {
+    DatabaseRequest request;
+    request.statements.push_back(std::move(statement));
+    return post(std::move(request));
 }
 
-PendingOutcome AppDatabase::post(std::function<BatchOutcome(DatabaseWorker *)> job) {
-    auto state = std::make_shared<PendingOutcome::State>();
+SqlStatement AppDatabase::insertStatement(const TableDefinition *table, const ColumnValues &values,
+                                          InsertMode mode) {
+    // The App inserts the same few column sets again and again; building the text anew was a
+    // tenth of the UI thread's work per awaited insert.
+    constexpr std::size_t kKeptTexts = 32;
+    const auto sameColumns = [&values](const QStringList &columns) {
+        if (columns.size() != qsizetype(values.size()))
+            return false;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (columns[qsizetype(i)] != values[i].column)
+                return false;
+        }
+        return true;
+    };
+    for (const InsertText &kept : m_insertTexts) {
+        // The pointer alone could name a since-freed definition; the text depends on the name
+        // and key as well.
+        if (kept.table == table && kept.tableName == table->name() &&
+            kept.primaryKey == table->primaryKey() && kept.mode == mode &&
+            sameColumns(kept.columns)) {
+            SqlStatement st{kept.sql, {}};
+            st.binds.reserve(values.size());
+            for (const ColumnValue &v : values)
+                st.binds.push_back(v.value);
+            return st;
+        }
+    }
+    SqlStatement st = table->insertStatement(values, mode);
+    if (m_insertTexts.size() < kKeptTexts) {
+        QStringList columns;
+        for (const ColumnValue &v : values)
+            columns << v.column;
+        m_insertTexts.push_back(
+            {table, table->name(), table->primaryKey(), mode, std::move(columns), st.sql});
+    }
+    return st;
+}
+
+PendingOutcome AppDatabase::post(DatabaseRequest request) {
     if (m_closing) {
+        auto state = std::make_shared<PendingOutcome::State>();
         state->outcome.error = QStringLiteral("the database is closed");
         state->done = true;
         return PendingOutcome(std::move(state));
@@ -178,40 +210,15 @@ PendingOutcome AppDatabase::post(std::function<BatchOutcome(DatabaseWorker *)> j
         // Build the definitions here, so the database thread only ever reads them.
         allTables();
         migration();
-        m_thread = new QThread;
-        m_thread->setObjectName(QStringLiteral("pelto.db"));
-        m_worker = new DatabaseWorker(m_filePath, migration());
-        m_worker->moveToThread(m_thread);
-        m_thread->start();
+        m_thread = std::make_unique<DatabaseThread>(m_filePath, migration());
     }
-    DatabaseWorker *worker = m_worker;
-    QObject *ui = this;
-    // Posted events to one receiver are delivered in the order they were posted: that is the
-    // statement order the callers see.
-    QMetaObject::invokeMethod(
-        m_worker,
-        [worker, ui, state, job = std::move(job)] {
-            BatchOutcome outcome = job(worker);
-            QMetaObject::invokeMethod(
-                ui,
-                [state, outcome = std::move(outcome)]() mutable {
-                    state->outcome = std::move(outcome);
-                    state->done = true;
-                    if (state->waiter)
-                        state->waiter.resume();
-                },
-                Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
-    return PendingOutcome(std::move(state));
+    return m_thread->post(std::move(request));
 }
 
 QCoro::Task<std::vector<ResultRow>> AppDatabase::select(const TableDefinition *table, Filter filter,
                                                         std::vector<OrderBy> order,
                                                         std::optional<qint64> limit) {
-    std::vector<SqlStatement> statements;
-    statements.push_back(table->selectStatement(filter, order, limit));
-    PendingOutcome pending = send(std::move(statements), false);
+    PendingOutcome pending = send(table->selectStatement(filter, order, limit));
     const BatchOutcome outcome = co_await pending;
     if (outcome.error)
         throw DatabaseError(*outcome.error);
@@ -228,10 +235,8 @@ QCoro::Task<qint64> AppDatabase::insert(const TableDefinition *table, ColumnValu
     const QStringList failures = table->checkInsert(values);
     if (!failures.isEmpty())
         throw DatabaseError(checkFailure(*table, failures));
-    std::vector<SqlStatement> statements;
-    statements.push_back(table->insertStatement(values, mode));
     QPointer<AppDatabase> self(this);
-    PendingOutcome pending = send(std::move(statements), false);
+    PendingOutcome pending = send(insertStatement(table, values, mode));
     const BatchOutcome outcome = co_await pending;
     if (outcome.error)
         throw DatabaseError(*outcome.error);
@@ -247,10 +252,8 @@ QCoro::Task<qint64> AppDatabase::update(const TableDefinition *table, ColumnValu
         throw DatabaseError(checkFailure(*table, failures));
     if (values.empty())
         co_return 0;
-    std::vector<SqlStatement> statements;
-    statements.push_back(table->updateStatement(values, filter));
     QPointer<AppDatabase> self(this);
-    PendingOutcome pending = send(std::move(statements), false);
+    PendingOutcome pending = send(table->updateStatement(values, filter));
     const BatchOutcome outcome = co_await pending;
     if (outcome.error)
         throw DatabaseError(*outcome.error);
@@ -261,10 +264,8 @@ QCoro::Task<qint64> AppDatabase::update(const TableDefinition *table, ColumnValu
 }
 
 QCoro::Task<qint64> AppDatabase::remove(const TableDefinition *table, Filter filter) {
-    std::vector<SqlStatement> statements;
-    statements.push_back(table->deleteStatement(filter));
     QPointer<AppDatabase> self(this);
-    PendingOutcome pending = send(std::move(statements), false);
+    PendingOutcome pending = send(table->deleteStatement(filter));
     const BatchOutcome outcome = co_await pending;
     if (outcome.error)
         throw DatabaseError(*outcome.error);
@@ -282,7 +283,8 @@ QCoro::Task<void> AppDatabase::insertAll(const TableDefinition *table, std::vect
     // The job holds the only reference, so the rows are freed on the database thread too.
     auto rows = std::make_shared<const std::vector<Write>>(std::move(writes));
     QPointer<AppDatabase> self(this);
-    PendingOutcome pending = post([table, rows = std::move(rows)](DatabaseWorker *worker) {
+    DatabaseRequest request;
+    request.job = [table, rows = std::move(rows)](DatabaseWorker &worker) {
         std::vector<SqlStatement> statements;
         statements.reserve(rows->size());
         QStringList lastColumns;
@@ -307,8 +309,9 @@ QCoro::Task<void> AppDatabase::insertAll(const TableDefinition *table, std::vect
             lastColumns = std::move(columns);
             lastMode = write.mode;
         }
-        return worker->run(statements, true);
-    });
+        return worker.run(statements, true);
+    };
+    PendingOutcome pending = post(std::move(request));
     const BatchOutcome outcome = co_await pending;
     if (outcome.error)
         throw DatabaseError(*outcome.error);

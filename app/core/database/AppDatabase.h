@@ -8,14 +8,12 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
-#include <QThread>
 
-#include <functional>
 #include <memory>
 
 namespace pelto::db {
 
-class DatabaseWorker;
+class DatabaseThread;
 class Migration;
 
 // The App's own database, pelto.db: its six tables and the typed operations the data-access
@@ -75,14 +73,26 @@ signals:
     void tableUpdated(const QString &table);
 
 private:
-    PendingOutcome send(std::vector<SqlStatement> statements, bool transaction);
-    // Runs `job` on the database thread after every job posted before it.
-    PendingOutcome post(std::function<BatchOutcome(DatabaseWorker *)> job);
+    PendingOutcome send(SqlStatement statement);
+    // The table's insert statement for these columns and mode, its text built once and kept.
+    SqlStatement insertStatement(const TableDefinition *table, const ColumnValues &values,
+                                 InsertMode mode);
+    // Runs `request` on the database thread after every request posted before it.
+    PendingOutcome post(DatabaseRequest request);
 
     QString m_filePath;
-    QThread *m_thread = nullptr;
-    DatabaseWorker *m_worker = nullptr;
+    std::unique_ptr<DatabaseThread> m_thread;
     bool m_closing = false;
+
+    struct InsertText {
+        const TableDefinition *table;
+        QString tableName;
+        std::optional<QString> primaryKey;
+        InsertMode mode;
+        QStringList columns;
+        QString sql;
+    };
+    std::vector<InsertText> m_insertTexts;
 };
 
 } // namespace pelto::db

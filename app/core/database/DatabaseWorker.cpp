@@ -41,6 +41,10 @@ bool DatabaseWorker::ensureOpen() {
     return true;
 }
 
+BatchOutcome DatabaseWorker::run(const DatabaseRequest &request) {
+    return request.job ? request.job(*this) : run(request.statements, request.transaction);
+}
+
 BatchOutcome DatabaseWorker::run(const std::vector<SqlStatement> &statements, bool transaction) {
     BatchOutcome result;
     if (!ensureOpen()) {

@@ -3,9 +3,9 @@
 #include "core/database/Connection.h"
 #include "core/database/SqlStatement.h"
 
-#include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -21,15 +21,28 @@ struct BatchOutcome {
     qint64 changes = 0;
 };
 
-// Owns the App's only connection to its database file. Lives on the database thread and runs
-// the requests in the order they were posted. Opens the file at the first request and runs the
-// schema step before it; a failed open or schema step is kept and fails every later request.
-class DatabaseWorker : public QObject {
-    Q_OBJECT
+class DatabaseWorker;
+
+// One request for the database thread: statements to run, with `transaction` all or none of
+// them, or a job that builds and runs its own there (a large batch, checked off the UI thread).
+struct DatabaseRequest {
+    std::vector<SqlStatement> statements;
+    bool transaction = false;
+    std::function<BatchOutcome(DatabaseWorker &)> job;
+};
+
+// Owns the App's only connection to its database file. Used only by the database thread
+// (DatabaseThread), which hands it the requests in the order they were posted. Opens the file at
+// the first request and runs the schema step before it; a failed open or schema step is kept and
+// fails every later request.
+class DatabaseWorker {
 public:
     DatabaseWorker(QString path, const Migration &migration);
-    ~DatabaseWorker() override;
+    ~DatabaseWorker();
+    DatabaseWorker(const DatabaseWorker &) = delete;
+    DatabaseWorker &operator=(const DatabaseWorker &) = delete;
 
+    BatchOutcome run(const DatabaseRequest &request);
     // Runs the statements in order; with `transaction`, all of them or none.
     BatchOutcome run(const std::vector<SqlStatement> &statements, bool transaction);
 

@@ -209,6 +209,69 @@ private slots:
                  QStringLiteral("s1"));
     }
 
+    // The database thread looks for the next statement for a moment before it sleeps: a
+    // statement sent while it looks, just as it gives up, or after it sleeps must each be run.
+    void aStatementSentAtAnyMomentIsRun_data() {
+        QTest::addColumn<int>("gapMicroseconds");
+        QTest::addRow("at once") << 0;
+        QTest::addRow("while it looks") << 30;
+        QTest::addRow("as it stops looking") << 100;
+        QTest::addRow("after it sleeps") << 400;
+    }
+    void aStatementSentAtAnyMomentIsRun() {
+        QFETCH(int, gapMicroseconds);
+        AppDatabase db(freshPath());
+        FocusScoreDao scores(&db);
+        constexpr int kStatements = 60;
+        bool finished = false;
+        QString failure;
+        const auto run = [](FocusScoreDao *dao, int gap, int count, bool *done,
+                            QString *error) -> QCoro::Task<void> {
+            for (int i = 0; i < count; ++i) {
+                const QString e = co_await errorOf(dao->insertScore(FocusScoresCompanion::insert(
+                    kNow.addSecs(i), i, QStringLiteral("deep"), 0, 0, 0)));
+                if (!e.isEmpty())
+                    *error = e;
+                // Not a wait for a timer: the gap moves the next hand-over across the thread's
+                // looking and sleeping.
+                QThread::usleep(static_cast<unsigned long>(gap + (i % 3) * gap / 4));
+            }
+            *done = true;
+        };
+        auto task = run(&scores, gapMicroseconds, kStatements, &finished, &failure);
+        // A lost wake-up leaves a statement waiting forever; fail instead of hanging.
+        QTRY_VERIFY_WITH_TIMEOUT(finished, 20000);
+        QCOMPARE(failure, QString());
+        RawDb raw(db.filePath());
+        QCOMPARE(raw.scalar(QStringLiteral("SELECT count(*) FROM focus_scores")).toInt(),
+                 kStatements);
+    }
+
+    // The caller resumed with a result may be the one that closes the database; statements it
+    // sent before still run, and nothing touches the closed database afterwards.
+    void aResumedCallerMayCloseTheDatabase() {
+        const QString path = freshPath();
+        auto db = std::make_unique<AppDatabase>(path);
+        FocusScoreDao scores(db.get());
+        bool closed = false;
+        const auto closeAfterFirst = [](std::unique_ptr<AppDatabase> *owner, FocusScoreDao *dao,
+                                        bool *done) -> QCoro::Task<void> {
+            co_await dao->insertScore(
+                FocusScoresCompanion::insert(kNow, 1, QStringLiteral("deep"), 0, 0, 0));
+            dao->insertScore(
+                FocusScoresCompanion::insert(kNow.addSecs(60), 2, QStringLiteral("deep"), 0, 0, 0));
+            owner->reset();
+            *done = true;
+        };
+        auto task = closeAfterFirst(&db, &scores, &closed);
+        QTRY_VERIFY_WITH_TIMEOUT(closed, 20000);
+        RawDb raw(path);
+        QCOMPARE(raw.scalar(QStringLiteral("SELECT group_concat(score) FROM (SELECT score FROM "
+                                           "focus_scores ORDER BY timestamp)"))
+                     .toString(),
+                 QStringLiteral("1,2"));
+    }
+
     void readBackGivesDefaultsAndWholeSeconds() {
         FakeClock clock(kNow);
         AppDatabase db(freshPath());
@@ -284,6 +347,37 @@ private slots:
                 AppDatabase::appCategoryCache().withAlias("excluded"));
         QVERIFY(!(AppDatabase::appCategoryCache().withAlias("excluded") ==
                   AppDatabase::appCategoryCache()));
+    }
+
+    // Insert texts are kept per table, mode and column set: a kept text must never be reused
+    // for another mode or other columns, one after another on the same table.
+    void eachInsertUsesItsOwnColumnsAndMode() {
+        AppDatabase db(freshPath());
+        const TableDefinition *table = &AppDatabase::appCategoryCache();
+        using Mode = AppDatabase::InsertMode;
+        const auto row = [](const QString &id, const QString &name,
+                            std::optional<QString> category) {
+            ColumnValues values{{QStringLiteral("bundle_id"), id}, {QStringLiteral("name"), name}};
+            if (category)
+                values.push_back({QStringLiteral("category"), *category});
+            values.push_back({QStringLiteral("cached_at"), qint64(1)});
+            return values;
+        };
+        awaitOk(db.insert(table, row("a", "A", std::nullopt), Mode::Plain));
+        awaitOk(db.insert(table, row("b", "B", QStringLiteral("Work")), Mode::Plain));
+        awaitOk(db.insert(table, row("c", "C", std::nullopt), Mode::Plain));
+        // The same columns as "a": OrReplace replaces, OrUpdate updates, Plain refuses.
+        awaitOk(db.insert(table, row("a", "A2", std::nullopt), Mode::OrReplace));
+        awaitOk(
+            db.insert(table, row("b", "B2", QStringLiteral("Play")), Mode::OrUpdateOnKeyConflict));
+        QVERIFY(failureOf(db.insert(table, row("c", "C2", std::nullopt), Mode::Plain))
+                    .contains(QStringLiteral("UNIQUE")));
+        RawDb raw(db.filePath());
+        const QList<QVariantList> stored = raw.rows(
+            QStringLiteral("SELECT bundle_id, name, category FROM app_category_cache ORDER BY 1"));
+        const QList<QVariantList> expected{
+            {"a", "A2", "Other"}, {"b", "B2", "Play"}, {"c", "C", "Other"}};
+        QCOMPARE(stored, expected);
     }
 
     void aBatchIsAllOrNothing() {
