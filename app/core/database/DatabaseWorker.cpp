@@ -3,9 +3,62 @@
 #include "core/database/Migration.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace pelto::db {
+
+namespace {
+
+constexpr mode_t kPrivateFolder = 0700;
+constexpr mode_t kPrivateFile = 0600;
+
+// Takes group and other access away from `path` when it is ours to change: never from a shared
+// folder (a sticky one such as /tmp) or something another user owns.
+void makePrivate(const QByteArray &path, mode_t mode) {
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & S_ISVTX))
+        return;
+    if ((st.st_mode & 07777) != mode)
+        ::chmod(path.constData(), mode);
+}
+
+// The database's folder, with every missing parent created owner-only, and the folder itself
+// brought to owner-only: the database holds window titles, sessions and unsent backend writes.
+bool ensurePrivateFolder(const QString &folder) {
+    const QString absolute = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    const QStringList parts = absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString path;
+    for (const QString &part : parts) {
+        path += QLatin1Char('/') + part;
+        const QByteArray name = QFile::encodeName(path);
+        if (::mkdir(name.constData(), kPrivateFolder) != 0 && errno != EEXIST)
+            return false;
+    }
+    if (!QFileInfo(absolute).isDir())
+        return false;
+    makePrivate(QFile::encodeName(absolute), kPrivateFolder);
+    return true;
+}
+
+// Creates the database file owner-only before SQLite would create it with the umask's mode,
+// and brings an existing file and its companions to that mode. SQLite gives the -wal and -shm
+// files it creates the database file's mode.
+void ensurePrivateFiles(const QString &databasePath) {
+    const QByteArray name = QFile::encodeName(databasePath);
+    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, kPrivateFile);
+    if (fd >= 0)
+        ::close(fd);
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+        makePrivate(name + suffix, kPrivateFile);
+}
+
+} // namespace
 
 DatabaseWorker::DatabaseWorker(QString path, const Migration &migration)
     : m_path(std::move(path))
@@ -20,10 +73,11 @@ bool DatabaseWorker::ensureOpen() {
         return false;
 
     const QString folder = QFileInfo(m_path).absolutePath();
-    if (!QDir().mkpath(folder)) {
+    if (!ensurePrivateFolder(folder)) {
         m_failure = QStringLiteral("cannot create the folder %1").arg(folder);
         return false;
     }
+    ensurePrivateFiles(m_path);
     QString error;
     std::unique_ptr<Connection> connection = Connection::open(m_path, &error);
     if (!connection) {

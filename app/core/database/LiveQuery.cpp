@@ -24,8 +24,8 @@ void LiveQuery::onTableUpdated(const QString &table) {
 
 void LiveQuery::refreshAtLocalMidnight(platform::Clock *clock) {
     m_clock = clock;
-    m_midnight = clock->createTimer();
-    connect(m_midnight.get(), &platform::Timer::timeout, this, [this] {
+    m_midnight = clock->createWallAlarm();
+    connect(m_midnight.get(), &platform::WallAlarm::reached, this, [this] {
         runOnce();
         armMidnightTimer();
     });
@@ -36,10 +36,7 @@ void LiveQuery::armMidnightTimer() {
     if (!m_clock)
         return;
     const QDateTime now = m_clock->nowLocal();
-    const QDateTime next = QDateTime(now.date().addDays(1), QTime(0, 0));
-    // At least a millisecond, so a timer that fires a hair early cannot spin.
-    const qint64 ms = std::max<qint64>(now.msecsTo(next), 1);
-    m_midnight->start(std::chrono::milliseconds(ms), false);
+    m_midnight->start(QDateTime(now.date().addDays(1), QTime(0, 0)));
 }
 
 } // namespace pelto::db

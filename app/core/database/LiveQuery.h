@@ -9,7 +9,7 @@
 
 namespace pelto::platform {
 class Clock;
-class Timer;
+class WallAlarm;
 } // namespace pelto::platform
 
 namespace pelto::db {
@@ -25,8 +25,9 @@ class LiveQuery : public QObject {
 public:
     ~LiveQuery() override;
 
-    // Also runs the query again whenever the local date changes on `clock`, by a timer armed for
-    // the next local midnight (recomputed at every firing, so daylight-saving days are right).
+    // Also runs the query again whenever the local date changes on `clock`, by a wall alarm for
+    // the next local midnight (recomputed at every firing, so daylight-saving days are right; on
+    // wall time, so a machine that slept over midnight refreshes when it wakes).
     void refreshAtLocalMidnight(platform::Clock *clock);
 
 signals:
@@ -46,7 +47,7 @@ private:
 
     QStringList m_tables;
     QPointer<platform::Clock> m_clock;
-    std::unique_ptr<platform::Timer> m_midnight;
+    std::unique_ptr<platform::WallAlarm> m_midnight;
 };
 
 } // namespace pelto::db

@@ -1,6 +1,7 @@
 #include "core/platform/Clock.h"
 
 #include <QCoro/QCoroSignal>
+#include <QDBusConnection>
 #include <QTimer>
 
 #include <algorithm>
@@ -44,6 +45,49 @@ QCoro::Task<void> Clock::sleep(std::chrono::milliseconds delay) {
     co_await qCoro(timer.get(), &Timer::timeout);
 }
 
+std::unique_ptr<WallAlarm> Clock::createWallAlarm() {
+    if (!m_watchingJumps) {
+        m_watchingJumps = true;
+        watchWallTimeJumps();
+    }
+    return std::make_unique<WallAlarm>(this);
+}
+
+WallAlarm::WallAlarm(Clock *clock)
+    : m_clock(clock)
+    , m_timer(clock->createTimer()) {
+    connect(m_timer.get(), &Timer::timeout, this, &WallAlarm::recheck);
+    connect(clock, &Clock::wallTimeJumped, this, &WallAlarm::recheck);
+}
+
+WallAlarm::~WallAlarm() = default;
+
+void WallAlarm::start(const QDateTime &due) {
+    m_due = due;
+    m_active = true;
+    recheck();
+}
+
+void WallAlarm::stop() {
+    m_active = false;
+    m_timer->stop();
+}
+
+void WallAlarm::recheck() {
+    if (!m_active || !m_clock)
+        return;
+    const qint64 left = m_clock->nowLocal().msecsTo(m_due);
+    if (left <= 0) {
+        stop();
+        emit reached();
+        return;
+    }
+    // Never longer than the re-check interval, so a wall clock that moved on its own is seen
+    // within a minute even without a report.
+    const qint64 wait = std::min<qint64>(left, std::chrono::milliseconds(kRecheckInterval).count());
+    m_timer->start(std::chrono::milliseconds(wait), false);
+}
+
 QDateTime SystemClock::nowLocal() const {
     return QDateTime::currentDateTime();
 }
@@ -55,6 +99,21 @@ std::chrono::milliseconds SystemClock::monotonic() const {
 
 std::unique_ptr<Timer> SystemClock::createTimer() {
     return std::make_unique<QtTimer>();
+}
+
+void SystemClock::watchWallTimeJumps() {
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (!bus.isConnected())
+        return;
+    // Harmless when logind is absent: the match rule just never matches.
+    bus.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+                QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"),
+                this, SLOT(onPrepareForSleep(bool)));
+}
+
+void SystemClock::onPrepareForSleep(bool goingToSleep) {
+    if (!goingToSleep)
+        emit wallTimeJumped();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -175,6 +234,11 @@ void FakeClock::advance(std::chrono::milliseconds delta) {
 
 void FakeClock::setNowLocal(const QDateTime &local) {
     d->now = local.toLocalTime();
+}
+
+void FakeClock::sleepAndWake(std::chrono::milliseconds slept) {
+    d->now = d->now.addMSecs(std::max(slept, std::chrono::milliseconds{0}).count());
+    emit wallTimeJumped();
 }
 
 } // namespace pelto::platform

@@ -27,6 +27,40 @@ signals:
     void timeout();
 };
 
+class Clock;
+
+// Calls reached() once when local wall time gets to a moment, also when it got there by a jump
+// (the machine slept, the user set the clock) rather than by running: a plain timer counts
+// running time only and would be late by the whole sleep. Checks the wall clock at least once a
+// minute and whenever the clock reports a jump. Made by Clock::createWallAlarm; UI thread.
+class WallAlarm final : public QObject {
+    Q_OBJECT
+public:
+    // The longest a wall-clock change can go unnoticed without a jump report.
+    static constexpr std::chrono::minutes kRecheckInterval{1};
+
+    explicit WallAlarm(Clock *clock);
+    ~WallAlarm() override;
+
+    // Arms the alarm for `due` (any time spec; compared as an instant). A moment already passed
+    // calls reached() at once.
+    void start(const QDateTime &due);
+    void stop();
+    bool isActive() const { return m_active; }
+    QDateTime due() const { return m_due; }
+
+signals:
+    void reached();
+
+private:
+    void recheck();
+
+    QPointer<Clock> m_clock;
+    std::unique_ptr<Timer> m_timer;
+    QDateTime m_due;
+    bool m_active = false;
+};
+
 // The App's only source of time. Gives local, UTC and monotonic time and creates every timer
 // and awaitable sleep the App uses, so tests can move time with FakeClock. UI thread only.
 class Clock : public QObject {
@@ -48,9 +82,26 @@ public:
 
     // Completes after `delay` on this clock.
     QCoro::Task<void> sleep(std::chrono::milliseconds delay);
+
+    // A new stopped alarm on local wall time; the caller owns it.
+    std::unique_ptr<WallAlarm> createWallAlarm();
+
+signals:
+    // Wall time may have moved other than by running (a resume from sleep); wall alarms look at
+    // the clock again.
+    void wallTimeJumped();
+
+protected:
+    // Called once, before the first wall alarm: where the clock starts listening for jumps.
+    virtual void watchWallTimeJumps() {}
+
+private:
+    bool m_watchingJumps = false;
 };
 
-// The real clock: QDateTime::currentDateTime, a steady clock and QTimer.
+// The real clock: QDateTime::currentDateTime, a steady clock and QTimer. Reports a wall-time
+// jump when logind says the machine woke up (PrepareForSleep(false) on the system bus); without
+// a system bus or logind, wall alarms rely on their once-a-minute check alone.
 class SystemClock final : public Clock {
     Q_OBJECT
 public:
@@ -58,6 +109,12 @@ public:
     QDateTime nowLocal() const override;
     std::chrono::milliseconds monotonic() const override;
     std::unique_ptr<Timer> createTimer() override;
+
+protected:
+    void watchWallTimeJumps() override;
+
+private slots:
+    void onPrepareForSleep(bool goingToSleep);
 };
 
 // A clock for tests. Time stands still until advance() moves it; advance fires every due timer in
@@ -76,8 +133,12 @@ public:
     std::unique_ptr<Timer> createTimer() override;
 
     void advance(std::chrono::milliseconds delta);
-    // Moves wall time without firing timers (a clock set by the user).
+    // Moves wall time without firing timers (a clock set by the user); wall alarms notice at
+    // their next check.
     void setNowLocal(const QDateTime &local);
+    // A suspend and resume: wall time moves on by `slept` while monotonic time and timers stand
+    // still, then the clock reports the jump as a wake-up does, so due wall alarms fire.
+    void sleepAndWake(std::chrono::milliseconds slept);
 
     struct Private;
 

@@ -12,6 +12,9 @@
 
 #include <QFile>
 #include <QTest>
+#include <QUuid>
+
+#include <algorithm>
 
 using pelto::backend::BackendError;
 using pelto::db::AppDatabase;
@@ -19,6 +22,7 @@ using pelto::offline::OfflineQueue;
 using pelto::platform::ConnectivityMonitor;
 using pelto::supabase::SupabaseService;
 using ojson = nlohmann::ordered_json;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -237,20 +241,194 @@ private slots:
         for (int score : {5, 6})
             waitTask(r->queue->enqueue(scorePayload(r->userId(), score), QStringLiteral("insert"),
                                        QStringLiteral("focus_scores")));
-        r->queue->startMonitoring();
         pelto::testing::LogCapture logs;
 
-        auto first = startTracking(finished(r->queue->drainQueue()));
+        // Starting to monitor with a link replays at once; a change event and a direct call
+        // meanwhile start nothing more.
+        r->queue->startMonitoring();
         QVERIFY(r->queue->isDraining());
         r->monitor->setOnline(true);
-        waitTask(r->queue->drainQueue());
-        QVERIFY(!first->done);
+        auto second = startTracking(finished(r->queue->drainQueue()));
+        QVERIFY(second->done);
+        QVERIFY(r->queue->isDraining());
 
-        QTRY_VERIFY_WITH_TIMEOUT(first->done, 20000);
-        QVERIFY(!first->error);
+        QTRY_VERIFY_WITH_TIMEOUT(!r->queue->isDraining(), 20000);
         QCOMPARE(scoresSent().size(), 2);
         QCOMPARE(logs.lines().filter(QStringLiteral("Draining offline queue")).size(), 1);
         QVERIFY2(r->pending().empty(), qPrintable(logs.lines().join('\n')));
+    }
+
+    // A stored write must not wait for a change of the network, which on a desktop with one
+    // cable may never come.
+    void replaysStoredWritesWithoutANetworkChange_data() {
+        QTest::addColumn<QString>("trigger");
+        QTest::addRow("monitoring starts with a link") << QStringLiteral("start");
+        QTest::addRow("the user signs in") << QStringLiteral("sign-in");
+        QTest::addRow("retry after a failed online write") << QStringLiteral("retry");
+    }
+    void replaysStoredWritesWithoutANetworkChange() {
+        QFETCH(QString, trigger);
+        auto r = rig(false, true);
+        const QString email =
+            QUuid::createUuid().toString(QUuid::WithoutBraces).left(12) + "@example.test";
+        waitTask(
+            r->harness->auth()->signUp(email, QStringLiteral("correct horse"), ojson::object()));
+        const QString user = r->userId();
+        waitTask(r->queue->enqueue(scorePayload(user, 31), QStringLiteral("insert"),
+                                   QStringLiteral("focus_scores")));
+
+        if (trigger == QLatin1String("start")) {
+            r->queue->startMonitoring();
+        } else if (trigger == QLatin1String("sign-in")) {
+            waitTask(r->harness->auth()->signOut());
+            r->queue->startMonitoring();
+            QVERIFY(!r->queue->isDraining());
+            m_env.proxy->clear();
+            waitTask(
+                r->harness->auth()->signInWithPassword(email, QStringLiteral("correct horse")));
+        } else {
+            r->queue->startMonitoring();
+            QTRY_VERIFY_WITH_TIMEOUT(!r->queue->isDraining(), 20000);
+            m_env.proxy->clear();
+            m_env.proxy->refuse("POST", QStringLiteral("/rest/v1/focus_scores"));
+            SupabaseService *service = r->gateway.get();
+            const SupabaseService::FocusScoreUpload upload{
+                .score = 32, .recordedAt = r->harness->clock->nowLocal(), .state = "focused"};
+            waitTask(r->queue->execute(
+                scorePayload(user, 32),
+                [service, upload] { return service->uploadFocusScore(upload); },
+                QStringLiteral("insert"), QStringLiteral("focus_scores")));
+            m_env.proxy->passAll();
+            QCOMPARE(r->pending().size(), size_t(1));
+            QVERIFY(r->queue->isRetryPending());
+            r->clock().advance(OfflineQueue::kFirstRetryDelay - 1ms);
+            QVERIFY(!r->queue->isDraining());
+            QCOMPARE(r->pending().size(), size_t(1));
+            m_env.proxy->clear();
+            r->clock().advance(1ms);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(r->pending().empty(), 20000);
+        QTRY_VERIFY(!r->queue->isDraining());
+        QVERIFY(!r->queue->isRetryPending());
+
+        pelto::backend::RestQuery query(QStringLiteral("focus_scores"));
+        query.eq(QStringLiteral("user_id"), user);
+        const ojson rows = waitTask(r->harness->rest()->select(query));
+        QList<int> scores;
+        for (const ojson &row : rows)
+            scores << row["score"].get<int>();
+        std::sort(scores.begin(), scores.end());
+        QCOMPARE(scores, trigger == QLatin1String("retry") ? (QList<int>{31, 32}) : QList<int>{31});
+    }
+
+    // While the backend keeps failing, the retries come after 30 s, then each twice as late, up
+    // to 15 minutes; a replay that empties the queue starts the delay over, and without a link
+    // the retry leaves it to the monitor's next change event.
+    void retriesBackOffWhileTheBackendFails() {
+        auto r = rig();
+        r->queue->startMonitoring();
+        QTRY_VERIFY_WITH_TIMEOUT(!r->queue->isDraining(), 20000);
+        m_env.proxy->refuse("POST", QStringLiteral("/rest/v1/focus_scores"));
+        waitTask(r->queue->enqueue(scorePayload(r->userId(), 50), QStringLiteral("insert"),
+                                   QStringLiteral("focus_scores")));
+        m_env.proxy->clear();
+
+        QList<qint64> delays;
+        for (int attempt = 0; attempt < 7; ++attempt) {
+            QVERIFY(r->queue->isRetryPending());
+            const std::chrono::milliseconds delay = r->queue->retryDelay();
+            delays << std::chrono::duration_cast<std::chrono::seconds>(delay).count();
+            r->clock().advance(delay - 1ms);
+            QCOMPARE(scoresSent().size(), attempt);
+            r->clock().advance(1ms);
+            QTRY_COMPARE_WITH_TIMEOUT(scoresSent().size(), attempt + 1, 20000);
+            QTRY_VERIFY(!r->queue->isDraining());
+        }
+        QCOMPARE(delays, (QList<qint64>{30, 60, 120, 240, 480, 900, 900}));
+        QCOMPARE(r->pending().size(), size_t(1));
+
+        m_env.proxy->passAll();
+        r->clock().advance(r->queue->retryDelay());
+        QTRY_VERIFY_WITH_TIMEOUT(r->pending().empty(), 20000);
+        QTRY_VERIFY(!r->queue->isDraining());
+        QVERIFY(!r->queue->isRetryPending());
+        QCOMPARE(r->queue->retryDelay(), std::chrono::milliseconds(OfflineQueue::kFirstRetryDelay));
+
+        // Stored while offline: the retry finds no link and arms nothing further.
+        r->monitor->setLinks({ConnectivityMonitor::LinkKind::None});
+        waitTask(r->queue->enqueue(scorePayload(r->userId(), 51), QStringLiteral("insert"),
+                                   QStringLiteral("focus_scores")));
+        m_env.proxy->clear();
+        r->clock().advance(OfflineQueue::kFirstRetryDelay);
+        QTRY_VERIFY(!r->queue->isRetryPending());
+        QVERIFY(m_env.proxy->requests().isEmpty());
+        QCOMPARE(r->pending().size(), size_t(1));
+    }
+
+    // Writes stored for one user neither block nor travel with the next user's session; they
+    // go out when their own user signs in again.
+    void holdsWritesOfAnotherUserUntilTheySignIn() {
+        auto r = rig(false, true);
+        const QString email =
+            QUuid::createUuid().toString(QUuid::WithoutBraces).left(12) + "@example.test";
+        waitTask(
+            r->harness->auth()->signUp(email, QStringLiteral("correct horse"), ojson::object()));
+        const QString first = r->userId();
+        waitTask(r->queue->enqueue(scorePayload(first, 61), QStringLiteral("insert"),
+                                   QStringLiteral("focus_scores")));
+        waitTask(r->harness->auth()->signOut());
+        BackendTestEnv::signUp(*r->harness);
+        const QString second = r->userId();
+        for (int score : {71, 72})
+            waitTask(r->queue->enqueue(scorePayload(second, score), QStringLiteral("insert"),
+                                       QStringLiteral("focus_scores")));
+        m_env.proxy->clear();
+        pelto::testing::LogCapture logs;
+
+        r->queue->startMonitoring();
+        QTRY_VERIFY_WITH_TIMEOUT(r->pending().size() == 1, 20000);
+        QTRY_VERIFY(!r->queue->isDraining());
+        QList<int> scores;
+        for (const ojson &sent : scoresSent()) {
+            QCOMPARE(QString::fromStdString(sent["user_id"].get<std::string>()), second);
+            scores << sent["score"].get<int>();
+        }
+        QCOMPARE(scores, (QList<int>{71, 72}));
+        QVERIFY(logs.lines().contains(
+            QStringLiteral("Ostrel: Holding 1 stored operations of another user")));
+        QVERIFY(logs.lines().contains(QStringLiteral("Ostrel: Draining offline queue (2 items)")));
+        QVERIFY(!r->queue->isRetryPending());
+
+        // The next drain of the second user still sends nothing of the first.
+        m_env.proxy->clear();
+        waitTask(r->queue->drainQueue());
+        QVERIFY(scoresSent().isEmpty());
+
+        waitTask(r->harness->auth()->signOut());
+        waitTask(r->harness->auth()->signInWithPassword(email, QStringLiteral("correct horse")));
+        QTRY_VERIFY_WITH_TIMEOUT(r->pending().empty(), 20000);
+        QCOMPARE(scoresSent().size(), 1);
+        pelto::backend::RestQuery query(QStringLiteral("focus_scores"));
+        query.eq(QStringLiteral("user_id"), first);
+        const ojson rows = waitTask(r->harness->rest()->select(query));
+        QCOMPARE(rows.size(), size_t(1));
+        QCOMPARE(rows[0]["score"].get<int>(), 61);
+    }
+
+    // A sign-out while a drain runs stops it before the next row: no stored write goes out
+    // under another session or none.
+    void signOutDuringADrainStopsIt() {
+        auto r = rig();
+        for (int score : {81, 82})
+            waitTask(r->queue->enqueue(scorePayload(r->userId(), score), QStringLiteral("insert"),
+                                       QStringLiteral("focus_scores")));
+        auto drain = startTracking(finished(r->queue->drainQueue()));
+        QVERIFY(r->queue->isDraining());
+        auto signOut = startTracking(finished(r->harness->auth()->signOut()));
+        QTRY_VERIFY_WITH_TIMEOUT(drain->done && signOut->done, 20000);
+        QVERIFY(!drain->error);
+        QVERIFY(scoresSent().isEmpty());
+        QCOMPARE(r->pending().size(), size_t(2));
     }
 
     void noDrainWithoutUserOrLink_data() {

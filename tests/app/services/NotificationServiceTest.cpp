@@ -99,6 +99,43 @@ void flush(QDBusConnection &client) {
     QVERIFY(!call.isError());
 }
 
+// A session bus of the test's own (a dbus-daemon child), with a client and a server connection.
+struct PrivateBus {
+    QProcess daemon;
+    QDBusConnection client{QString()};
+    QDBusConnection server{QString()};
+
+    bool start() {
+        daemon.setProgram(QStringLiteral("dbus-daemon"));
+        daemon.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"),
+                             QStringLiteral("--print-address")});
+        daemon.setProcessChannelMode(QProcess::SeparateChannels);
+        daemon.start();
+        if (!daemon.waitForStarted(10000))
+            return false;
+        QDeadlineTimer deadline(10000);
+        while (!daemon.canReadLine() && !deadline.hasExpired())
+            daemon.waitForReadyRead(100);
+        const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
+        if (address.isEmpty())
+            return false;
+        client = QDBusConnection::connectToBus(address, QStringLiteral("client"));
+        server = QDBusConnection::connectToBus(address, QStringLiteral("server"));
+        return client.isConnected() && server.isConnected();
+    }
+    bool serve(RecordingServer *recorder) {
+        return server.registerObject(QStringLiteral("/org/freedesktop/Notifications"), recorder,
+                                     QDBusConnection::ExportAllSlots) &&
+               server.registerService(QStringLiteral("org.freedesktop.Notifications"));
+    }
+    ~PrivateBus() {
+        QDBusConnection::disconnectFromBus(QStringLiteral("client"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("server"));
+        daemon.terminate();
+        daemon.waitForFinished(5000);
+    }
+};
+
 const QString kSummaryTitle = QStringLiteral("Your daily focus summary \U0001F4CA");
 const QString kSummaryBody = QStringLiteral("Tap to see how you focused today.");
 const QString kStreakTitle = QStringLiteral("Keep your streak alive \U0001F525");
@@ -240,45 +277,22 @@ private slots:
     // The real backend on a session bus of the test's own, with a notification server that
     // records what it receives.
     void deliversOverARealSessionBus() {
-        QProcess daemon;
-        daemon.setProgram(QStringLiteral("dbus-daemon"));
-        daemon.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"),
-                             QStringLiteral("--print-address")});
-        daemon.setProcessChannelMode(QProcess::SeparateChannels);
-        daemon.start();
-        QVERIFY(daemon.waitForStarted(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(daemon.canReadLine(), 10000);
-        const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
-        QVERIFY(!address.isEmpty());
-        auto stopDaemon = qScopeGuard([&daemon] {
-            daemon.terminate();
-            daemon.waitForFinished(5000);
-        });
-
-        QDBusConnection client = QDBusConnection::connectToBus(address, QStringLiteral("client"));
-        QDBusConnection server = QDBusConnection::connectToBus(address, QStringLiteral("server"));
-        auto disconnect = qScopeGuard([] {
-            QDBusConnection::disconnectFromBus(QStringLiteral("client"));
-            QDBusConnection::disconnectFromBus(QStringLiteral("server"));
-        });
-        QVERIFY(client.isConnected());
-        QVERIFY(server.isConnected());
+        PrivateBus bus;
+        QVERIFY(bus.start());
 
         // 20:59:59 on the Saturday before the 23-hour Sunday.
         FakeClock clock(QDateTime(QDate(2026, 3, 28), QTime(20, 59, 59)));
-        NotificationService service(std::make_unique<DbusNotificationBackend>(client, &clock),
+        NotificationService service(std::make_unique<DbusNotificationBackend>(bus.client, &clock),
                                     &clock);
         QCOMPARE(awaitOk(service.requestPermission()), false);
 
         RecordingServer recorder;
-        QVERIFY(server.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &recorder,
-                                      QDBusConnection::ExportAllSlots));
-        QVERIFY(server.registerService(QStringLiteral("org.freedesktop.Notifications")));
+        QVERIFY(bus.serve(&recorder));
         QCOMPARE(awaitOk(service.requestPermission()), true);
 
         awaitOk(service.reschedule(true, false));
         clock.advance(999ms);
-        flush(client);
+        flush(bus.client);
         QCOMPARE(recorder.shown.size(), 0);
         clock.advance(1ms);
         QTRY_COMPARE(recorder.shown.size(), 1);
@@ -290,7 +304,7 @@ private slots:
 
         // The next one is Sunday 21:00, 23 hours later.
         clock.advance(23h - 1ms);
-        flush(client);
+        flush(bus.client);
         QCOMPARE(recorder.shown.size(), 1);
         clock.advance(1ms);
         QTRY_COMPARE(recorder.shown.size(), 2);
@@ -304,8 +318,50 @@ private slots:
         QTRY_COMPARE(recorder.shown.size(), 3);
         awaitOk(service.reschedule(false, false));
         clock.advance(72h);
-        flush(client);
+        flush(bus.client);
         QCOMPARE(recorder.shown.size(), 3);
+    }
+
+    // The 21:00 summary follows the wall clock across a suspend: a timer that counted only
+    // running time would come late by the whole sleep. One slept through is shown on waking the
+    // same evening and dropped when the machine wakes on a later date.
+    void summaryKeepsItsWallTimeAcrossSleep_data() {
+        QTest::addColumn<QTime>("start");
+        QTest::addColumn<qint64>("sleptMinutes");
+        QTest::addColumn<int>("shownOnWaking");
+        QTest::addColumn<qint64>("minutesToNext");
+        QTest::addRow("asleep two afternoon hours")
+            << QTime(14, 0) << qint64(120) << 0 << qint64(300);
+        QTest::addRow("asleep over 21:00, woken that evening")
+            << QTime(20, 30) << qint64(120) << 1 << qint64(22 * 60 + 30);
+        QTest::addRow("asleep over 21:00 until the next morning")
+            << QTime(20, 30) << qint64(12 * 60) << 0 << qint64(12 * 60 + 30);
+    }
+    void summaryKeepsItsWallTimeAcrossSleep() {
+        QFETCH(QTime, start);
+        QFETCH(qint64, sleptMinutes);
+        QFETCH(int, shownOnWaking);
+        QFETCH(qint64, minutesToNext);
+        PrivateBus bus;
+        QVERIFY(bus.start());
+        RecordingServer recorder;
+        QVERIFY(bus.serve(&recorder));
+        FakeClock clock(QDateTime(QDate(2026, 3, 10), start));
+        NotificationService service(std::make_unique<DbusNotificationBackend>(bus.client, &clock),
+                                    &clock);
+        awaitOk(service.reschedule(true, false));
+
+        clock.sleepAndWake(std::chrono::minutes(sleptMinutes));
+        flush(bus.client);
+        QCOMPARE(recorder.shown.size(), shownOnWaking);
+
+        clock.advance(std::chrono::minutes(minutesToNext) - 1ms);
+        flush(bus.client);
+        QCOMPARE(recorder.shown.size(), shownOnWaking);
+        clock.advance(1ms);
+        QTRY_COMPARE(recorder.shown.size(), shownOnWaking + 1);
+        QCOMPARE(clock.nowLocal().time(), QTime(21, 0));
+        QCOMPARE(recorder.shown.last().summary, kSummaryTitle);
     }
 };
 

@@ -56,8 +56,8 @@ QCoro::Task<void> DbusNotificationBackend::scheduleDaily(int id, QString title, 
     entry.body = std::move(body);
     entry.time = first.time();
     entry.due = first;
-    entry.timer = m_clock->createTimer();
-    connect(entry.timer.get(), &platform::Timer::timeout, this, [this, id] { fire(id); });
+    entry.alarm = m_clock->createWallAlarm();
+    connect(entry.alarm.get(), &platform::WallAlarm::reached, this, [this, id] { fire(id); });
     m_entries.insert_or_assign(id, std::move(entry));
     arm(id);
     co_return;
@@ -70,9 +70,7 @@ QCoro::Task<void> DbusNotificationBackend::cancel(int id) {
 
 void DbusNotificationBackend::arm(int id) {
     Entry &entry = m_entries.at(id);
-    const QDateTime now = m_clock->nowLocal();
-    const qint64 delay = std::max<qint64>(0, now.msecsTo(entry.due));
-    entry.timer->start(std::chrono::milliseconds(delay), false);
+    entry.alarm->start(entry.due);
 }
 
 void DbusNotificationBackend::fire(int id) {
@@ -80,9 +78,14 @@ void DbusNotificationBackend::fire(int id) {
     if (it == m_entries.end())
         return;
     Entry &entry = it->second;
+    const QDateTime now = m_clock->nowLocal();
+    // Woken on a later date than the one it was due: that day's message no longer fits.
+    const bool stale = now.date() != entry.due.date();
     // The next instance is the following calendar date at the same time, not 24 hours on.
-    entry.due = nextOccurrence(entry.due.date().addDays(1), entry.time, m_clock->nowLocal());
+    entry.due = nextOccurrence(entry.due.date().addDays(1), entry.time, now);
     arm(id);
+    if (stale)
+        return;
     // send() catches its own failures, so nothing is lost by not awaiting it.
     send(id, entry.title, entry.body, entry.shownId);
 }

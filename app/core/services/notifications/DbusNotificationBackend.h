@@ -12,15 +12,17 @@
 
 namespace pelto::platform {
 class Clock;
-class Timer;
+class WallAlarm;
 } // namespace pelto::platform
 
 namespace pelto::services {
 
-// Daily notifications on the desktop: an in-app timer per notification, armed for the next local
-// calendar date at the notification's time of day, sends org.freedesktop.Notifications.Notify on
-// the session bus when it fires and re-arms itself. Nothing fires while the App is closed.
-// Permission is the notification server answering. Owns its timers; UI thread.
+// Daily notifications on the desktop: an in-app wall alarm per notification, armed for the next
+// local calendar date at the notification's time of day, sends
+// org.freedesktop.Notifications.Notify on the session bus when it is reached and re-arms itself.
+// A time of day slept through is shown on waking if that is still the same date, and skipped
+// otherwise. Nothing fires while the App is closed. Permission is the notification server
+// answering. Owns its alarms; UI thread.
 class DbusNotificationBackend final : public QObject, public NotificationBackend {
     Q_OBJECT
 public:
@@ -45,7 +47,7 @@ private:
         QString body;
         QTime time;
         QDateTime due;
-        std::unique_ptr<platform::Timer> timer;
+        std::unique_ptr<platform::WallAlarm> alarm;
         uint shownId = 0;
     };
 

@@ -5,6 +5,7 @@
 #include "core/database/PendingSyncOperationsCompanion.h"
 #include "core/platform/Clock.h"
 #include "core/platform/network/ConnectivityMonitor.h"
+#include "core/services/backend/AuthEvent.h"
 #include "core/services/offline/DetachedTask.h"
 #include "core/services/offline/OfflineQueueGateway.h"
 
@@ -32,6 +33,17 @@ ojson decodeObject(const QString &text) {
     return value;
 }
 
+// The user a stored payload was written for, when it names one.
+std::optional<QString> payloadUser(const QString &text) {
+    const ojson value = ojson::parse(text.toStdString(), nullptr, false);
+    if (!value.is_object())
+        return std::nullopt;
+    const auto user = value.find("user_id");
+    if (user == value.end() || !user->is_string())
+        return std::nullopt;
+    return QString::fromStdString(user->get<std::string>());
+}
+
 } // namespace
 
 OfflineQueue::OfflineQueue(db::AppDatabase *database, OfflineQueueGateway *gateway,
@@ -41,7 +53,10 @@ OfflineQueue::OfflineQueue(db::AppDatabase *database, OfflineQueueGateway *gatew
     , m_database(database)
     , m_gateway(gateway)
     , m_monitor(monitor)
-    , m_clock(clock) {}
+    , m_clock(clock)
+    , m_retryTimer(clock->createTimer()) {
+    connect(m_retryTimer.get(), &platform::Timer::timeout, this, &OfflineQueue::onRetryDue);
+}
 
 OfflineQueue::~OfflineQueue() {
     stopMonitoring();
@@ -92,6 +107,9 @@ QCoro::Task<void> OfflineQueue::enqueue(nlohmann::ordered_json data, QString ope
         co_return;
     log(QStringLiteral("Ostrel: Queued offline operation: ") + operation + QStringLiteral(" on ") +
         targetTable);
+    // A write stored while the link is up (its direct write failed) would otherwise wait for a
+    // change of the network that may never come.
+    armRetry();
 }
 
 void OfflineQueue::startMonitoring() {
@@ -104,12 +122,78 @@ void OfflineQueue::startMonitoring() {
                 return;
             startDetached(drainQueue(), QStringLiteral("Ostrel: Offline queue drain failed"));
         });
+    // The subscription reports the present state at once; the start-up replay below covers it.
+    m_subscribingToAuth = true;
+    m_authSubscription = m_gateway->authStateChanges(
+        this, [this](const backend::AuthEvent &event) { onAuthEvent(event); });
+    m_subscribingToAuth = false;
+    // Monitors report changes only, so writes stored in an earlier run would wait for one.
+    startReplay();
 }
 
 void OfflineQueue::stopMonitoring() {
     if (m_subscription)
         disconnect(m_subscription);
     m_subscription = {};
+    if (m_authSubscription)
+        disconnect(m_authSubscription);
+    m_authSubscription = {};
+    m_retryTimer->stop();
+}
+
+bool OfflineQueue::isRetryPending() const {
+    return m_retryTimer->isActive();
+}
+
+void OfflineQueue::onAuthEvent(const backend::AuthEvent &event) {
+    if (m_subscribingToAuth)
+        return;
+    const bool signedIn = event.kind == backend::AuthEvent::Kind::SignedIn ||
+                          (event.kind == backend::AuthEvent::Kind::InitialSession && event.session);
+    if (signedIn)
+        startReplay();
+}
+
+void OfflineQueue::startReplay() {
+    startDetached(replayIfOnline(), QStringLiteral("Ostrel: Offline queue drain failed"));
+}
+
+QCoro::Task<void> OfflineQueue::replayIfOnline() {
+    QPointer<OfflineQueue> self(this);
+    if (!m_gateway->isAuthenticated() || m_isDraining)
+        co_return;
+    bool online = false;
+    std::exception_ptr checkError;
+    try {
+        const platform::ConnectivityMonitor::Links links = co_await m_monitor->checkConnectivity();
+        online = platform::ConnectivityMonitor::isOnline(links);
+    } catch (...) {
+        checkError = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (checkError) {
+        // Not knowing is no reason to give up on the stored writes: look again later.
+        log(QStringLiteral("Ostrel: Connectivity check failed, replay postponed: ") +
+            errorText(checkError));
+        armRetry();
+        co_return;
+    }
+    // Without a link the monitor's next change event starts the replay.
+    if (online)
+        co_await drainQueue();
+}
+
+void OfflineQueue::armRetry() {
+    if (!m_subscription || m_retryTimer->isActive())
+        return;
+    m_retryTimer->start(m_retryDelay, false);
+}
+
+void OfflineQueue::onRetryDue() {
+    // The next retry waits longer unless this one empties the queue (which starts it over).
+    m_retryDelay = std::min<std::chrono::milliseconds>(m_retryDelay * 2, kLongestRetryDelay);
+    startReplay();
 }
 
 QCoro::Task<void> OfflineQueue::drainQueue() {
@@ -118,6 +202,7 @@ QCoro::Task<void> OfflineQueue::drainQueue() {
         co_return;
     if (!m_gateway->isAuthenticated())
         co_return;
+    const std::optional<QString> user = m_gateway->userId();
     m_isDraining = true;
 
     std::vector<db::ResultRow> rows;
@@ -132,15 +217,40 @@ QCoro::Task<void> OfflineQueue::drainQueue() {
     }
     if (!self)
         co_return;
-    if (rows.empty()) {
+
+    // Another user's writes would be refused (or, worse, land under the wrong account): they
+    // wait, without holding back this user's, until their user signs in.
+    std::vector<db::PendingSyncOperation> ops;
+    qsizetype held = 0;
+    for (const db::ResultRow &row : rows) {
+        db::PendingSyncOperation op = db::PendingSyncOperation::fromRow(row);
+        const std::optional<QString> owner = payloadUser(op.data);
+        if (owner && owner != user)
+            ++held;
+        else
+            ops.push_back(std::move(op));
+    }
+    if (held > 0)
+        log(QStringLiteral("Ostrel: Holding ") + QString::number(held) +
+            QStringLiteral(" stored operations of another user"));
+    if (ops.empty()) {
         m_isDraining = false;
+        m_retryDelay = kFirstRetryDelay;
+        m_retryTimer->stop();
         co_return;
     }
-    log(QStringLiteral("Ostrel: Draining offline queue (") + QString::number(rows.size()) +
+    log(QStringLiteral("Ostrel: Draining offline queue (") + QString::number(ops.size()) +
         QStringLiteral(" items)"));
 
-    for (const db::ResultRow &row : rows) {
-        const db::PendingSyncOperation op = db::PendingSyncOperation::fromRow(row);
+    bool failed = false;
+    bool userChanged = false;
+    for (const db::PendingSyncOperation &op : ops) {
+        // A sign-out or a change of user during the drain: never send a row with someone
+        // else's session.
+        if (m_gateway->userId() != user) {
+            userChanged = true;
+            break;
+        }
         std::exception_ptr failure;
         try {
             ojson data = decodeObject(op.data);
@@ -157,10 +267,21 @@ QCoro::Task<void> OfflineQueue::drainQueue() {
         if (failure) {
             log(QStringLiteral("Ostrel: Failed to drain op ") + QString::number(op.id) +
                 QStringLiteral(": ") + errorText(failure));
+            failed = true;
             break;
         }
     }
     m_isDraining = false;
+    if (failed) {
+        armRetry();
+    } else if (userChanged) {
+        // The sign-in that changed the user found this drain running and started none.
+        if (m_gateway->isAuthenticated())
+            startDetached(drainQueue(), QStringLiteral("Ostrel: Offline queue drain failed"));
+    } else {
+        m_retryDelay = kFirstRetryDelay;
+        m_retryTimer->stop();
+    }
 }
 
 } // namespace pelto::offline

@@ -58,11 +58,12 @@ public:
 
     std::optional<backend::AuthUser> currentUser() const;
     bool isAuthenticated() const override;
-    std::optional<QString> userId() const;
+    std::optional<QString> userId() const override;
     // Calls `listener` at once with the latest auth event, then with every later one while
     // `context` lives; disconnect the connection to stop.
     QMetaObject::Connection
-    authStateChanges(QObject *context, std::function<void(const backend::AuthEvent &)> listener);
+    authStateChanges(QObject *context,
+                     std::function<void(const backend::AuthEvent &)> listener) override;
 
     QCoro::Task<void> signIn(QString email, QString password);
     QCoro::Task<void> signUp(QString email, QString password, QString displayName);

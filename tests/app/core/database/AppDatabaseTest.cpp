@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 using namespace pelto::db;
 using pelto::platform::FakeClock;
@@ -37,6 +38,13 @@ private:
     QTemporaryDir m_dir;
     int m_n = 0;
     QString freshPath() { return m_dir.filePath(QStringLiteral("db%1/pelto.db").arg(++m_n)); }
+
+    static int modeOf(const QString &path) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+            return -1;
+        return int(st.st_mode & 07777);
+    }
 
 private slots:
     void valueChecksRefuseTheWriteBeforeSql_data() {
@@ -161,6 +169,48 @@ private slots:
         awaitOk(dao.insertEvent(activityEvent(QStringLiteral("b"), QStringLiteral("appSwitch"))));
         sqlite3_close(other);
         QCOMPARE(awaitOk(dao.getRecentEvents()).size(), 2u);
+    }
+
+    // The database holds window titles, sessions and unsent backend writes: its folders, the file
+    // and SQLite's companions (a WAL file of an earlier version or a shell) are the user's alone,
+    // whatever the umask, also when an earlier version left them readable by others.
+    void filesAreTheUsersAlone_data() {
+        QTest::addColumn<bool>("existing");
+        QTest::addRow("created now") << false;
+        QTest::addRow("left open by an earlier run") << true;
+    }
+    void filesAreTheUsersAlone() {
+        QFETCH(bool, existing);
+        const mode_t previous = ::umask(022);
+        auto restore = qScopeGuard([previous] { ::umask(previous); });
+        const QString parent = m_dir.filePath(QStringLiteral("modes%1").arg(++m_n));
+        const QString folder = parent + QStringLiteral("/Pelto");
+        const QString path = folder + QStringLiteral("/pelto.db");
+        if (existing) {
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+            RawDb raw(path);
+            raw.exec(QStringLiteral("PRAGMA journal_mode=WAL; CREATE TABLE t(x);"));
+            raw.exec(QStringLiteral("INSERT INTO t VALUES (1);"));
+            // The companions exist while a connection is open; keep them by keeping this one.
+            QCOMPARE(modeOf(path), 0644);
+            QCOMPARE(modeOf(path + QStringLiteral("-wal")), 0644);
+            FakeClock clock(kNow);
+            AppDatabase db(path);
+            ActivityDao dao(&db, &clock);
+            awaitOk(dao.insertEvent(activityEvent(QStringLiteral("a"), QStringLiteral("focus"))));
+            QCOMPARE(modeOf(folder), 0700);
+            for (const QString suffix : {"", "-wal", "-shm"})
+                QCOMPARE(modeOf(path + suffix), 0600);
+            return;
+        }
+        FakeClock clock(kNow);
+        AppDatabase db(path);
+        ActivityDao dao(&db, &clock);
+        awaitOk(dao.insertEvent(activityEvent(QStringLiteral("a"), QStringLiteral("focus"))));
+        QCOMPARE(modeOf(parent), 0700);
+        QCOMPARE(modeOf(folder), 0700);
+        QCOMPARE(modeOf(path), 0600);
     }
 
     void unawaitedOperationsRunInCallOrder() {

@@ -80,6 +80,23 @@ private slots:
         QCOMPARE(clock.nowLocal(), QDateTime(day.addDays(2), QTime(0, 0)));
         QVERIFY(ids(*list).isEmpty());
     }
+
+    // A machine asleep over midnight: timers stood still, yet on waking "today" is the new date.
+    void sleepOverMidnightRefreshesOnWaking() {
+        const QDate day(2026, 3, 10);
+        FakeClock clock(QDateTime(day, QTime(23, 0)));
+        AppDatabase db(m_dir.filePath(QStringLiteral("sleep.db")));
+        DeepSessionDao dao(&db, &clock);
+        awaitOk(dao.insertSession(session("evening", QDateTime(day, QTime(21, 0)), "completed")));
+        auto list = dao.watchToday();
+        settle(db);
+        QCOMPARE(ids(*list), QStringList{"evening"});
+
+        clock.sleepAndWake(8h);
+        settle(db);
+        QVERIFY(ids(*list).isEmpty());
+        QCOMPARE(clock.monotonic(), 0ms);
+    }
 };
 
 QTEST_GUILESS_MAIN(WatchTodayTest)

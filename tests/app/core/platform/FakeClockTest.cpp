@@ -6,11 +6,13 @@
 using namespace std::chrono_literals;
 using pelto::platform::FakeClock;
 using pelto::platform::Timer;
+using pelto::platform::WallAlarm;
 
 class FakeClockTest : public QObject {
     Q_OBJECT
 
 private:
+    enum WallMove { None, Sleep, Set };
     static QDateTime start() { return QDateTime(QDate(2026, 3, 10), QTime(9, 0, 0)); }
 
 private slots:
@@ -130,6 +132,66 @@ private slots:
         clock.advance(1ms);
         // The coroutine resumes from a queued call after the timer's signal.
         QTRY_VERIFY(done);
+    }
+
+    // An alarm for 10:00, armed at 09:00, after the wall clock moved one way or another before
+    // time ran on: it goes off at the monotonic moment `firesAfter` (0: at once), not sooner.
+    void wallAlarmFollowsTheWallClock_data() {
+        QTest::addColumn<int>("move");
+        QTest::addColumn<qint64>("minutes");
+        QTest::addColumn<qint64>("firesAfterMs");
+        QTest::addRow("time just runs") << int(None) << qint64(0) << qint64(3600000);
+        // The case a plain timer gets wrong: it would still wait the full hour of running time.
+        QTest::addRow("slept half an hour") << int(Sleep) << qint64(30) << qint64(1800000);
+        QTest::addRow("slept past it") << int(Sleep) << qint64(120) << qint64(0);
+        // Without a wake-up report the change is seen at the next once-a-minute check.
+        QTest::addRow("clock set past it") << int(Set) << qint64(120) << qint64(60000);
+        QTest::addRow("clock set back an hour") << int(Set) << qint64(-60) << qint64(7200000);
+    }
+    void wallAlarmFollowsTheWallClock() {
+        QFETCH(int, move);
+        QFETCH(qint64, minutes);
+        QFETCH(qint64, firesAfterMs);
+        FakeClock clock(start());
+        auto alarm = clock.createWallAlarm();
+        QList<qint64> firedAt;
+        connect(alarm.get(), &WallAlarm::reached, this,
+                [&] { firedAt << clock.monotonic().count(); });
+        alarm->start(start().addSecs(3600));
+        if (move == Sleep)
+            clock.sleepAndWake(std::chrono::minutes(minutes));
+        else if (move == Set)
+            clock.setNowLocal(start().addSecs(minutes * 60));
+
+        if (firesAfterMs > 0) {
+            clock.advance(std::chrono::milliseconds(firesAfterMs - 1));
+            QVERIFY(firedAt.isEmpty());
+            clock.advance(1ms);
+        }
+        QCOMPARE(firedAt, QList<qint64>{firesAfterMs});
+        QVERIFY(!alarm->isActive());
+        clock.advance(48h);
+        QCOMPARE(firedAt.size(), 1);
+    }
+
+    void stoppedOrReplacedWallAlarmStaysQuiet() {
+        FakeClock clock(start());
+        auto alarm = clock.createWallAlarm();
+        int fired = 0;
+        connect(alarm.get(), &WallAlarm::reached, this, [&] { ++fired; });
+        alarm->start(start().addSecs(60));
+        alarm->stop();
+        clock.sleepAndWake(2h);
+        clock.advance(2h);
+        QCOMPARE(fired, 0);
+
+        // Re-armed for a later moment, only that one counts.
+        alarm->start(clock.nowLocal().addSecs(600));
+        alarm->start(clock.nowLocal().addSecs(1200));
+        clock.advance(1199s);
+        QCOMPARE(fired, 0);
+        clock.advance(1s);
+        QCOMPARE(fired, 1);
     }
 };
 
