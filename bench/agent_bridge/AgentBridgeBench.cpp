@@ -3,6 +3,7 @@
 #include "AgentDbFixture.h"
 
 #include "data/datasources/agent/AgentBridgeService.h"
+#include "data/datasources/agent/AgentDayWindow.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
@@ -75,7 +76,7 @@ void setUp() {
 
 // The floor: one read-only connection, the day's query, every column of every row touched.
 void BM_BareScan(benchmark::State &state) {
-    const auto [start, end] = AgentBridgeService::dayBounds(kHeavyDay);
+    const auto [start, end] = pelto::data::AgentDayWindow::of(kHeavyDay);
     const QByteArray from = start.toUtf8();
     const QByteArray to = end.toUtf8();
     const QByteArray path = QFile::encodeName(g_db->path());
@@ -105,28 +106,28 @@ BENCHMARK(BM_BareScan)->Unit(benchmark::kMillisecond);
 
 void BM_ConcentrationLeaks(benchmark::State &state) {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(g_bridge->diagnoseConcentrationLeaks(kHeavyDay));
+        benchmark::DoNotOptimize(QCoro::waitFor(g_bridge->diagnoseConcentrationLeaks(kHeavyDay)));
     }
 }
 BENCHMARK(BM_ConcentrationLeaks)->Unit(benchmark::kMillisecond);
 
 void BM_DistractionBreakdown(benchmark::State &state) {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(g_bridge->getDistractionBreakdown(kHeavyDay));
+        benchmark::DoNotOptimize(QCoro::waitFor(g_bridge->getDistractionBreakdown(kHeavyDay)));
     }
 }
 BENCHMARK(BM_DistractionBreakdown)->Unit(benchmark::kMillisecond);
 
 void BM_FocusBlocks(benchmark::State &state) {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(g_bridge->getOffSessionFocusBlocks(kHeavyDay));
+        benchmark::DoNotOptimize(QCoro::waitFor(g_bridge->getOffSessionFocusBlocks(kHeavyDay)));
     }
 }
 BENCHMARK(BM_FocusBlocks)->Unit(benchmark::kMillisecond);
 
 void BM_HourlyBreakdown(benchmark::State &state) {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(g_bridge->getHourlyFocusBreakdown(kHeavyDay));
+        benchmark::DoNotOptimize(QCoro::waitFor(g_bridge->getHourlyFocusBreakdown(kHeavyDay)));
     }
 }
 BENCHMARK(BM_HourlyBreakdown)->Unit(benchmark::kMillisecond);

@@ -73,9 +73,9 @@ QCoro::Task<void> AgentBridgeService::cleanupSensitiveTitles() {
         AgentDbStatement update =
             db.prepare(QStringLiteral("UPDATE events SET window_title = ? WHERE id = ?"));
         for (const Row &row : std::as_const(rows)) {
-            update.bindText(1, isProductive(row.bundleId, row.title)
-                                   ? QStringLiteral("productive")
-                                   : QStringLiteral("distraction"));
+            update.bindText(1, QLatin1String(isProductive(row.bundleId, row.title)
+                                                 ? kProductiveLabel
+                                                 : kDistractionLabel));
             update.bindInt64(2, row.id);
             update.step();
             update.reset();
