@@ -7,7 +7,9 @@ namespace pelto::db {
 
 namespace {
 constexpr qint64 kYearSeconds = 31'536'000;
-}
+// Bound values per lookup statement, well under SQLite's limit.
+constexpr qsizetype kIdsPerLookup = 500;
+} // namespace
 
 ActivityDao::ActivityDao(AppDatabase *database, platform::Clock *clock)
     : m_db(database)
@@ -29,6 +31,30 @@ QCoro::Task<std::vector<ActivityEventRow>> ActivityDao::getRecentEvents() {
 QCoro::Task<void> ActivityDao::insertEvent(ActivityEventsCompanion event) {
     co_await m_db->insert(&AppDatabase::activityEvents(), event.toColumns(),
                           AppDatabase::InsertMode::Plain);
+}
+
+QCoro::Task<void> ActivityDao::insertEvents(std::vector<ActivityEventsCompanion> events) {
+    std::vector<AppDatabase::Write> writes;
+    writes.reserve(events.size());
+    for (const ActivityEventsCompanion &event : events)
+        writes.push_back({event.toColumns(), AppDatabase::InsertMode::Plain});
+    co_await m_db->insertAll(&AppDatabase::activityEvents(), std::move(writes));
+}
+
+QCoro::Task<QSet<QString>> ActivityDao::storedIds(QStringList ids) {
+    QSet<QString> stored;
+    for (qsizetype start = 0; start < ids.size(); start += kIdsPerLookup) {
+        std::vector<SqlValue> chunk;
+        for (const QString &id : ids.mid(start, kIdsPerLookup))
+            chunk.push_back(toSql(id));
+        const Filter filter = Filter::isIn(QStringLiteral("id"), std::move(chunk));
+        std::vector<OrderBy> order;
+        const std::vector<ResultRow> rows =
+            co_await m_db->select(&AppDatabase::activityEvents(), filter, order, std::nullopt);
+        for (const ResultRow &row : rows)
+            stored.insert(ActivityEventRow::fromRow(row).id);
+    }
+    co_return stored;
 }
 
 } // namespace pelto::db

@@ -6,10 +6,21 @@
 #include "domain/entities/EventType.h"
 
 #include <QDebug>
+#include <QSet>
 
 #include <exception>
+#include <utility>
+#include <vector>
 
 namespace pelto::data {
+
+namespace {
+
+void log(const QString &line) {
+    qInfo().noquote() << line;
+}
+
+} // namespace
 
 AgentBootstrap::AgentBootstrap(AgentBridgeService *bridge, db::ActivityDao *activityDao,
                                QObject *parent)
@@ -23,7 +34,8 @@ QCoro::Task<int> AgentBootstrap::run() {
     if (events.isEmpty())
         co_return 0;
 
-    int stored = 0;
+    std::vector<db::ActivityEventsCompanion> rows;
+    rows.reserve(static_cast<size_t>(events.size()));
     for (const domain::ActivityEvent &event : events) {
         db::ActivityEventsCompanion row;
         row.id = event.id;
@@ -31,19 +43,62 @@ QCoro::Task<int> AgentBootstrap::run() {
         row.type = domain::nameOf(event.type);
         row.appBundleId = event.appBundleId;
         row.windowTitle = event.windowTitle;
+        rows.push_back(std::move(row));
+    }
+
+    // All rows in one transaction. A transaction that fails stores nothing, so a failed range is
+    // split in halves until each row that cannot be stored stands alone: a few bad rows cost a
+    // few dozen transactions instead of one per row, and every other row is still stored.
+    int stored = 0;
+    QStringList unstored;
+    std::vector<std::pair<size_t, size_t>> ranges{{0, rows.size()}};
+    while (!ranges.empty()) {
+        const auto [from, to] = ranges.back();
+        ranges.pop_back();
+        std::vector<db::ActivityEventsCompanion> batch(rows.begin() + qsizetype(from),
+                                                       rows.begin() + qsizetype(to));
         QString failure;
         try {
-            co_await m_activityDao->insertEvent(row);
-            ++stored;
+            co_await m_activityDao->insertEvents(std::move(batch));
+            stored += static_cast<int>(to - from);
         } catch (const std::exception &e) {
             failure = QString::fromUtf8(e.what());
         }
-        if (!failure.isNull())
-            qInfo().noquote()
-                << QStringLiteral("AgentBridge: Skipped event %1: %2").arg(event.id, failure);
+        if (failure.isNull())
+            continue;
+        if (to - from == 1) {
+            const QString &id = events.at(qsizetype(from)).id;
+            log(QStringLiteral("AgentBridge: Skipped event %1: %2").arg(id, failure));
+            unstored.append(id);
+            continue;
+        }
+        // The first half goes on top, so rows are stored and skipped in their order.
+        const size_t middle = from + (to - from) / 2;
+        ranges.emplace_back(middle, to);
+        ranges.emplace_back(from, middle);
     }
-    qInfo().noquote()
-        << QStringLiteral("AgentBridge: Backfilled %1 / %2 events").arg(stored).arg(events.size());
+
+    if (!unstored.isEmpty()) {
+        // An id the App already holds was copied before; any other row that failed goes back to
+        // the agent's queue for the next start, instead of staying taken and never stored.
+        // When the App cannot even say which ids it holds, every failed row goes back: a row
+        // copied twice is skipped the next time.
+        QSet<QString> held;
+        try {
+            held = co_await m_activityDao->storedIds(unstored);
+        } catch (const std::exception &) {
+            held.clear();
+        }
+        QStringList giveBack;
+        for (const QString &id : std::as_const(unstored)) {
+            if (!held.contains(id))
+                giveBack.append(id);
+        }
+        if (!giveBack.isEmpty())
+            co_await m_bridge->returnUnstoredEvents(giveBack);
+    }
+
+    log(QStringLiteral("AgentBridge: Backfilled %1 / %2 events").arg(stored).arg(events.size()));
     co_return stored;
 }
 

@@ -80,8 +80,12 @@ public:
     QString agentDbPath();
     // A new, not yet listened, stream of the agent's new events; each subscription needs its own.
     std::unique_ptr<AgentEventStream> eventStream();
-    // Takes up to 5,000 untaken rows at once, all or none, and returns their events.
+    // Takes up to 5,000 untaken rows at once, all or none, and returns their events. Reads and
+    // marks on a worker thread with a connection of its own.
     QCoro::Task<QList<domain::ActivityEvent>> backfillUnsyncedEvents();
+    // Marks the rows of events taken by backfillUnsyncedEvents untaken again, so that the next
+    // copy takes them. False (logged) when the rows could not be marked.
+    QCoro::Task<bool> returnUnstoredEvents(QStringList eventIds);
     // Rewrites the titles of rows older than 24 hours to "productive" or "distraction".
     QCoro::Task<void> cleanupSensitiveTitles();
     // Restricts the database and its -wal and -shm files to their owner.

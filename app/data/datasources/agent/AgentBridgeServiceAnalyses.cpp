@@ -288,7 +288,8 @@ private:
 template <typename Visit>
 void forEachDayRow(const QString &dbPath, const QString &sql, const AgentDayWindow &window,
                    Visit visit) {
-    AgentDbConnection db = AgentDbConnection::open(dbPath, AgentDbConnection::Mode::ReadOnly);
+    AgentDbConnection db = AgentDbConnection::open(dbPath, AgentDbConnection::Mode::ReadOnly,
+                                                   AgentDbConnection::kWorkerBusyTimeoutMs);
     AgentDbStatement query = db.prepare(sql);
     query.bindText(1, window.start);
     query.bindText(2, window.end);
