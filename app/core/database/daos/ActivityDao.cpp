@@ -3,12 +3,27 @@
 #include "core/database/AppDatabase.h"
 #include "core/platform/Clock.h"
 
+#include <QCoro/QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <memory>
+
 namespace pelto::db {
 
 namespace {
 constexpr qint64 kYearSeconds = 31'536'000;
 // Bound values per lookup statement, well under SQLite's limit.
 constexpr qsizetype kIdsPerLookup = 500;
+
+std::shared_ptr<std::vector<AppDatabase::Write>>
+writesOf(const std::vector<ActivityEventsCompanion> &events) {
+    auto writes = std::make_shared<std::vector<AppDatabase::Write>>();
+    writes->reserve(events.size());
+    for (const ActivityEventsCompanion &event : events)
+        writes->push_back({event.toColumns(), AppDatabase::InsertMode::Plain});
+    return writes;
+}
+
 } // namespace
 
 ActivityDao::ActivityDao(AppDatabase *database, platform::Clock *clock)
@@ -34,11 +49,12 @@ QCoro::Task<void> ActivityDao::insertEvent(ActivityEventsCompanion event) {
 }
 
 QCoro::Task<void> ActivityDao::insertEvents(std::vector<ActivityEventsCompanion> events) {
-    std::vector<AppDatabase::Write> writes;
-    writes.reserve(events.size());
-    for (const ActivityEventsCompanion &event : events)
-        writes.push_back({event.toColumns(), AppDatabase::InsertMode::Plain});
-    co_await m_db->insertAll(&AppDatabase::activityEvents(), std::move(writes));
+    // Thousands of rows: their column values are built off the UI thread. (An awaited QFuture
+    // hands out a copy of its result, hence the shared vector.)
+    QFuture<std::shared_ptr<std::vector<AppDatabase::Write>>> building =
+        QtConcurrent::run(&writesOf, std::move(events));
+    const std::shared_ptr<std::vector<AppDatabase::Write>> writes = co_await building;
+    co_await m_db->insertAll(&AppDatabase::activityEvents(), std::move(*writes));
 }
 
 QCoro::Task<QSet<QString>> ActivityDao::storedIds(QStringList ids) {

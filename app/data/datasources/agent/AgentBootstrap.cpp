@@ -5,10 +5,13 @@
 #include "data/datasources/agent/AgentBridgeService.h"
 #include "domain/entities/EventType.h"
 
+#include <QCoro/QCoroFuture>
 #include <QDebug>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -18,6 +21,27 @@ namespace {
 
 void log(const QString &line) {
     qInfo().noquote() << line;
+}
+
+using Rows = std::vector<db::ActivityEventsCompanion>;
+
+// The rows of events [from, to) as activity_events stores them. The result is shared, since an
+// awaited QFuture hands out a copy of its result.
+std::shared_ptr<Rows> rowsOf(const QList<domain::ActivityEvent> &events, qsizetype from,
+                             qsizetype to) {
+    auto rows = std::make_shared<Rows>();
+    rows->reserve(static_cast<size_t>(to - from));
+    for (qsizetype i = from; i < to; ++i) {
+        const domain::ActivityEvent &event = events.at(i);
+        db::ActivityEventsCompanion row;
+        row.id = event.id;
+        row.timestamp = event.timestamp;
+        row.type = domain::nameOf(event.type);
+        row.appBundleId = event.appBundleId;
+        row.windowTitle = event.windowTitle;
+        rows->push_back(std::move(row));
+    }
+    return rows;
 }
 
 } // namespace
@@ -34,32 +58,21 @@ QCoro::Task<int> AgentBootstrap::run() {
     if (events.isEmpty())
         co_return 0;
 
-    std::vector<db::ActivityEventsCompanion> rows;
-    rows.reserve(static_cast<size_t>(events.size()));
-    for (const domain::ActivityEvent &event : events) {
-        db::ActivityEventsCompanion row;
-        row.id = event.id;
-        row.timestamp = event.timestamp;
-        row.type = domain::nameOf(event.type);
-        row.appBundleId = event.appBundleId;
-        row.windowTitle = event.windowTitle;
-        rows.push_back(std::move(row));
-    }
-
     // All rows in one transaction. A transaction that fails stores nothing, so a failed range is
     // split in halves until each row that cannot be stored stands alone: a few bad rows cost a
     // few dozen transactions instead of one per row, and every other row is still stored.
     int stored = 0;
     QStringList unstored;
-    std::vector<std::pair<size_t, size_t>> ranges{{0, rows.size()}};
+    std::vector<std::pair<qsizetype, qsizetype>> ranges{{0, events.size()}};
     while (!ranges.empty()) {
         const auto [from, to] = ranges.back();
         ranges.pop_back();
-        std::vector<db::ActivityEventsCompanion> batch(rows.begin() + qsizetype(from),
-                                                       rows.begin() + qsizetype(to));
+        // Thousands of rows: their values are built off the UI thread.
+        QFuture<std::shared_ptr<Rows>> building = QtConcurrent::run(&rowsOf, events, from, to);
+        const std::shared_ptr<Rows> batch = co_await building;
         QString failure;
         try {
-            co_await m_activityDao->insertEvents(std::move(batch));
+            co_await m_activityDao->insertEvents(std::move(*batch));
             stored += static_cast<int>(to - from);
         } catch (const std::exception &e) {
             failure = QString::fromUtf8(e.what());
@@ -67,13 +80,13 @@ QCoro::Task<int> AgentBootstrap::run() {
         if (failure.isNull())
             continue;
         if (to - from == 1) {
-            const QString &id = events.at(qsizetype(from)).id;
+            const QString &id = events.at(from).id;
             log(QStringLiteral("AgentBridge: Skipped event %1: %2").arg(id, failure));
             unstored.append(id);
             continue;
         }
         // The first half goes on top, so rows are stored and skipped in their order.
-        const size_t middle = from + (to - from) / 2;
+        const qsizetype middle = from + (to - from) / 2;
         ranges.emplace_back(middle, to);
         ranges.emplace_back(from, middle);
     }

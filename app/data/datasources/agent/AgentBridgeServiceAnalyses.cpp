@@ -298,20 +298,19 @@ void forEachDayRow(const QString &dbPath, const QString &sql, const AgentDayWind
     }
 }
 
-// The day's records: rows with a parsable stamp and an application other than the desktop's
-// own processes and this App.
-struct DayRecords {
-    qsizetype rows = 0; // every row the query returned
-    std::vector<Record> records;
-};
-
-DayRecords readDayRecords(const QString &dbPath, const AgentDayWindow &window, DayTables &tables) {
-    DayRecords day;
+// Hands the day's records to `visit` in row order: rows with a parsable stamp and an
+// application other than the desktop's own processes and this App. Records are not kept: on a
+// heavy day, storing them costs more in fresh memory than the query costs. Returns the number
+// of rows the query gave.
+template <typename Visit>
+qsizetype forEachDayRecord(const QString &dbPath, const AgentDayWindow &window, DayTables &tables,
+                           Visit visit) {
+    qsizetype rows = 0;
     forEachDayRow(dbPath,
                   QStringLiteral("SELECT timestamp, bundle_id, window_title FROM events WHERE "
                                  "timestamp >= ? AND timestamp < ? ORDER BY timestamp ASC"),
                   window, [&](const AgentDbStatement &row) {
-                      ++day.rows;
+                      ++rows;
                       const int app = tables.app(row.columnUtf8(1));
                       if (app < 0 || tables.at(app).system || tables.at(app).own) {
                           return;
@@ -321,9 +320,9 @@ DayRecords readDayRecords(const QString &dbPath, const AgentDayWindow &window, D
                           return;
                       }
                       const auto [productive, key] = tables.judge(app, row.columnUtf8(2));
-                      day.records.push_back(Record{*time, app, productive, key});
+                      visit(Record{*time, app, productive, key});
                   });
-    return day;
+    return rows;
 }
 
 // Elapsed time in minutes, truncated toward zero.
@@ -345,57 +344,67 @@ LeakDiagnosis diagnoseLeaks(const QString &path, const AgentDayWindow &window) {
         return {};
     }
     DayTables tables;
-    DayRecords day;
-    try {
-        day = readDayRecords(path, window, tables);
-    } catch (const std::exception &) {
-        return {};
-    }
-    const std::vector<Record> &records = day.records;
-    const size_t n = records.size();
-    if (day.rows < 10 || n < 10) {
-        return {};
-    }
-
     int boredom = 0;
-    int early = 0;
-    int late = 0;
     int external = 0;
     std::vector<int> urgeKeys; // in the order first met
     QHash<int, int> urgeCounts;
-    const qint64 middle = records[n / 2].time;
-    size_t runStart = 0;
-    for (size_t k = 1; k < n; ++k) {
-        const Record &previous = records[k - 1];
-        const Record &current = records[k];
-        if (current.app != previous.app) {
-            if (previous.productive && !current.productive &&
-                wholeMinutes(records[runStart].time, current.time) < 5) {
-                ++boredom;
+    // Whether a distraction is early or late depends on the time of the middle record, known
+    // only at the end: every record's time is kept (8 bytes each), and the times of the
+    // distractions.
+    std::vector<qint64> times;
+    std::vector<qint64> distractionTimes;
+    std::optional<Record> previous;
+    int beforePrevious = -1; // application of record k - 2
+    qint64 runStartTime = 0;
+    try {
+        const qsizetype rows = forEachDayRecord(path, window, tables, [&](const Record &current) {
+            times.push_back(current.time);
+            if (!previous) {
+                previous = current;
+                runStartTime = current.time;
+                return;
             }
-            if (!current.productive) {
-                if (current.time < middle) {
-                    ++early;
-                } else {
-                    ++late;
+            if (current.app != previous->app) {
+                if (previous->productive && !current.productive &&
+                    wholeMinutes(runStartTime, current.time) < 5) {
+                    ++boredom;
                 }
-                int &count = urgeCounts[current.key];
-                if (count == 0) {
-                    urgeKeys.push_back(current.key);
+                if (!current.productive) {
+                    distractionTimes.push_back(current.time);
+                    int &count = urgeCounts[current.key];
+                    if (count == 0) {
+                        urgeKeys.push_back(current.key);
+                    }
+                    ++count;
                 }
-                ++count;
+                runStartTime = current.time;
             }
-            runStart = k;
-        }
-        if (k >= 2) {
-            const Record &before = records[k - 2];
-            if (before.app != previous.app && previous.app != current.app &&
-                before.app == current.app && wholeMinutes(previous.time, current.time) <= 2 &&
-                !previous.productive) {
+            if (beforePrevious >= 0 && beforePrevious != previous->app &&
+                previous->app != current.app && beforePrevious == current.app &&
+                wholeMinutes(previous->time, current.time) <= 2 && !previous->productive) {
                 ++external;
             }
+            beforePrevious = previous->app;
+            previous = current;
+        });
+        if (rows < 10) {
+            return {};
+        }
+    } catch (const std::exception &) {
+        return {};
+    }
+    const size_t n = times.size();
+    if (n < 10) {
+        return {};
+    }
+    const qint64 middle = times[n / 2];
+    int early = 0;
+    for (const qint64 time : distractionTimes) {
+        if (time < middle) {
+            ++early;
         }
     }
+    const int late = static_cast<int>(distractionTimes.size()) - early;
 
     const double ratio = early == 0 ? (late > 0 ? 2.0 : 0.0) : double(late) / double(early);
     int urgeCount = 0;
@@ -567,40 +576,12 @@ QList<HourlyFocusRow> hourlyBreakdown(const QString &path, const AgentDayWindow 
         return zero;
     }
     DayTables tables;
-    DayRecords day;
-    try {
-        day = readDayRecords(path, window, tables);
-    } catch (const std::exception &) {
-        return zero;
-    }
-    const std::vector<Record> &records = day.records;
-    if (records.empty()) {
-        return zero;
-    }
-
     QList<HourlyFocusRow> hours(24);
     LocalTime local;
     std::array<bool, 24 * 60> seenMinutes{};
-    for (const Record &record : records) {
-        const int hour = local.hour(record.time);
-        const int key = hour * 60 + local.minute(record.time);
-        if (!seenMinutes[static_cast<size_t>(key)]) {
-            seenMinutes[static_cast<size_t>(key)] = true;
-            ++hours[hour].active;
-        }
-    }
-    for (size_t k = 1; k < records.size(); ++k) {
-        if (records[k].app != records[k - 1].app) {
-            ++hours[local.hour(records[k].time)].switches;
-        }
-    }
-    for (size_t k = 0; k < records.size(); ++k) {
-        const Record &record = records[k];
-        const qint64 end = k + 1 < records.size() ? records[k + 1].time : record.time + kMinuteMs;
+    // A record's time runs until the next record's, so each is spread when the next arrives.
+    const auto spread = [&](const Record &record, qint64 end) {
         const qint64 minutes = std::clamp<qint64>(wholeMinutes(record.time, end), 0, 60);
-        if (minutes <= 0) {
-            continue;
-        }
         qint64 t = record.time;
         const qint64 spanEnd = t + minutes * kMinuteMs;
         while (t < spanEnd) {
@@ -616,7 +597,32 @@ QList<HourlyFocusRow> hourlyBreakdown(const QString &path, const AgentDayWindow 
             }
             t = segmentEnd;
         }
+    };
+    std::optional<Record> previous;
+    try {
+        forEachDayRecord(path, window, tables, [&](const Record &record) {
+            const int hour = local.hour(record.time);
+            const size_t minuteKey = static_cast<size_t>(hour * 60 + local.minute(record.time));
+            if (!seenMinutes[minuteKey]) {
+                seenMinutes[minuteKey] = true;
+                ++hours[hour].active;
+            }
+            if (previous) {
+                if (record.app != previous->app) {
+                    ++hours[hour].switches;
+                }
+                spread(*previous, record.time);
+            }
+            previous = record;
+        });
+    } catch (const std::exception &) {
+        return zero;
     }
+    if (!previous) {
+        return zero;
+    }
+    spread(*previous, previous->time + kMinuteMs);
+
     for (HourlyFocusRow &row : hours) {
         const int total = row.productive + row.distracted;
         if (row.active >= 1 && row.active < total) {
