@@ -380,6 +380,28 @@ void BM_Backlog50000(benchmark::State &state) {
 }
 BENCHMARK(BM_Backlog50000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The title rewrite at its limit: 5,000 rows older than a day, each its own transaction.
+void BM_TitleRewrite5000(benchmark::State &state) {
+    StallPeaks peaks;
+    for (auto _ : state) {
+        state.PauseTiming();
+        g_db->exec(QStringLiteral("UPDATE events SET window_title = 'Song - YouTube' WHERE id IN "
+                                  "(SELECT id FROM events ORDER BY id LIMIT 5000)"));
+        std::optional<StallMeter> meter;
+        meter.emplace();
+        state.ResumeTiming();
+
+        QCoro::waitFor(g_bridge->cleanupSensitiveTitles());
+
+        state.PauseTiming();
+        peaks.add(*meter);
+        meter.reset();
+        state.ResumeTiming();
+    }
+    peaks.report(state);
+}
+BENCHMARK(BM_TitleRewrite5000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // One pass of the live poll (500 waiting rows, the most a pass takes) over its open connection.
 // The poll stays on the UI thread by design, so the whole pass is a UI-thread stall.
 void BM_LivePollPass500(benchmark::State &state) {
