@@ -22,6 +22,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -284,6 +285,33 @@ private:
     int m_lastApp = -1;
 };
 
+// The times of a day's records, appended in order: 4 bytes each (milliseconds from the first
+// time; a day's stamps lie within days of each other) in blocks that are never moved. On a heavy
+// day a plain growing vector of 8-byte times costs more in fresh memory than the query.
+class TimeLog {
+public:
+    void append(qint64 time) {
+        if (m_size == 0) {
+            m_base = time;
+        }
+        if (m_size % kBlock == 0) {
+            m_blocks.push_back(std::make_unique<qint32[]>(kBlock));
+        }
+        const qint64 offset = std::clamp<qint64>(time - m_base, std::numeric_limits<qint32>::min(),
+                                                 std::numeric_limits<qint32>::max());
+        m_blocks.back()[m_size % kBlock] = static_cast<qint32>(offset);
+        ++m_size;
+    }
+    qint64 at(size_t index) const { return m_base + m_blocks[index / kBlock][index % kBlock]; }
+    size_t size() const { return m_size; }
+
+private:
+    static constexpr size_t kBlock = 16'384;
+    std::vector<std::unique_ptr<qint32[]>> m_blocks;
+    size_t m_size = 0;
+    qint64 m_base = 0;
+};
+
 // Runs the day's query on a fresh read-only connection and hands each row to `visit`.
 template <typename Visit>
 void forEachDayRow(const QString &dbPath, const QString &sql, const AgentDayWindow &window,
@@ -346,19 +374,18 @@ LeakDiagnosis diagnoseLeaks(const QString &path, const AgentDayWindow &window) {
     DayTables tables;
     int boredom = 0;
     int external = 0;
-    std::vector<int> urgeKeys; // in the order first met
-    QHash<int, int> urgeCounts;
+    std::vector<int> urgeKeys;   // in the order first met
+    std::vector<int> urgeCounts; // by key
     // Whether a distraction is early or late depends on the time of the middle record, known
-    // only at the end: every record's time is kept (8 bytes each), and the times of the
-    // distractions.
-    std::vector<qint64> times;
-    std::vector<qint64> distractionTimes;
+    // only at the end: every record's time is kept, and the times of the distractions.
+    TimeLog times;
+    TimeLog distractionTimes;
     std::optional<Record> previous;
     int beforePrevious = -1; // application of record k - 2
     qint64 runStartTime = 0;
     try {
         const qsizetype rows = forEachDayRecord(path, window, tables, [&](const Record &current) {
-            times.push_back(current.time);
+            times.append(current.time);
             if (!previous) {
                 previous = current;
                 runStartTime = current.time;
@@ -370,8 +397,12 @@ LeakDiagnosis diagnoseLeaks(const QString &path, const AgentDayWindow &window) {
                     ++boredom;
                 }
                 if (!current.productive) {
-                    distractionTimes.push_back(current.time);
-                    int &count = urgeCounts[current.key];
+                    distractionTimes.append(current.time);
+                    const auto key = static_cast<size_t>(current.key);
+                    if (key >= urgeCounts.size()) {
+                        urgeCounts.resize(key + 1);
+                    }
+                    int &count = urgeCounts[key];
                     if (count == 0) {
                         urgeKeys.push_back(current.key);
                     }
@@ -397,10 +428,10 @@ LeakDiagnosis diagnoseLeaks(const QString &path, const AgentDayWindow &window) {
     if (n < 10) {
         return {};
     }
-    const qint64 middle = times[n / 2];
+    const qint64 middle = times.at(n / 2);
     int early = 0;
-    for (const qint64 time : distractionTimes) {
-        if (time < middle) {
+    for (size_t i = 0; i < distractionTimes.size(); ++i) {
+        if (distractionTimes.at(i) < middle) {
             ++early;
         }
     }
@@ -410,8 +441,8 @@ LeakDiagnosis diagnoseLeaks(const QString &path, const AgentDayWindow &window) {
     int urgeCount = 0;
     int urgeKey = -1;
     for (const int key : urgeKeys) {
-        if (urgeCounts.value(key) > urgeCount) {
-            urgeCount = urgeCounts.value(key);
+        if (urgeCounts[static_cast<size_t>(key)] > urgeCount) {
+            urgeCount = urgeCounts[static_cast<size_t>(key)];
             urgeKey = key;
         }
     }
