@@ -19,8 +19,10 @@
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QEventLoop>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -177,6 +179,21 @@ double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
 }
+
+// The probe alone for one second with nothing else to do: the floor of both UI figures on this
+// machine (scheduling, and on a virtual machine the time the host takes the CPU away).
+void BM_ProbeIdle(benchmark::State &state) {
+    StallPeaks peaks;
+    for (auto _ : state) {
+        StallMeter meter;
+        QEventLoop loop;
+        QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+        loop.exec();
+        peaks.add(meter);
+    }
+    peaks.report(state);
+}
+BENCHMARK(BM_ProbeIdle)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // --- Day analyses against the bare scan --------------------------------------------------------
 

@@ -27,10 +27,10 @@ namespace pelto::data {
 
 // The App's one object at the agent boundary: records the user's consent, installs and checks
 // the agent through a ServiceManager, rewrites old window titles and reads the agent's event
-// database for the day analyses. Lives on the UI thread for the whole run. The live poll and the
-// title rewrite (a few rows each) run on the UI thread; the start-up copy and the day analyses
-// (thousands of rows) run on worker threads with connections of their own. Holds only the
-// cached database path (and the service manager it made when none was injected).
+// database for the day analyses. Lives on the UI thread for the whole run. The live poll (at
+// most 500 rows a pass) runs on the UI thread; the start-up copy, the title rewrite and the day
+// analyses (thousands of rows) run on worker threads with connections of their own. Holds only
+// the cached database path (and the service manager it made when none was injected).
 class AgentBridgeService : public QObject {
     Q_OBJECT
 public:
@@ -86,7 +86,8 @@ public:
     // Marks the rows of events taken by backfillUnsyncedEvents untaken again, so that the next
     // copy takes them. False (logged) when the rows could not be marked.
     QCoro::Task<bool> returnUnstoredEvents(QStringList eventIds);
-    // Rewrites the titles of rows older than 24 hours to "productive" or "distraction".
+    // Rewrites the titles of rows older than 24 hours to "productive" or "distraction", on a
+    // worker thread.
     QCoro::Task<void> cleanupSensitiveTitles();
     // Restricts the database and its -wal and -shm files to their owner.
     static void lockDownDbPermissions(const QString &dbPath);
