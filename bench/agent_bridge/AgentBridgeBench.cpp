@@ -1,27 +1,54 @@
-// The day analyses and the start-up copy against an agent database with one heavy day (20,000
-// rows) inside 30 ordinary days, each analysis beside a bare sqlite3 scan of the same day's rows.
+// The agent-database work of the App, on disk: the day analyses against a bare sqlite3 scan of the
+// same rows (measured in the same process, interleaved), the start-up copy as a whole job (read,
+// mark, store in the App's database), the catch-up of a large backlog, and the longest stall of
+// the UI thread while each runs.
+//
+// Files go to $PELTO_BENCH_DIR, default /var/tmp (a disk, not a tmpfs, so commits pay their
+// syncs).
 #include "AgentDbFixture.h"
 
+#include "core/database/AppDatabase.h"
+#include "core/database/Filter.h"
+#include "core/database/daos/ActivityDao.h"
+#include "core/platform/Clock.h"
+#include "data/datasources/agent/AgentBootstrap.h"
 #include "data/datasources/agent/AgentBridgeService.h"
+#include "data/datasources/agent/AgentDayWindow.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QEventLoop>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <time.h>
+#include <vector>
 
+using pelto::data::AgentBootstrap;
 using pelto::data::AgentBridgeService;
+using pelto::data::AgentDayWindow;
 using pelto::testing::AgentDbFixture;
 
 namespace {
 
-const QDateTime kHeavyDay(QDate(2025, 3, 7), QTime(12, 0));
-constexpr int kHeavyRows = 20'000;
+// Two heavy days beside 30 ordinary ones: 20,000 rows (a busy day) and 320,000 (far beyond
+// any real day, where a cost per row shows).
+const QDate kFirstDay(2025, 2, 20);
+const QDateTime kDay20k(QDate(2025, 3, 7), QTime(12, 0));
+const QDateTime kDay320k(QDate(2025, 3, 8), QTime(12, 0));
 constexpr int kOrdinaryRows = 500;
+constexpr int kCopyRows = 5000;
+constexpr int kBacklogRows = 50'000;
 
 struct Apps {
     QString bundleId;
@@ -33,7 +60,9 @@ const Apps kApps[] = {
     {"org.gnome.Terminal", "~/src — bash"},
     {"firefox", "Fix crash · Pull Request #12 · GitHub"},
     {"firefox", "Song - YouTube"},
+    {"firefox", "productive"},
     {"google-chrome", "r/cpp - Reddit"},
+    {"chromium", "Inbox (3) - Gmail"},
     {"com.hnc.Discord", "#general"},
     {"org.gnome.Nautilus", "Documents"},
     {"com.spotify.client", "Spotify"},
@@ -59,99 +88,366 @@ void fillDay(AgentDbFixture &db, const QDate &date, int rows, quint32 seed) {
     }
 }
 
+int rowsOf(const QDate &date) {
+    if (date == kDay20k.date())
+        return 20'000;
+    if (date == kDay320k.date())
+        return 320'000;
+    return kOrdinaryRows;
+}
+
 void setUp() {
-    g_home = new QTemporaryDir;
+    const QString base = qEnvironmentVariable("PELTO_BENCH_DIR", QStringLiteral("/var/tmp"));
+    g_home = new QTemporaryDir(base + QStringLiteral("/pelto-bridge-bench-XXXXXX"));
     qputenv("XDG_DATA_HOME", QFile::encodeName(g_home->path()));
     g_db = new AgentDbFixture;
     g_db->begin();
-    for (int day = -15; day <= 15; ++day) {
-        const QDate date = kHeavyDay.date().addDays(day);
-        fillDay(*g_db, date, day == 0 ? kHeavyRows : kOrdinaryRows, quint32(day + 100));
+    for (int day = 0; day < 32; ++day) {
+        const QDate date = kFirstDay.addDays(day);
+        fillDay(*g_db, date, rowsOf(date), quint32(day + 100));
     }
     g_db->commit();
     g_db->exec(QStringLiteral("UPDATE events SET synced = 1"));
     g_bridge = new AgentBridgeService;
 }
 
-// The floor: one read-only connection, the day's query, every column of every row touched.
-void BM_BareScan(benchmark::State &state) {
-    const auto [start, end] = AgentBridgeService::dayBounds(kHeavyDay);
-    const QByteArray from = start.toUtf8();
-    const QByteArray to = end.toUtf8();
+double elapsedMs(const QElapsedTimer &timer) {
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// Watches the UI thread's event loop while it awaits the work: a probe event re-posts itself
+// each time it is handled, so it queues behind whatever else was posted, as input or a repaint
+// would. The longest gap between two probes is the longest any event had to wait (on a busy
+// machine that includes time the thread was not scheduled); the longest stretch of the thread's
+// own CPU time between two probes is the work that held the loop.
+class StallMeter : public QObject {
+public:
+    StallMeter() {
+        m_clock.start();
+        m_lastCpu = threadCpuNs();
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+    }
+    ~StallMeter() override {
+        m_stopped = true;
+        QCoreApplication::removePostedEvents(this);
+    }
+
+    bool event(QEvent *e) override {
+        if (e->type() != QEvent::User)
+            return QObject::event(e);
+        const qint64 now = m_clock.nsecsElapsed();
+        const qint64 cpu = threadCpuNs();
+        m_longest = std::max(m_longest, now - m_last);
+        m_longestBusy = std::max(m_longestBusy, cpu - m_lastCpu);
+        m_last = now;
+        m_lastCpu = cpu;
+        if (!m_stopped)
+            QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+        return true;
+    }
+    double longestMs() const { return double(m_longest) / 1e6; }
+    double longestBusyMs() const { return double(m_longestBusy) / 1e6; }
+
+private:
+    static qint64 threadCpuNs() {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+    }
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_lastCpu = 0;
+    qint64 m_longest = 0;
+    qint64 m_longestBusy = 0;
+    bool m_stopped = false;
+};
+
+struct StallPeaks {
+    double gapMs = 0;
+    double busyMs = 0;
+    void add(const StallMeter &meter) {
+        gapMs = std::max(gapMs, meter.longestMs());
+        busyMs = std::max(busyMs, meter.longestBusyMs());
+    }
+    void report(benchmark::State &state) const {
+        state.counters["ui_gap_max_ms"] = gapMs;
+        state.counters["ui_busy_max_ms"] = busyMs;
+    }
+};
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// The probe alone for one second with nothing else to do: the floor of both UI figures on this
+// machine (scheduling, and on a virtual machine the time the host takes the CPU away).
+void BM_ProbeIdle(benchmark::State &state) {
+    StallPeaks peaks;
+    for (auto _ : state) {
+        StallMeter meter;
+        QEventLoop loop;
+        QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+        loop.exec();
+        peaks.add(meter);
+    }
+    peaks.report(state);
+}
+BENCHMARK(BM_ProbeIdle)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// --- Day analyses against the bare scan --------------------------------------------------------
+
+const char *const kThreeColumns = "SELECT timestamp, bundle_id, window_title FROM events WHERE "
+                                  "timestamp >= ? AND timestamp < ? ORDER BY timestamp ASC";
+
+// The floor: a read-only connection, the analysis's own query, every column of every row
+// touched, close; on the calling thread, with nothing done with the rows.
+int bareScan(const char *sql, const QDateTime &day) {
+    const AgentDayWindow window = AgentDayWindow::of(day);
+    const QByteArray from = window.start.toUtf8();
+    const QByteArray to = window.end.toUtf8();
     const QByteArray path = QFile::encodeName(g_db->path());
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *query = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &query, nullptr);
+    sqlite3_bind_text(query, 1, from.constData(), -1, SQLITE_STATIC);
+    sqlite3_bind_text(query, 2, to.constData(), -1, SQLITE_STATIC);
+    const int columns = sqlite3_column_count(query);
+    int rows = 0;
+    while (sqlite3_step(query) == SQLITE_ROW) {
+        for (int c = 0; c < columns; ++c)
+            benchmark::DoNotOptimize(sqlite3_column_text(query, c));
+        ++rows;
+    }
+    sqlite3_finalize(query);
+    sqlite3_close_v2(db);
+    return rows;
+}
+
+struct Analysis {
+    const char *sql; // the query the analysis runs
+    std::function<void(const QDateTime &)> run;
+};
+
+Analysis analysis(int which) {
+    switch (which) {
+    case 0:
+        return {kThreeColumns, [](const QDateTime &day) {
+                    benchmark::DoNotOptimize(
+                        QCoro::waitFor(g_bridge->diagnoseConcentrationLeaks(day)));
+                }};
+    case 1:
+        return {"SELECT bundle_id, window_title FROM events WHERE timestamp >= ? AND timestamp < "
+                "? ORDER BY timestamp ASC",
+                [](const QDateTime &day) {
+                    benchmark::DoNotOptimize(
+                        QCoro::waitFor(g_bridge->getDistractionBreakdown(day)));
+                }};
+    case 2:
+        return {"SELECT timestamp, bundle_id FROM events WHERE timestamp >= ? AND timestamp < ? "
+                "ORDER BY timestamp ASC",
+                [](const QDateTime &day) {
+                    benchmark::DoNotOptimize(
+                        QCoro::waitFor(g_bridge->getOffSessionFocusBlocks(day)));
+                }};
+    default:
+        return {kThreeColumns, [](const QDateTime &day) {
+                    benchmark::DoNotOptimize(
+                        QCoro::waitFor(g_bridge->getHourlyFocusBreakdown(day)));
+                }};
+    }
+}
+
+// Each iteration runs the bare scan and the analysis back to back (in alternating order), so
+// both see the same machine; the iteration's time is the analysis's. Counters: the bare scan's
+// median, and the median of the per-iteration ratios. With probe:1 the UI thread is watched
+// while the analysis runs; the probe keeps that thread busy, so times are read from probe:0.
+void BM_Analysis(benchmark::State &state) {
+    const Analysis subject = analysis(int(state.range(0)));
+    const QDateTime day = state.range(1) == 20'000 ? kDay20k : kDay320k;
+    const bool probe = state.range(2) != 0;
+    std::vector<double> bare;
+    std::vector<double> ratios;
+    StallPeaks peaks;
+    bool bareFirst = true;
     for (auto _ : state) {
-        sqlite3 *db = nullptr;
-        sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_stmt *query = nullptr;
-        sqlite3_prepare_v2(db,
-                           "SELECT timestamp, bundle_id, window_title FROM events WHERE timestamp "
-                           ">= ? AND timestamp < ? ORDER BY timestamp ASC",
-                           -1, &query, nullptr);
-        sqlite3_bind_text(query, 1, from.constData(), -1, SQLITE_STATIC);
-        sqlite3_bind_text(query, 2, to.constData(), -1, SQLITE_STATIC);
-        int rows = 0;
-        while (sqlite3_step(query) == SQLITE_ROW) {
-            benchmark::DoNotOptimize(sqlite3_column_text(query, 0));
-            benchmark::DoNotOptimize(sqlite3_column_text(query, 1));
-            benchmark::DoNotOptimize(sqlite3_column_text(query, 2));
-            ++rows;
+        QElapsedTimer timer;
+        double bareMs = 0;
+        double analysisMs = 0;
+        const auto timeBare = [&] {
+            timer.start();
+            benchmark::DoNotOptimize(bareScan(subject.sql, day));
+            bareMs = elapsedMs(timer);
+        };
+        if (bareFirst)
+            timeBare();
+        {
+            std::optional<StallMeter> meter;
+            if (probe)
+                meter.emplace();
+            timer.start();
+            subject.run(day);
+            analysisMs = elapsedMs(timer);
+            if (meter)
+                peaks.add(*meter);
         }
-        sqlite3_finalize(query);
-        sqlite3_close_v2(db);
-        benchmark::DoNotOptimize(rows);
+        if (!bareFirst)
+            timeBare();
+        bareFirst = !bareFirst;
+        state.SetIterationTime(analysisMs / 1e3);
+        bare.push_back(bareMs);
+        ratios.push_back(analysisMs / bareMs);
     }
+    state.counters["bare_ms"] = median(bare);
+    state.counters["x_bare"] = median(ratios);
+    if (probe)
+        peaks.report(state);
 }
-BENCHMARK(BM_BareScan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Analysis)
+    ->ArgNames({"analysis", "rows", "probe"})
+    ->ArgsProduct({{0, 1, 2, 3}, {20'000, 320'000}, {0, 1}})
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+// analysis: 0 concentration leaks, 1 distraction breakdown, 2 focus blocks, 3 hourly breakdown.
 
-void BM_ConcentrationLeaks(benchmark::State &state) {
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(g_bridge->diagnoseConcentrationLeaks(kHeavyDay));
-    }
+// --- Start-up copy --------------------------------------------------------------------------
+
+// A fresh App database file with its schema, so each copy starts from the same state.
+std::unique_ptr<pelto::db::AppDatabase> freshAppDatabase(int serial) {
+    const QString path = g_home->path() + QStringLiteral("/pelto-%1.db").arg(serial);
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(path + suffix);
+    auto db = std::make_unique<pelto::db::AppDatabase>(path);
+    std::vector<pelto::db::OrderBy> order;
+    QCoro::waitFor(
+        db->select(&pelto::db::AppDatabase::sessions(), pelto::db::Filter{}, order, std::nullopt));
+    return db;
 }
-BENCHMARK(BM_ConcentrationLeaks)->Unit(benchmark::kMillisecond);
 
-void BM_DistractionBreakdown(benchmark::State &state) {
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(g_bridge->getDistractionBreakdown(kHeavyDay));
-    }
+void markUntaken(int rows) {
+    g_db->exec(QStringLiteral("UPDATE events SET synced = 0 WHERE id IN (SELECT id FROM events "
+                              "ORDER BY id LIMIT %1)")
+                   .arg(rows));
 }
-BENCHMARK(BM_DistractionBreakdown)->Unit(benchmark::kMillisecond);
 
-void BM_FocusBlocks(benchmark::State &state) {
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(g_bridge->getOffSessionFocusBlocks(kHeavyDay));
-    }
-}
-BENCHMARK(BM_FocusBlocks)->Unit(benchmark::kMillisecond);
-
-void BM_HourlyBreakdown(benchmark::State &state) {
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(g_bridge->getHourlyFocusBreakdown(kHeavyDay));
-    }
-}
-BENCHMARK(BM_HourlyBreakdown)->Unit(benchmark::kMillisecond);
-
-// The start-up copy of a full batch: 5,000 untaken rows read, mapped and marked in one
-// transaction.
+// The whole start-up job for 5,000 waiting rows: read and marked in the agent's database,
+// stored in a fresh App database, as the App runs it at start (the agent is not enabled, so
+// the installation step returns at once).
 void BM_StartupCopy5000(benchmark::State &state) {
+    StallPeaks peaks;
+    int serial = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        g_db->exec(QStringLiteral("UPDATE events SET synced = 0 WHERE id IN (SELECT id FROM "
-                                  "events ORDER BY id LIMIT 5000)"));
+        markUntaken(kCopyRows);
+        auto database = freshAppDatabase(serial++);
+        pelto::db::ActivityDao dao(database.get(), pelto::platform::Clock::system());
+        AgentBootstrap bootstrap(g_bridge, &dao);
+        std::optional<StallMeter> meter;
+        meter.emplace();
         state.ResumeTiming();
-        const auto events = QCoro::waitFor(g_bridge->backfillUnsyncedEvents());
-        if (events.size() != 5000) {
-            state.SkipWithError("the copy did not take 5,000 rows");
+
+        const int stored = QCoro::waitFor(bootstrap.run());
+
+        state.PauseTiming();
+        peaks.add(*meter);
+        meter.reset();
+        if (stored != kCopyRows)
+            state.SkipWithError("the copy did not store 5,000 rows");
+        database.reset();
+        state.ResumeTiming();
+    }
+    peaks.report(state);
+}
+BENCHMARK(BM_StartupCopy5000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A backlog of 50,000 waiting rows caught up by consecutive start-up copies (5,000 each) into
+// one App database: the time until none is left.
+void BM_Backlog50000(benchmark::State &state) {
+    StallPeaks peaks;
+    int serial = 1000;
+    for (auto _ : state) {
+        state.PauseTiming();
+        markUntaken(kBacklogRows);
+        auto database = freshAppDatabase(serial++);
+        pelto::db::ActivityDao dao(database.get(), pelto::platform::Clock::system());
+        AgentBootstrap bootstrap(g_bridge, &dao);
+        std::optional<StallMeter> meter;
+        meter.emplace();
+        state.ResumeTiming();
+
+        int total = 0;
+        int runs = 0;
+        for (int stored = -1; stored != 0; ++runs) {
+            stored = QCoro::waitFor(bootstrap.run());
+            total += stored;
         }
+
+        state.PauseTiming();
+        peaks.add(*meter);
+        meter.reset();
+        state.counters["runs"] = runs;
+        if (total != kBacklogRows)
+            state.SkipWithError("the backlog was not stored completely");
+        database.reset();
+        state.ResumeTiming();
+    }
+    peaks.report(state);
+}
+BENCHMARK(BM_Backlog50000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The title rewrite at its limit: 5,000 rows older than a day, each its own transaction.
+void BM_TitleRewrite5000(benchmark::State &state) {
+    StallPeaks peaks;
+    for (auto _ : state) {
+        state.PauseTiming();
+        g_db->exec(QStringLiteral("UPDATE events SET window_title = 'Song - YouTube' WHERE id IN "
+                                  "(SELECT id FROM events ORDER BY id LIMIT 5000)"));
+        std::optional<StallMeter> meter;
+        meter.emplace();
+        state.ResumeTiming();
+
+        QCoro::waitFor(g_bridge->cleanupSensitiveTitles());
+
+        state.PauseTiming();
+        peaks.add(*meter);
+        meter.reset();
+        state.ResumeTiming();
+    }
+    peaks.report(state);
+}
+BENCHMARK(BM_TitleRewrite5000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One pass of the live poll (500 waiting rows, the most a pass takes) over its open connection.
+// The poll stays on the UI thread by design, so the whole pass is a UI-thread stall.
+void BM_LivePollPass500(benchmark::State &state) {
+    auto stream = g_bridge->eventStream();
+    int received = 0;
+    QObject::connect(stream.get(), &pelto::data::AgentEventStream::eventReceived,
+                     [&received](const pelto::domain::ActivityEvent &) { ++received; });
+    stream->listen();
+    for (auto _ : state) {
+        state.PauseTiming();
+        markUntaken(500);
+        received = 0;
+        state.ResumeTiming();
+
+        stream->pollOnce();
+
+        state.PauseTiming();
+        if (received != 500)
+            state.SkipWithError("the pass did not take 500 rows");
+        state.ResumeTiming();
     }
 }
-BENCHMARK(BM_StartupCopy5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LivePollPass500)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    // The copy logs one line per run; keep the benchmark's table readable.
+    // The copy logs a few lines per run; keep the benchmark's table readable.
     QLoggingCategory::setFilterRules(QStringLiteral("default.info=false"));
     setUp();
     benchmark::Initialize(&argc, argv);

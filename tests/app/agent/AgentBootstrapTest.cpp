@@ -11,6 +11,8 @@
 #include <QCoro/QCoroTask>
 #include <QtTest>
 
+#include <sqlite3.h>
+
 using namespace pelto;
 using data::AgentBootstrap;
 using data::AgentBridgeService;
@@ -24,6 +26,24 @@ const QDateTime kNow(QDate(2025, 3, 7), QTime(12, 0), Qt::UTC);
 
 template <typename T> T await(QCoro::Task<T> task) {
     return QCoro::waitFor(std::move(task));
+}
+
+QStringList agentIds(const QList<qint64> &rows) {
+    QStringList ids;
+    for (const qint64 row : rows)
+        ids << QStringLiteral("agent_%1").arg(row);
+    return ids;
+}
+
+// Runs SQL on the App's database file beside the App's own connection: a fault at the SQL level.
+void execOn(const QString &path, const QString &sql) {
+    sqlite3 *db = nullptr;
+    QCOMPARE(
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr),
+        SQLITE_OK);
+    const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+    sqlite3_close_v2(db);
+    QCOMPARE(rc, SQLITE_OK);
 }
 
 } // namespace
@@ -96,6 +116,103 @@ private slots:
                              QStringLiteral("agent_2|idleStart|code|<null>"),
                              QStringLiteral("agent_1|appSwitch|code|main.cpp — Editor"),
                          }));
+    }
+
+    // Stored in one transaction; when it fails, the rows that cannot be stored are found and
+    // skipped one by one and the rest is stored. A skipped row the App already holds stays
+    // taken; any other goes back to the agent's queue for the next start.
+    void storesAllButTheRowsItCannot_data() {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QList<qint64>>("held");    // already in activity_events
+        QTest::addColumn<QList<qint64>>("refused"); // the App's database refuses these
+        QTest::addColumn<bool>("brokenDatabase");   // the App's database cannot be opened
+        QTest::addColumn<QList<qint64>>("skipped");
+        QTest::addColumn<QList<qint64>>("untakenAfter");
+
+        QTest::addRow("none held") << 1200 << QList<qint64>{} << QList<qint64>{} << false
+                                   << QList<qint64>{} << QList<qint64>{};
+        QTest::addRow("held ids spread over the batch")
+            << 1200 << QList<qint64>{1, 700, 701, 1200} << QList<qint64>{} << false
+            << QList<qint64>{1, 700, 701, 1200} << QList<qint64>{};
+        QTest::addRow("refused rows go back to the queue")
+            << 40 << QList<qint64>{5} << QList<qint64>{3, 17, 40} << false
+            << QList<qint64>{3, 5, 17, 40} << QList<qint64>{3, 17, 40};
+        QTest::addRow("a database that refuses everything keeps every row")
+            << 3 << QList<qint64>{} << QList<qint64>{} << true << QList<qint64>{1, 2, 3}
+            << QList<qint64>{1, 2, 3};
+    }
+
+    void storesAllButTheRowsItCannot() {
+        QFETCH(int, rows);
+        QFETCH(QList<qint64>, held);
+        QFETCH(QList<qint64>, refused);
+        QFETCH(bool, brokenDatabase);
+        QFETCH(QList<qint64>, skipped);
+        QFETCH(QList<qint64>, untakenAfter);
+
+        AgentDbFixture agent;
+        agent.begin();
+        for (int i = 1; i <= rows; ++i) {
+            agent.insert(kNow.addSecs(i - rows - 1), QStringLiteral("appSwitch"),
+                         refused.contains(i) ? QStringLiteral("refused") : QStringLiteral("code"),
+                         QStringLiteral("title %1").arg(i));
+        }
+        agent.commit();
+        for (const qint64 id : held) {
+            db::ActivityEventsCompanion row;
+            row.id = QStringLiteral("agent_%1").arg(id);
+            row.timestamp = kNow;
+            row.type = QStringLiteral("appSwitch");
+            row.appBundleId = QStringLiteral("earlier copy");
+            await(m_dao->insertEvent(row));
+        }
+        if (!refused.isEmpty()) {
+            execOn(m_db->filePath(),
+                   QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON activity_events WHEN "
+                                  "NEW.app_bundle_id = 'refused' BEGIN SELECT RAISE(ABORT, "
+                                  "'refused by the test'); END"));
+        }
+        if (brokenDatabase) {
+            // A file where the database's folder must be.
+            QFile blocker(m_home->root() + QStringLiteral("/blocked"));
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+            m_dao.reset();
+            m_db = std::make_unique<db::AppDatabase>(m_home->root() +
+                                                     QStringLiteral("/blocked/pelto.db"));
+            m_dao = std::make_unique<db::ActivityDao>(m_db.get(), m_clock.get());
+        }
+
+        AgentBootstrap bootstrap(m_bridge.get(), m_dao.get());
+        const int expectedStored = rows - int(skipped.size());
+        QCOMPARE(await(bootstrap.run()), expectedStored);
+
+        QStringList skippedIds;
+        for (const QString &line : m_log->lines(QStringLiteral("AgentBridge: Skipped event ")))
+            skippedIds << line.section(QLatin1Char(' '), 3, 3).chopped(1);
+        QCOMPARE(skippedIds, agentIds(skipped));
+        QCOMPARE(
+            m_log->lines().last(),
+            QStringLiteral("AgentBridge: Backfilled %1 / %2 events").arg(expectedStored).arg(rows));
+        QCOMPARE(agent.untakenIds(), untakenAfter);
+        if (brokenDatabase)
+            return;
+
+        QSet<QString> stored;
+        for (const db::ActivityEventRow &row : await(m_dao->getRecentEvents())) {
+            if (row.appBundleId != QLatin1String("earlier copy"))
+                stored.insert(row.id);
+        }
+        QCOMPARE(stored.size(), expectedStored);
+        for (const QString &id : agentIds(skipped))
+            QVERIFY2(!stored.contains(id), qPrintable(id));
+
+        // Once the App takes them, the next start copies the rows that went back.
+        if (!untakenAfter.isEmpty()) {
+            execOn(m_db->filePath(), QStringLiteral("DROP TRIGGER refuse"));
+            m_log->clear();
+            QCOMPARE(await(bootstrap.run()), int(untakenAfter.size()));
+            QVERIFY(agent.untakenIds().isEmpty());
+        }
     }
 
     // Nothing waiting (or no agent database at all) stores nothing and says nothing more.

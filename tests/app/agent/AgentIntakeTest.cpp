@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <atomic>
+
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -61,6 +63,8 @@ public:
         : m_path(std::move(path))
         , m_hold(hold) {}
     QSemaphore locked;
+    // Set just before the lock is let go.
+    std::atomic<bool> releasing = false;
 
 protected:
     void run() override {
@@ -74,6 +78,7 @@ protected:
         locked.release();
         QTimer::singleShot(m_hold, [] { QThread::currentThread()->quit(); });
         exec();
+        releasing = true;
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         sqlite3_close_v2(db);
     }
@@ -334,6 +339,39 @@ private slots:
         holder.wait();
         QVERIFY(!m_log->lines().join('\n').contains(QLatin1String("error")));
         QVERIFY(!m_log->lines().join('\n').contains(QLatin1String("failed")));
+    }
+
+    // The copy and the title rewrite wait for the agent's lock on a worker thread: the call
+    // comes back while the agent still writes, and the work completes once it is done.
+    void longWritesLeaveTheCallingThreadFree_data() {
+        QTest::addColumn<bool>("copy");
+        QTest::addRow("start-up copy") << true;
+        QTest::addRow("title rewrite") << false;
+    }
+
+    void longWritesLeaveTheCallingThreadFree() {
+        QFETCH(bool, copy);
+        AgentDbFixture db;
+        db.insert(kNow.addDays(-2), QStringLiteral("appSwitch"), QStringLiteral("code"),
+                  QStringLiteral("secret.txt"));
+        // Shorter than the UI thread's own busy timeout, so work done on the calling thread
+        // would wait for the lock rather than fail.
+        LockHolder holder(db.path(), 200ms);
+        holder.start();
+        holder.locked.acquire();
+
+        if (copy) {
+            QCoro::Task<QList<domain::ActivityEvent>> task = m_bridge->backfillUnsyncedEvents();
+            QVERIFY(!holder.releasing);
+            const auto events = QCoro::waitFor(std::move(task));
+            QCOMPARE(ids(events), (QStringList{"agent_1", "agent_2"}));
+        } else {
+            QCoro::Task<void> task = m_bridge->cleanupSensitiveTitles();
+            QVERIFY(!holder.releasing);
+            QCoro::waitFor(std::move(task));
+            QCOMPARE(db.title(1), std::optional<QString>(QStringLiteral("productive")));
+        }
+        holder.wait();
     }
 
     void startupCopyTakesUpToFiveThousand() {

@@ -57,6 +57,26 @@ private slots:
                                   << "Cart - Shop" << false;
         QTest::addRow("browser matched case-insensitively") << "Google-Chrome"
                                                             << "GitHub" << true;
+        // Browsers by the ids they have on Linux: judged by the page, not as an application.
+        QTest::addRow("chromium on a social site") << "chromium"
+                                                   << "r/cpp - Reddit" << false;
+        QTest::addRow("gnome web on a social site") << "org.gnome.Epiphany"
+                                                    << "Home / X.com" << false;
+        QTest::addRow("chromium on a work site") << "chromium"
+                                                 << "Pull Request #12 · GitHub" << true;
+        // A title the rewrite replaced by its label keeps the verdict the label records,
+        // whatever the application.
+        QTest::addRow("browser labelled productive") << "firefox"
+                                                     << "productive" << true;
+        QTest::addRow("browser labelled distraction") << "firefox"
+                                                      << "distraction" << false;
+        QTest::addRow("editor labelled distraction") << "code"
+                                                     << "distraction" << false;
+        QTest::addRow("social app labelled productive") << "com.hnc.Discord"
+                                                        << "productive" << true;
+        QTest::addRow("a label inside a longer title is a page title")
+            << "firefox"
+            << "productive - my blog" << false;
     }
 
     void productive() {
@@ -116,6 +136,12 @@ private slots:
         QTest::addRow("ending in a dot") << "org.example."
                                          << ""
                                          << "Other";
+        QTest::addRow("chromium") << "chromium"
+                                  << "chromium"
+                                  << "Browsing";
+        QTest::addRow("gnome web") << "org.gnome.Epiphany"
+                                   << "Epiphany"
+                                   << "Browsing";
         QTest::addRow("mail") << "org.gnome.Evolution.mail"
                               << "Mail"
                               << "Email";

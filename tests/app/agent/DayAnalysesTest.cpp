@@ -4,7 +4,9 @@
 #include "BridgeTestSupport.h"
 
 #include "data/datasources/agent/AgentBridgeService.h"
+#include "data/datasources/agent/AgentDayWindow.h"
 
+#include <QCoro/QCoroTask>
 #include <QtTest>
 
 using namespace pelto;
@@ -67,6 +69,10 @@ QStringList describe(const data::LeakDiagnosis &diagnosis) {
 
 const QDateTime kDay(QDate(2025, 3, 7), QTime(15, 0));
 
+template <typename T> T await(QCoro::Task<T> task) {
+    return QCoro::waitFor(std::move(task));
+}
+
 } // namespace
 
 class DayAnalysesTest : public QObject {
@@ -114,24 +120,24 @@ private slots:
         QFETCH(QDateTime, day);
         QFETCH(QString, start);
         QFETCH(QString, end);
-        QCOMPARE(AgentBridgeService::dayBounds(day), std::make_pair(start, end));
+        QCOMPARE(data::AgentDayWindow::of(day), (data::AgentDayWindow{start, end}));
     }
 
     void missingDatabaseGivesEmptyResults() {
         m_db.reset();
         QFile::remove(m_bridge->agentDbPath());
-        QCOMPARE(m_bridge->diagnoseConcentrationLeaks(kDay), data::LeakDiagnosis());
-        QVERIFY(m_bridge->getDistractionBreakdown(kDay).isEmpty());
-        QCOMPARE(m_bridge->getOffSessionFocusBlocks(kDay), data::OffSessionFocusBlocks());
-        QCOMPARE(m_bridge->getHourlyFocusBreakdown(kDay), QList<data::HourlyFocusRow>(24));
+        QCOMPARE(await(m_bridge->diagnoseConcentrationLeaks(kDay)), data::LeakDiagnosis());
+        QVERIFY(await(m_bridge->getDistractionBreakdown(kDay)).isEmpty());
+        QCOMPARE(await(m_bridge->getOffSessionFocusBlocks(kDay)), data::OffSessionFocusBlocks());
+        QCOMPARE(await(m_bridge->getHourlyFocusBreakdown(kDay)), QList<data::HourlyFocusRow>(24));
     }
 
     void unreadableDatabaseGivesEmptyResults() {
         m_db->exec(QStringLiteral("DROP TABLE events"));
-        QCOMPARE(m_bridge->diagnoseConcentrationLeaks(kDay), data::LeakDiagnosis());
-        QVERIFY(m_bridge->getDistractionBreakdown(kDay).isEmpty());
-        QCOMPARE(m_bridge->getOffSessionFocusBlocks(kDay), data::OffSessionFocusBlocks());
-        QCOMPARE(m_bridge->getHourlyFocusBreakdown(kDay), QList<data::HourlyFocusRow>(24));
+        QCOMPARE(await(m_bridge->diagnoseConcentrationLeaks(kDay)), data::LeakDiagnosis());
+        QVERIFY(await(m_bridge->getDistractionBreakdown(kDay)).isEmpty());
+        QCOMPARE(await(m_bridge->getOffSessionFocusBlocks(kDay)), data::OffSessionFocusBlocks());
+        QCOMPARE(await(m_bridge->getHourlyFocusBreakdown(kDay)), QList<data::HourlyFocusRow>(24));
     }
 
     void leaks_data() {
@@ -222,7 +228,7 @@ private slots:
         QFETCH(QStringList, leaks);
         QFETCH(QString, dominant);
         insertRows(*m_db, rows);
-        const data::LeakDiagnosis diagnosis = m_bridge->diagnoseConcentrationLeaks(kDay);
+        const data::LeakDiagnosis diagnosis = await(m_bridge->diagnoseConcentrationLeaks(kDay));
         QCOMPARE(describe(diagnosis), leaks);
         QCOMPARE(diagnosis.dominantLeak, dominant);
     }
@@ -231,7 +237,7 @@ private slots:
         insertRows(*m_db, {"09:00:00|E", "09:01:00|C", "09:02:00|E", "09:03:00|C", "09:04:00|E",
                            "09:05:00|C", "09:20:00|E", "09:21:00|E", "09:22:00|E", "09:23:00|E"});
         QStringList tips;
-        for (const auto &leak : m_bridge->diagnoseConcentrationLeaks(kDay).leaks) {
+        for (const auto &leak : await(m_bridge->diagnoseConcentrationLeaks(kDay)).leaks) {
             tips << leak.tip;
         }
         QCOMPARE(tips, (QStringList{
@@ -270,7 +276,7 @@ private slots:
         QFETCH(QStringList, entries);
         insertRows(*m_db, rows);
         QStringList got;
-        for (const auto &entry : m_bridge->getDistractionBreakdown(kDay)) {
+        for (const auto &entry : await(m_bridge->getDistractionBreakdown(kDay))) {
             got << QStringLiteral("%1|%2|%3|%4")
                        .arg(entry.app, entry.bundleId)
                        .arg(entry.count)
@@ -293,7 +299,7 @@ private slots:
             }
         }
         insertRows(*m_db, rows);
-        const auto entries = m_bridge->getDistractionBreakdown(kDay);
+        const auto entries = await(m_bridge->getDistractionBreakdown(kDay));
         QCOMPARE(entries.size(), 10);
         QCOMPARE(entries.first().bundleId, kEditor);
         QCOMPARE(entries.at(1).bundleId, QStringLiteral("org.app.a11"));
@@ -329,13 +335,33 @@ private slots:
         QFETCH(QStringList, rows);
         QFETCH(QString, expected);
         insertRows(*m_db, rows);
-        const auto blocks = m_bridge->getOffSessionFocusBlocks(kDay);
+        const auto blocks = await(m_bridge->getOffSessionFocusBlocks(kDay));
         QCOMPARE(QStringLiteral("%1|%2|%3|%4")
                      .arg(blocks.bestBlockMin)
                      .arg(blocks.bestBlockApp)
                      .arg(blocks.avgBlockMin)
                      .arg(blocks.totalBlocks),
                  expected);
+    }
+
+    // A day older than a day has its titles replaced by the rewrite's labels; the analyses
+    // must count it as they did before.
+    void rewrittenTitlesKeepTheirVerdict() {
+        insertRows(*m_db,
+                   {"09:00:00|B|Fix crash · Pull Request #12 · GitHub", "09:02:00|B|Song - YouTube",
+                    "09:03:00|E", "09:05:00|C", "09:06:00|B|Fix crash · Pull Request #12 · GitHub",
+                    "09:08:00|E", "09:09:00|B|Song - YouTube", "09:10:00|C", "09:11:00|E",
+                    "09:12:00|B|Song - YouTube", "09:13:00|E"});
+        const QList<data::HourlyFocusRow> hours = await(m_bridge->getHourlyFocusBreakdown(kDay));
+        const QStringList leaks = describe(await(m_bridge->diagnoseConcentrationLeaks(kDay)));
+        QVERIFY(hours.at(9).productive > 0);
+        QVERIFY(hours.at(9).distracted > 0);
+
+        QCoro::waitFor(m_bridge->cleanupSensitiveTitles());
+        QCOMPARE(m_db->count(QStringLiteral("window_title = 'productive'")), 2);
+        QCOMPARE(m_db->count(QStringLiteral("window_title = 'distraction'")), 3);
+        QCOMPARE(await(m_bridge->getHourlyFocusBreakdown(kDay)), hours);
+        QCOMPARE(describe(await(m_bridge->diagnoseConcentrationLeaks(kDay))), leaks);
     }
 
     void hourly_data() {
@@ -383,7 +409,7 @@ private slots:
             expected[parts.at(0).toInt()] = {values.at(0).toInt(), values.at(1).toInt(),
                                              values.at(2).toInt(), values.at(3).toInt()};
         }
-        const QList<data::HourlyFocusRow> got = m_bridge->getHourlyFocusBreakdown(day);
+        const QList<data::HourlyFocusRow> got = await(m_bridge->getHourlyFocusBreakdown(day));
         for (int h = 0; h < 24; ++h) {
             QVERIFY2(got.at(h) == expected.at(h), qPrintable(QStringLiteral("hour %1: %2,%3,%4,%5")
                                                                  .arg(h)

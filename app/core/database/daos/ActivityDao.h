@@ -4,6 +4,8 @@
 #include "core/database/ActivityEventsCompanion.h"
 
 #include <QCoro/QCoroTask>
+#include <QSet>
+#include <QStringList>
 
 #include <vector>
 
@@ -24,6 +26,10 @@ public:
     QCoro::Task<std::vector<ActivityEventRow>> getRecentEvents();
     // A plain insert: an id already stored fails the call and leaves the stored row alone.
     QCoro::Task<void> insertEvent(ActivityEventsCompanion event);
+    // Plain inserts in one transaction: all of them, or on the first failure none.
+    QCoro::Task<void> insertEvents(std::vector<ActivityEventsCompanion> events);
+    // Those of `ids` that are stored.
+    QCoro::Task<QSet<QString>> storedIds(QStringList ids);
 
 private:
     AppDatabase *m_db;

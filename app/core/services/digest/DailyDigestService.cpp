@@ -1,5 +1,6 @@
 #include "core/services/digest/DailyDigestService.h"
 
+#include "data/datasources/agent/AgentDayWindow.h"
 #include "data/datasources/agent/AgentDbConnection.h"
 
 #include "paths/Paths.h"
@@ -16,7 +17,6 @@ namespace pelto::services {
 namespace {
 
 constexpr qint64 kMaxGapSeconds = 600;
-constexpr qint64 kDaySeconds = 86400;
 
 const std::array<QLatin1String, 20> kWorkKeywords = {
     QLatin1String("slack"),    QLatin1String("teams"),         QLatin1String("notion"),
@@ -42,10 +42,6 @@ template <size_t N>
 bool containsAny(const QString &text, const std::array<QLatin1String, N> &keywords) {
     return std::any_of(keywords.begin(), keywords.end(),
                        [&text](QLatin1String keyword) { return text.contains(keyword); });
-}
-
-QString utcStamp(const QDateTime &moment) {
-    return moment.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"));
 }
 
 struct RawEvent {
@@ -91,10 +87,9 @@ std::optional<DailyDigest> DailyDigestService::computeForDate(const QDateTime &d
     if (!QFileInfo(m_agentDbPath).isFile())
         return std::nullopt;
     const QString dateText = formatDate(day);
-    // The agent stamps rows in UTC; the day is the local date, so the window is its local
-    // midnight and 86,400 seconds on, compared as UTC texts.
-    const QDateTime start(day.toLocalTime().date(), QTime(0, 0));
-    const QDateTime end = start.addSecs(kDaySeconds);
+    // The same day window as the day analyses, so the digest and the report count the same
+    // rows.
+    const data::AgentDayWindow window = data::AgentDayWindow::of(day);
 
     data::AgentDbConnection db;
     try {
@@ -102,8 +97,8 @@ std::optional<DailyDigest> DailyDigestService::computeForDate(const QDateTime &d
         data::AgentDbStatement select = db.prepare(
             QStringLiteral("SELECT id, timestamp, type, bundle_id, window_title FROM events "
                            "WHERE timestamp >= ?1 AND timestamp < ?2 ORDER BY id ASC"));
-        select.bindText(1, utcStamp(start));
-        select.bindText(2, utcStamp(end));
+        select.bindText(1, window.start);
+        select.bindText(2, window.end);
 
         std::vector<RawEvent> events;
         bool anyRow = false;

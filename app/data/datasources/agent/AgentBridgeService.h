@@ -27,9 +27,10 @@ namespace pelto::data {
 
 // The App's one object at the agent boundary: records the user's consent, installs and checks
 // the agent through a ServiceManager, rewrites old window titles and reads the agent's event
-// database for the day analyses. Every statement on that database runs synchronously on the UI
-// thread, where this object lives for the whole run. Holds only the cached database path (and
-// the service manager it made when none was injected).
+// database for the day analyses. Lives on the UI thread for the whole run. The live poll (at
+// most 500 rows a pass) runs on the UI thread; the start-up copy, the title rewrite and the day
+// analyses (thousands of rows) run on worker threads with connections of their own. Holds only
+// the cached database path (and the service manager it made when none was injected).
 class AgentBridgeService : public QObject {
     Q_OBJECT
 public:
@@ -79,33 +80,44 @@ public:
     QString agentDbPath();
     // A new, not yet listened, stream of the agent's new events; each subscription needs its own.
     std::unique_ptr<AgentEventStream> eventStream();
-    // Takes up to 5,000 untaken rows at once, all or none, and returns their events.
+    // Takes up to 5,000 untaken rows at once, all or none, and returns their events. Reads and
+    // marks on a worker thread with a connection of its own.
     QCoro::Task<QList<domain::ActivityEvent>> backfillUnsyncedEvents();
-    // Rewrites the titles of rows older than 24 hours to "productive" or "distraction".
+    // Marks the rows of events taken by backfillUnsyncedEvents untaken again, so that the next
+    // copy takes them. False (logged) when the rows could not be marked.
+    QCoro::Task<bool> returnUnstoredEvents(QStringList eventIds);
+    // Rewrites the titles of rows older than 24 hours to "productive" or "distraction", on a
+    // worker thread.
     QCoro::Task<void> cleanupSensitiveTitles();
     // Restricts the database and its -wal and -shm files to their owner.
     static void lockDownDbPermissions(const QString &dbPath);
 
     // --- Day analyses (the calendar day of `day`; empty results on any failure) --------------
+    // Each reads the day on a worker thread with its own read-only connection; the result comes
+    // back on the calling thread.
 
-    LeakDiagnosis diagnoseConcentrationLeaks(QDateTime day);
-    QList<DistractionBreakdownEntry> getDistractionBreakdown(QDateTime day);
-    OffSessionFocusBlocks getOffSessionFocusBlocks(QDateTime day);
-    QList<HourlyFocusRow> getHourlyFocusBreakdown(QDateTime day);
-
-    // The day's bounds as the text the agent's stamps are compared with: local midnight and
-    // 86,400 seconds later, in UTC with milliseconds.
-    static std::pair<QString, QString> dayBounds(const QDateTime &day);
+    QCoro::Task<LeakDiagnosis> diagnoseConcentrationLeaks(QDateTime day);
+    QCoro::Task<QList<DistractionBreakdownEntry>> getDistractionBreakdown(QDateTime day);
+    QCoro::Task<OffSessionFocusBlocks> getOffSessionFocusBlocks(QDateTime day);
+    QCoro::Task<QList<HourlyFocusRow>> getHourlyFocusBreakdown(QDateTime day);
 
     // --- Rules shared by the intake and the analyses ------------------------------------------
 
+    // The two labels the title rewrite puts in place of a title older than a day.
+    static constexpr auto kProductiveLabel = "productive";
+    static constexpr auto kDistractionLabel = "distraction";
+
+    // A title that is exactly one of the two labels gives the verdict it records.
     static bool isProductive(const QString &bundleId, const QString &windowTitle);
-    static bool isBrowser(const QString &bundleId);
+    // Substring keyword rules on the lower-cased id (browser) or the id as it is (this App):
+    // guesses that also match ids they were not written for. The tracking service's exact-id
+    // lists are a different rule.
+    static bool looksLikeBrowser(const QString &bundleId);
     static QString browserSiteKey(const QString &bundleId, const QString &windowTitle);
     static QString friendlyAppName(const QString &key);
     static QString distractionCategory(const QString &key);
     static bool isSystemProcess(const QString &bundleId);
-    static bool isOwnApp(const QString &bundleId);
+    static bool looksLikeOwnApp(const QString &bundleId);
 
 private:
     platform::Clock &clock() const { return *m_clock; }

@@ -1,46 +1,146 @@
-// The four day analyses over the agent's event database. Each opens a read-only connection,
-// runs one query over the day's rows, closes it and computes in memory; any failure gives the
+// The four day analyses over the agent's event database. Each runs on a worker thread with a
+// read-only connection of its own: it runs one query over the day's rows, closes the connection
+// and computes in memory; the result comes back to the caller's thread. Any failure gives the
 // empty result, since the daily report has nothing better to show.
+//
+// A heavy day has hundreds of thousands of rows but a few dozen applications and a few hundred
+// titles, so rows are read as raw UTF-8 and looked up in per-analysis tables; the text work
+// (conversion, keyword rules, site keys, display names) runs once per distinct application or
+// title instead of once per row.
 #include "data/datasources/agent/AgentBridgeService.h"
 
+#include "data/datasources/agent/AgentDayWindow.h"
 #include "data/datasources/agent/AgentDbConnection.h"
 
+#include <QCoro/QCoroFuture>
 #include <QFileInfo>
 #include <QHash>
-#include <QSet>
-#include <QTimeZone>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <exception>
+#include <limits>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace pelto::data {
 
 namespace {
 
-constexpr qint64 kDaySeconds = 86'400;
+constexpr qint64 kMinuteMs = 60'000;
 
-// One row of the day as the analyses see it. Times are UTC milliseconds: differences between
-// them are elapsed time, and local clock fields come from LocalTime below.
-struct DayRecord {
-    QString bundleId;
-    qint64 time = 0;
-    QString title;
-    bool productive = false;
+// Hashing raw bytes while the map keeps its own copies: rows are looked up by a view into the
+// statement's buffer without making a string first.
+struct BytesHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
 };
+template <typename V>
+using BytesMap = std::unordered_map<std::string, V, BytesHash, std::equal_to<>>;
+
+// What the analyses need to know of one application; worked out at its first row.
+struct App {
+    QString bundleId;
+    bool system = false;
+    bool own = false;
+    bool browser = false;
+    // The productivity verdict of any title but the rewrite's labels; for a browser it depends
+    // on the title and is not used.
+    bool productive = false;
+    // The urge and breakdown key of a non-browser: its bundle id.
+    int key = -1;
+};
+
+// One title seen in a browser.
+struct Page {
+    bool productive = false;
+    int key = -1; // its site key, or the browser's bundle id
+};
+
+// A row of the day that an analysis counts. Bundle ids are compared as application indices.
+struct Record {
+    qint64 time = 0; // UTC milliseconds; differences are elapsed time
+    int app = 0;
+    bool productive = false;
+    int key = -1; // the urge key: site key for a browser, else the bundle id
+};
+
+int digits(const char *text, int count) {
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9') {
+            return -1;
+        }
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// Days since 1970-01-01 of a proleptic Gregorian date (valid input only).
+qint64 daysFromCivil(int year, int month, int day) {
+    year -= month <= 2 ? 1 : 0;
+    const int era = (year >= 0 ? year : year - 399) / 400;
+    const int yearOfEra = year - era * 400;
+    const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return qint64(era) * 146'097 + dayOfEra - 719'468;
+}
+
+int daysInMonth(int year, int month) {
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+// The agent's own form, 2025-03-07T14:05:09Z, read straight from the bytes; any other
+// ISO-8601 form goes through the general parser (a stamp without a zone reads as local time).
+std::optional<qint64> parseStamp(std::optional<std::string_view> text) {
+    if (!text) {
+        return std::nullopt;
+    }
+    const std::string_view s = *text;
+    if (s.size() == 20 && s[4] == '-' && s[7] == '-' && s[10] == 'T' && s[13] == ':' &&
+        s[16] == ':' && s[19] == 'Z') {
+        const char *c = s.data();
+        const int year = digits(c, 4), month = digits(c + 5, 2), day = digits(c + 8, 2);
+        const int hour = digits(c + 11, 2), minute = digits(c + 14, 2), second = digits(c + 17, 2);
+        if (year >= 1 && month >= 1 && month <= 12 && day >= 1 && day <= daysInMonth(year, month) &&
+            hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59) {
+            return ((daysFromCivil(year, month, day) * 24 + hour) * 60 + minute) * kMinuteMs +
+                   second * 1000LL;
+        }
+    }
+    const QDateTime parsed = QDateTime::fromString(
+        QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())), Qt::ISODateWithMs);
+    if (!parsed.isValid()) {
+        return std::nullopt;
+    }
+    return parsed.toMSecsSinceEpoch();
+}
 
 // The local clock for instants of one day. The UTC offset only changes at a daylight-saving
 // change, so it is looked up once per quarter hour instead of for every row.
 class LocalTime {
 public:
     int offsetSeconds(qint64 utcMs) {
-        const qint64 bucket = utcMs / (15 * 60'000);
+        const qint64 bucket = utcMs / (15 * kMinuteMs);
+        if (bucket == m_lastBucket) {
+            return m_lastOffset;
+        }
         auto found = m_offsets.constFind(bucket);
         if (found == m_offsets.constEnd()) {
             found = m_offsets.insert(
                 bucket, QDateTime::fromMSecsSinceEpoch(utcMs, Qt::LocalTime).offsetFromUtc());
         }
-        return *found;
+        m_lastBucket = bucket;
+        m_lastOffset = *found;
+        return m_lastOffset;
     }
     // Seconds since local midnight.
     int secondOfDay(qint64 utcMs) {
@@ -73,81 +173,189 @@ public:
 
 private:
     QHash<qint64, int> m_offsets;
+    qint64 m_lastBucket = std::numeric_limits<qint64>::min();
+    int m_lastOffset = 0;
 };
 
-// isProductive over the same application and title again and again: titles repeat all day.
-class ProductiveCache {
-public:
-    bool operator()(const QString &bundleId, const QString &title) {
-        const QString key = bundleId + QChar(0) + title;
-        auto found = m_results.constFind(key);
-        if (found == m_results.constEnd()) {
-            found = m_results.insert(key, AgentBridgeService::isProductive(bundleId, title));
-        }
-        return *found;
-    }
-
-private:
-    QHash<QString, bool> m_results;
-};
-
-QString utcStamp(const QDateTime &moment) {
-    return moment.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char('Z');
+QString fromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-int digits(const QChar *text, int count) {
-    int value = 0;
-    for (int i = 0; i < count; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < u'0' || c > u'9') {
+// The distinct applications, titles and keys of one analysis's rows.
+class DayTables {
+public:
+    // The application of a bundle id, or -1 for NULL or empty.
+    int app(std::optional<std::string_view> bundleId) {
+        if (!bundleId || bundleId->empty()) {
             return -1;
         }
-        value = value * 10 + (c - u'0');
+        // Rows come in runs of one application: try the last one before hashing.
+        if (m_lastApp >= 0 && *bundleId == m_lastBundle) {
+            return m_lastApp;
+        }
+        auto found = m_appsByBytes.find(*bundleId);
+        if (found == m_appsByBytes.end()) {
+            found =
+                m_appsByBytes.emplace(std::string(*bundleId), addApp(fromUtf8(*bundleId))).first;
+        }
+        m_lastBundle.assign(*bundleId);
+        m_lastApp = found->second;
+        return m_lastApp;
     }
-    return value;
+
+    const App &at(int app) const { return m_apps[static_cast<size_t>(app)]; }
+
+    // The verdict and key of a row of `app` with `title` (NULL reads as empty).
+    std::pair<bool, int> judge(int app, std::optional<std::string_view> title) {
+        const App &entry = at(app);
+        const std::string_view text = title.value_or(std::string_view());
+        if (!entry.browser) {
+            // Outside a browser the title only counts when it is one of the rewrite's labels.
+            if (text == AgentBridgeService::kProductiveLabel) {
+                return {true, entry.key};
+            }
+            if (text == AgentBridgeService::kDistractionLabel) {
+                return {false, entry.key};
+            }
+            return {entry.productive, entry.key};
+        }
+        const Page &page = this->page(app, text);
+        return {page.productive, page.key};
+    }
+
+    // The breakdown's key of a row of `app`: its site for a browser, else its bundle id.
+    int key(int app, std::optional<std::string_view> title) {
+        const App &entry = at(app);
+        return entry.browser ? page(app, title.value_or(std::string_view())).key : entry.key;
+    }
+
+    const QString &keyText(int key) const { return m_keys[key]; }
+
+private:
+    int addApp(const QString &bundleId) {
+        // Two byte sequences can decode to the same text (invalid UTF-8): one application.
+        if (const auto same = m_appsByText.constFind(bundleId); same != m_appsByText.constEnd()) {
+            return *same;
+        }
+        App entry;
+        entry.bundleId = bundleId;
+        entry.system = AgentBridgeService::isSystemProcess(bundleId);
+        entry.own = AgentBridgeService::looksLikeOwnApp(bundleId);
+        entry.browser = AgentBridgeService::looksLikeBrowser(bundleId);
+        entry.productive = AgentBridgeService::isProductive(bundleId, QString());
+        entry.key = addKey(bundleId);
+        const int index = static_cast<int>(m_apps.size());
+        m_apps.push_back(std::move(entry));
+        m_pages.emplace_back();
+        m_appsByText.insert(bundleId, index);
+        return index;
+    }
+
+    const Page &page(int app, std::string_view title) {
+        BytesMap<Page> &pages = m_pages[static_cast<size_t>(app)];
+        auto found = pages.find(title);
+        if (found == pages.end()) {
+            const App &entry = at(app);
+            const QString text = fromUtf8(title);
+            Page page;
+            page.productive = AgentBridgeService::isProductive(entry.bundleId, text);
+            page.key = addKey(AgentBridgeService::browserSiteKey(entry.bundleId, text));
+            found = pages.emplace(std::string(title), page).first;
+        }
+        return found->second;
+    }
+
+    int addKey(const QString &text) {
+        const auto found = m_keyIndex.constFind(text);
+        if (found != m_keyIndex.constEnd()) {
+            return *found;
+        }
+        m_keys.append(text);
+        m_keyIndex.insert(text, static_cast<int>(m_keys.size() - 1));
+        return static_cast<int>(m_keys.size() - 1);
+    }
+
+    std::vector<App> m_apps;
+    std::vector<BytesMap<Page>> m_pages; // per application
+    BytesMap<int> m_appsByBytes;
+    QHash<QString, int> m_appsByText;
+    QStringList m_keys;
+    QHash<QString, int> m_keyIndex;
+    std::string m_lastBundle;
+    int m_lastApp = -1;
+};
+
+// The times of a day's records, appended in order: 4 bytes each (milliseconds from the first
+// time; a day's stamps lie within days of each other) in blocks that are never moved. On a heavy
+// day a plain growing vector of 8-byte times costs more in fresh memory than the query.
+class TimeLog {
+public:
+    void append(qint64 time) {
+        if (m_size == 0) {
+            m_base = time;
+        }
+        if (m_size % kBlock == 0) {
+            m_blocks.push_back(std::make_unique<qint32[]>(kBlock));
+        }
+        const qint64 offset = std::clamp<qint64>(time - m_base, std::numeric_limits<qint32>::min(),
+                                                 std::numeric_limits<qint32>::max());
+        m_blocks.back()[m_size % kBlock] = static_cast<qint32>(offset);
+        ++m_size;
+    }
+    qint64 at(size_t index) const { return m_base + m_blocks[index / kBlock][index % kBlock]; }
+    size_t size() const { return m_size; }
+
+private:
+    static constexpr size_t kBlock = 16'384;
+    std::vector<std::unique_ptr<qint32[]>> m_blocks;
+    size_t m_size = 0;
+    qint64 m_base = 0;
+};
+
+// Runs the day's query on a fresh read-only connection and hands each row to `visit`.
+template <typename Visit>
+void forEachDayRow(const QString &dbPath, const QString &sql, const AgentDayWindow &window,
+                   Visit visit) {
+    AgentDbConnection db = AgentDbConnection::open(dbPath, AgentDbConnection::Mode::ReadOnly,
+                                                   AgentDbConnection::kWorkerBusyTimeoutMs);
+    AgentDbStatement query = db.prepare(sql);
+    query.bindText(1, window.start);
+    query.bindText(2, window.end);
+    while (query.step()) {
+        visit(query);
+    }
 }
 
-// The agent's own form, 2025-03-07T14:05:09Z, read without the general parser: a day has
-// tens of thousands of these.
-std::optional<qint64> parseAgentStamp(const QString &text) {
-    if (text.size() != 20 || text.at(4) != u'-' || text.at(7) != u'-' || text.at(10) != u'T' ||
-        text.at(13) != u':' || text.at(16) != u':' || text.at(19) != u'Z') {
-        return std::nullopt;
-    }
-    const QChar *c = text.constData();
-    const int year = digits(c, 4), month = digits(c + 5, 2), day = digits(c + 8, 2);
-    const int hour = digits(c + 11, 2), minute = digits(c + 14, 2), second = digits(c + 17, 2);
-    if (year < 0 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0 ||
-        minute > 59 || second < 0 || second > 59) {
-        return std::nullopt;
-    }
-    const QDate date(year, month, day);
-    if (!date.isValid()) {
-        return std::nullopt;
-    }
-    const qint64 days = QDate(1970, 1, 1).daysTo(date);
-    return ((days * 24 + hour) * 60 + minute) * 60'000LL + second * 1000LL;
-}
-
-// The agent's stamps read as UTC instants; other ISO-8601 forms are read too, a stamp without
-// a zone as local time.
-std::optional<qint64> parseStamp(const std::optional<QString> &text) {
-    if (!text) {
-        return std::nullopt;
-    }
-    if (const std::optional<qint64> fast = parseAgentStamp(*text)) {
-        return fast;
-    }
-    const QDateTime parsed = QDateTime::fromString(*text, Qt::ISODateWithMs);
-    if (!parsed.isValid()) {
-        return std::nullopt;
-    }
-    return parsed.toMSecsSinceEpoch();
+// Hands the day's records to `visit` in row order: rows with a parsable stamp and an
+// application other than the desktop's own processes and this App. Records are not kept: on a
+// heavy day, storing them costs more in fresh memory than the query costs. Returns the number
+// of rows the query gave.
+template <typename Visit>
+qsizetype forEachDayRecord(const QString &dbPath, const AgentDayWindow &window, DayTables &tables,
+                           Visit visit) {
+    qsizetype rows = 0;
+    forEachDayRow(dbPath,
+                  QStringLiteral("SELECT timestamp, bundle_id, window_title FROM events WHERE "
+                                 "timestamp >= ? AND timestamp < ? ORDER BY timestamp ASC"),
+                  window, [&](const AgentDbStatement &row) {
+                      ++rows;
+                      const int app = tables.app(row.columnUtf8(1));
+                      if (app < 0 || tables.at(app).system || tables.at(app).own) {
+                          return;
+                      }
+                      const std::optional<qint64> time = parseStamp(row.columnUtf8(0));
+                      if (!time) {
+                          return;
+                      }
+                      const auto [productive, key] = tables.judge(app, row.columnUtf8(2));
+                      visit(Record{*time, app, productive, key});
+                  });
+    return rows;
 }
 
 // Elapsed time in minutes, truncated toward zero.
 qint64 wholeMinutes(qint64 fromMs, qint64 toMs) {
-    return (toMs - fromMs) / 60'000;
+    return (toMs - fromMs) / kMinuteMs;
 }
 
 int clampScore(double value) {
@@ -159,122 +367,82 @@ int roundHalfAway(double value) {
     return static_cast<int>(std::round(value));
 }
 
-// Runs the day's query on a fresh read-only connection and hands each row to `visit`.
-template <typename Visit>
-void forEachDayRow(const QString &dbPath, const QString &sql, const QDateTime &day, Visit visit) {
-    AgentDbConnection db = AgentDbConnection::open(dbPath, AgentDbConnection::Mode::ReadOnly);
-    AgentDbStatement query = db.prepare(sql);
-    const auto [start, end] = AgentBridgeService::dayBounds(day);
-    query.bindText(1, start);
-    query.bindText(2, end);
-    while (query.step()) {
-        visit(query);
-    }
-}
-
-// The day's rows of applications other than the desktop's own processes and, unless
-// `keepOwnApp`, this App. Rows whose stamp does not parse are left out.
-QList<DayRecord> readDayRecords(const QString &dbPath, const QDateTime &day, bool keepOwnApp,
-                                qsizetype *rowCount) {
-    QList<DayRecord> records;
-    qsizetype rows = 0;
-    ProductiveCache productive;
-    forEachDayRow(
-        dbPath,
-        QStringLiteral("SELECT timestamp, bundle_id, window_title FROM events WHERE "
-                       "timestamp >= ? AND timestamp < ? ORDER BY timestamp ASC"),
-        day, [&](const AgentDbStatement &row) {
-            ++rows;
-            const std::optional<qint64> time = parseStamp(row.columnText(0));
-            const QString bundleId = row.columnText(1).value_or(QString());
-            if (!time || bundleId.isEmpty() || AgentBridgeService::isSystemProcess(bundleId) ||
-                (!keepOwnApp && AgentBridgeService::isOwnApp(bundleId))) {
-                return;
-            }
-            const QString title = row.columnText(2).value_or(QString());
-            records.append(DayRecord{bundleId, *time, title, productive(bundleId, title)});
-        });
-    if (rowCount != nullptr) {
-        *rowCount = rows;
-    }
-    return records;
-}
-
-} // namespace
-
-std::pair<QString, QString> AgentBridgeService::dayBounds(const QDateTime &day) {
-    const QDateTime start = day.toLocalTime().date().startOfDay();
-    return {utcStamp(start), utcStamp(start.addSecs(kDaySeconds))};
-}
-
-LeakDiagnosis AgentBridgeService::diagnoseConcentrationLeaks(QDateTime day) {
-    const QString path = agentDbPath();
+LeakDiagnosis diagnoseLeaks(const QString &path, const AgentDayWindow &window) {
     if (!QFileInfo::exists(path)) {
         return {};
     }
-    QList<DayRecord> records;
+    DayTables tables;
+    int boredom = 0;
+    int external = 0;
+    std::vector<int> urgeKeys;   // in the order first met
+    std::vector<int> urgeCounts; // by key
+    // Whether a distraction is early or late depends on the time of the middle record, known
+    // only at the end: every record's time is kept, and the times of the distractions.
+    TimeLog times;
+    TimeLog distractionTimes;
+    std::optional<Record> previous;
+    int beforePrevious = -1; // application of record k - 2
+    qint64 runStartTime = 0;
     try {
-        qsizetype rows = 0;
-        records = readDayRecords(path, day, false, &rows);
+        const qsizetype rows = forEachDayRecord(path, window, tables, [&](const Record &current) {
+            times.append(current.time);
+            if (!previous) {
+                previous = current;
+                runStartTime = current.time;
+                return;
+            }
+            if (current.app != previous->app) {
+                if (previous->productive && !current.productive &&
+                    wholeMinutes(runStartTime, current.time) < 5) {
+                    ++boredom;
+                }
+                if (!current.productive) {
+                    distractionTimes.append(current.time);
+                    const auto key = static_cast<size_t>(current.key);
+                    if (key >= urgeCounts.size()) {
+                        urgeCounts.resize(key + 1);
+                    }
+                    int &count = urgeCounts[key];
+                    if (count == 0) {
+                        urgeKeys.push_back(current.key);
+                    }
+                    ++count;
+                }
+                runStartTime = current.time;
+            }
+            if (beforePrevious >= 0 && beforePrevious != previous->app &&
+                previous->app != current.app && beforePrevious == current.app &&
+                wholeMinutes(previous->time, current.time) <= 2 && !previous->productive) {
+                ++external;
+            }
+            beforePrevious = previous->app;
+            previous = current;
+        });
         if (rows < 10) {
             return {};
         }
     } catch (const std::exception &) {
         return {};
     }
-    const qsizetype n = records.size();
+    const size_t n = times.size();
     if (n < 10) {
         return {};
     }
-
-    int boredom = 0;
+    const qint64 middle = times.at(n / 2);
     int early = 0;
-    int late = 0;
-    int external = 0;
-    QStringList urgeKeys; // in the order first met
-    QHash<QString, int> urgeCounts;
-    const qint64 middle = records.at(n / 2).time;
-    qsizetype runStart = 0;
-    for (qsizetype k = 1; k < n; ++k) {
-        const DayRecord &previous = records.at(k - 1);
-        const DayRecord &current = records.at(k);
-        if (current.bundleId != previous.bundleId) {
-            if (previous.productive && !current.productive &&
-                wholeMinutes(records.at(runStart).time, current.time) < 5) {
-                ++boredom;
-            }
-            if (!current.productive) {
-                if (current.time < middle) {
-                    ++early;
-                } else {
-                    ++late;
-                }
-                const QString key = isBrowser(current.bundleId)
-                                        ? browserSiteKey(current.bundleId, current.title)
-                                        : current.bundleId;
-                if (!urgeCounts.contains(key)) {
-                    urgeKeys.append(key);
-                }
-                ++urgeCounts[key];
-            }
-            runStart = k;
-        }
-        if (k >= 2) {
-            const DayRecord &before = records.at(k - 2);
-            if (before.bundleId != previous.bundleId && previous.bundleId != current.bundleId &&
-                before.bundleId == current.bundleId &&
-                wholeMinutes(previous.time, current.time) <= 2 && !previous.productive) {
-                ++external;
-            }
+    for (size_t i = 0; i < distractionTimes.size(); ++i) {
+        if (distractionTimes.at(i) < middle) {
+            ++early;
         }
     }
+    const int late = static_cast<int>(distractionTimes.size()) - early;
 
     const double ratio = early == 0 ? (late > 0 ? 2.0 : 0.0) : double(late) / double(early);
     int urgeCount = 0;
-    QString urgeKey;
-    for (const QString &key : std::as_const(urgeKeys)) {
-        if (urgeCounts.value(key) > urgeCount) {
-            urgeCount = urgeCounts.value(key);
+    int urgeKey = -1;
+    for (const int key : urgeKeys) {
+        if (urgeCounts[static_cast<size_t>(key)] > urgeCount) {
+            urgeCount = urgeCounts[static_cast<size_t>(key)];
             urgeKey = key;
         }
     }
@@ -302,8 +470,10 @@ LeakDiagnosis AgentBridgeService::diagnoseConcentrationLeaks(QDateTime day) {
     }
     if (urgeScore > 15) {
         leaks.append({QStringLiteral("Urge Leak"), QStringLiteral("magnet"), urgeScore,
-                      QStringLiteral("Checked ") + friendlyAppName(urgeKey) + QLatin1Char(' ') +
-                          QString::number(urgeCount) + QStringLiteral(" times today"),
+                      QStringLiteral("Checked ") +
+                          AgentBridgeService::friendlyAppName(tables.keyText(urgeKey)) +
+                          QLatin1Char(' ') + QString::number(urgeCount) +
+                          QStringLiteral(" times today"),
                       QStringLiteral("The pull is real — sit with it for 30 seconds before "
                                      "switching.")});
     }
@@ -324,44 +494,44 @@ LeakDiagnosis AgentBridgeService::diagnoseConcentrationLeaks(QDateTime day) {
     return diagnosis;
 }
 
-QList<DistractionBreakdownEntry> AgentBridgeService::getDistractionBreakdown(QDateTime day) {
-    const QString path = agentDbPath();
+QList<DistractionBreakdownEntry> distractionBreakdown(const QString &path,
+                                                      const AgentDayWindow &window) {
     if (!QFileInfo::exists(path)) {
         return {};
     }
-    QStringList keys; // in the order first counted
-    QHash<QString, int> counts;
+    DayTables tables;
+    std::vector<int> keys; // in the order first counted
+    QHash<int, int> counts;
     try {
-        std::optional<QString> previous;
-        forEachDayRow(
-            path,
-            QStringLiteral("SELECT bundle_id, window_title FROM events WHERE timestamp "
-                           ">= ? AND timestamp < ? ORDER BY timestamp ASC"),
-            day, [&](const AgentDbStatement &row) {
-                const QString bundleId = row.columnText(0).value_or(QString());
-                if (bundleId.isEmpty() || isSystemProcess(bundleId) || isOwnApp(bundleId)) {
-                    return;
-                }
-                if (previous && *previous != bundleId) {
-                    const QString key =
-                        isBrowser(bundleId)
-                            ? browserSiteKey(bundleId, row.columnText(1).value_or(QString()))
-                            : bundleId;
-                    if (!counts.contains(key)) {
-                        keys.append(key);
-                    }
-                    ++counts[key];
-                }
-                previous = bundleId;
-            });
+        int previous = -1;
+        forEachDayRow(path,
+                      QStringLiteral("SELECT bundle_id, window_title FROM events WHERE timestamp "
+                                     ">= ? AND timestamp < ? ORDER BY timestamp ASC"),
+                      window, [&](const AgentDbStatement &row) {
+                          const int app = tables.app(row.columnUtf8(0));
+                          if (app < 0 || tables.at(app).system || tables.at(app).own) {
+                              return;
+                          }
+                          if (previous >= 0 && previous != app) {
+                              const int key = tables.key(app, row.columnUtf8(1));
+                              int &count = counts[key];
+                              if (count == 0) {
+                                  keys.push_back(key);
+                              }
+                              ++count;
+                          }
+                          previous = app;
+                      });
     } catch (const std::exception &) {
         return {};
     }
 
     QList<DistractionBreakdownEntry> entries;
-    entries.reserve(keys.size());
-    for (const QString &key : std::as_const(keys)) {
-        entries.append({friendlyAppName(key), key, counts.value(key), distractionCategory(key)});
+    entries.reserve(static_cast<qsizetype>(keys.size()));
+    for (const int key : keys) {
+        const QString &text = tables.keyText(key);
+        entries.append({AgentBridgeService::friendlyAppName(text), text, counts.value(key),
+                        AgentBridgeService::distractionCategory(text)});
     }
     std::stable_sort(entries.begin(), entries.end(),
                      [](const DistractionBreakdownEntry &a, const DistractionBreakdownEntry &b) {
@@ -373,99 +543,78 @@ QList<DistractionBreakdownEntry> AgentBridgeService::getDistractionBreakdown(QDa
     return entries;
 }
 
-OffSessionFocusBlocks AgentBridgeService::getOffSessionFocusBlocks(QDateTime day) {
-    const QString path = agentDbPath();
+OffSessionFocusBlocks focusBlocks(const QString &path, const AgentDayWindow &window) {
     if (!QFileInfo::exists(path)) {
         return {};
     }
     struct Block {
-        QString bundleId;
+        int app = 0;
         qint64 minutes = 0;
     };
-    QList<Block> blocks;
+    DayTables tables;
+    std::vector<Block> blocks;
     try {
-        std::optional<QString> previousBundle;
-        std::optional<qint64> previousTime;
-        forEachDayRow(path,
-                      QStringLiteral("SELECT timestamp, bundle_id FROM events WHERE timestamp >= "
-                                     "? AND timestamp < ? ORDER BY timestamp ASC"),
-                      day, [&](const AgentDbStatement &row) {
-                          const std::optional<qint64> time = parseStamp(row.columnText(0));
-                          const QString bundleId = row.columnText(1).value_or(QString());
-                          if (!time || bundleId.isEmpty() || isSystemProcess(bundleId) ||
-                              bundleId == previousBundle) {
-                              return;
-                          }
-                          if (previousBundle && previousTime) {
-                              const qint64 length = wholeMinutes(*previousTime, *time);
-                              if (length > 1 && length <= 180) {
-                                  blocks.append(Block{*previousBundle, length});
-                              }
-                          }
-                          previousBundle = bundleId;
-                          previousTime = *time;
-                      });
+        int previousApp = -1;
+        qint64 previousTime = 0;
+        forEachDayRow(
+            path,
+            QStringLiteral("SELECT timestamp, bundle_id FROM events WHERE timestamp >= ? AND "
+                           "timestamp < ? ORDER BY timestamp ASC"),
+            window, [&](const AgentDbStatement &row) {
+                // Every test below only skips the row, so the cheap ones go first: a row that
+                // goes on the current run needs no stamp.
+                const int app = tables.app(row.columnUtf8(1));
+                if (app < 0 || app == previousApp || tables.at(app).system) {
+                    return;
+                }
+                const std::optional<qint64> time = parseStamp(row.columnUtf8(0));
+                if (!time) {
+                    return;
+                }
+                if (previousApp >= 0) {
+                    const qint64 length = wholeMinutes(previousTime, *time);
+                    if (length > 1 && length <= 180) {
+                        blocks.push_back(Block{previousApp, length});
+                    }
+                }
+                previousApp = app;
+                previousTime = *time;
+            });
     } catch (const std::exception &) {
         return {};
     }
-    if (blocks.isEmpty()) {
+    if (blocks.empty()) {
         return {};
     }
     std::stable_sort(blocks.begin(), blocks.end(),
                      [](const Block &a, const Block &b) { return a.minutes > b.minutes; });
     qint64 total = 0;
-    for (const Block &block : std::as_const(blocks)) {
+    for (const Block &block : blocks) {
         total += block.minutes;
     }
     OffSessionFocusBlocks result;
-    result.bestBlockMin = static_cast<int>(blocks.first().minutes);
-    result.bestBlockApp = friendlyAppName(blocks.first().bundleId);
-    result.avgBlockMin = static_cast<int>(total / blocks.size());
+    result.bestBlockMin = static_cast<int>(blocks.front().minutes);
+    result.bestBlockApp =
+        AgentBridgeService::friendlyAppName(tables.at(blocks.front().app).bundleId);
+    result.avgBlockMin = static_cast<int>(total / qint64(blocks.size()));
     result.totalBlocks = static_cast<int>(blocks.size());
     return result;
 }
 
-QList<HourlyFocusRow> AgentBridgeService::getHourlyFocusBreakdown(QDateTime day) {
+QList<HourlyFocusRow> hourlyBreakdown(const QString &path, const AgentDayWindow &window) {
     const QList<HourlyFocusRow> zero(24);
-    const QString path = agentDbPath();
     if (!QFileInfo::exists(path)) {
         return zero;
     }
-    QList<DayRecord> records;
-    try {
-        records = readDayRecords(path, day, false, nullptr);
-    } catch (const std::exception &) {
-        return zero;
-    }
-    if (records.isEmpty()) {
-        return zero;
-    }
-
+    DayTables tables;
     QList<HourlyFocusRow> hours(24);
     LocalTime local;
-    QSet<int> seenMinutes;
-    for (const DayRecord &record : std::as_const(records)) {
-        const int hour = local.hour(record.time);
-        const int key = hour * 60 + local.minute(record.time);
-        if (!seenMinutes.contains(key)) {
-            seenMinutes.insert(key);
-            ++hours[hour].active;
-        }
-    }
-    for (qsizetype k = 1; k < records.size(); ++k) {
-        if (records.at(k).bundleId != records.at(k - 1).bundleId) {
-            ++hours[local.hour(records.at(k).time)].switches;
-        }
-    }
-    for (qsizetype k = 0; k < records.size(); ++k) {
-        const DayRecord &record = records.at(k);
-        const qint64 end = k + 1 < records.size() ? records.at(k + 1).time : record.time + 60'000;
+    std::array<bool, 24 * 60> seenMinutes{};
+    // A record's time runs until the next record's, so each is spread when the next arrives.
+    const auto spread = [&](const Record &record, qint64 end) {
         const qint64 minutes = std::clamp<qint64>(wholeMinutes(record.time, end), 0, 60);
-        if (minutes <= 0) {
-            continue;
-        }
         qint64 t = record.time;
-        const qint64 spanEnd = t + minutes * 60'000;
+        const qint64 spanEnd = t + minutes * kMinuteMs;
         while (t < spanEnd) {
             const qint64 segmentEnd = std::min(local.nextHour(t), spanEnd);
             const qint64 segment = std::clamp<qint64>(wholeMinutes(t, segmentEnd), 0, 60);
@@ -479,7 +628,32 @@ QList<HourlyFocusRow> AgentBridgeService::getHourlyFocusBreakdown(QDateTime day)
             }
             t = segmentEnd;
         }
+    };
+    std::optional<Record> previous;
+    try {
+        forEachDayRecord(path, window, tables, [&](const Record &record) {
+            const int hour = local.hour(record.time);
+            const size_t minuteKey = static_cast<size_t>(hour * 60 + local.minute(record.time));
+            if (!seenMinutes[minuteKey]) {
+                seenMinutes[minuteKey] = true;
+                ++hours[hour].active;
+            }
+            if (previous) {
+                if (record.app != previous->app) {
+                    ++hours[hour].switches;
+                }
+                spread(*previous, record.time);
+            }
+            previous = record;
+        });
+    } catch (const std::exception &) {
+        return zero;
     }
+    if (!previous) {
+        return zero;
+    }
+    spread(*previous, previous->time + kMinuteMs);
+
     for (HourlyFocusRow &row : hours) {
         const int total = row.productive + row.distracted;
         if (row.active >= 1 && row.active < total) {
@@ -491,6 +665,37 @@ QList<HourlyFocusRow> AgentBridgeService::getHourlyFocusBreakdown(QDateTime day)
         }
     }
     return hours;
+}
+
+} // namespace
+
+QCoro::Task<LeakDiagnosis> AgentBridgeService::diagnoseConcentrationLeaks(QDateTime day) {
+    QFuture<LeakDiagnosis> work =
+        QtConcurrent::run(&diagnoseLeaks, agentDbPath(), AgentDayWindow::of(day));
+    const LeakDiagnosis result = co_await work;
+    co_return result;
+}
+
+QCoro::Task<QList<DistractionBreakdownEntry>>
+AgentBridgeService::getDistractionBreakdown(QDateTime day) {
+    QFuture<QList<DistractionBreakdownEntry>> work =
+        QtConcurrent::run(&distractionBreakdown, agentDbPath(), AgentDayWindow::of(day));
+    const QList<DistractionBreakdownEntry> result = co_await work;
+    co_return result;
+}
+
+QCoro::Task<OffSessionFocusBlocks> AgentBridgeService::getOffSessionFocusBlocks(QDateTime day) {
+    QFuture<OffSessionFocusBlocks> work =
+        QtConcurrent::run(&focusBlocks, agentDbPath(), AgentDayWindow::of(day));
+    const OffSessionFocusBlocks result = co_await work;
+    co_return result;
+}
+
+QCoro::Task<QList<HourlyFocusRow>> AgentBridgeService::getHourlyFocusBreakdown(QDateTime day) {
+    QFuture<QList<HourlyFocusRow>> work =
+        QtConcurrent::run(&hourlyBreakdown, agentDbPath(), AgentDayWindow::of(day));
+    const QList<HourlyFocusRow> result = co_await work;
+    co_return result;
 }
 
 } // namespace pelto::data

@@ -6,10 +6,15 @@
 #include "data/datasources/agent/AgentDbTransaction.h"
 #include "data/datasources/agent/AgentEventRow.h"
 
+#include "data/datasources/agent/AgentDbError.h"
+
+#include <QCoro/QCoroFuture>
 #include <QDebug>
 #include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
+#include <string>
 
 namespace pelto::data {
 
@@ -19,6 +24,71 @@ constexpr int kBackfillLimit = 5000;
 void log(const QString &line) {
     qInfo().noquote() << line;
 }
+
+// What the start-up copy's worker gives back. Logging is left to the caller's thread, so the
+// lines keep their order with the rest of the start-up.
+struct TakenRows {
+    QList<domain::ActivityEvent> events;
+    std::optional<std::string> openError;
+    std::optional<QString> readError;
+};
+
+// Runs on a worker thread with a connection of its own: takes up to 5,000 untaken rows and
+// maps them to events.
+TakenRows takeUntakenRows(const QString &path, const QDateTime &now) {
+    TakenRows taken;
+    AgentDbConnection db;
+    try {
+        db = AgentDbConnection::open(path, AgentDbConnection::Mode::ReadWrite,
+                                     AgentDbConnection::kWorkerBusyTimeoutMs);
+    } catch (const std::exception &error) {
+        taken.openError = error.what();
+        return taken;
+    }
+    AgentBridgeService::lockDownDbPermissions(path);
+    try {
+        db.exec("PRAGMA journal_mode=WAL");
+        // Reading and marking in one transaction: a failure part-way marks nothing, so no row
+        // is taken without its event reaching the App, and the live poll cannot take a row
+        // between this read and this mark.
+        AgentDbTransaction transaction(db);
+        const QList<AgentEventRow> rows = AgentEventRow::readUntaken(db, kBackfillLimit);
+        if (rows.isEmpty()) {
+            return taken;
+        }
+        QList<qint64> ids;
+        QList<domain::ActivityEvent> events;
+        ids.reserve(rows.size());
+        events.reserve(rows.size());
+        for (const AgentEventRow &row : rows) {
+            ids.append(row.id);
+            if (std::optional<domain::ActivityEvent> event = row.toActivityEvent(now)) {
+                events.append(std::move(*event));
+            }
+        }
+        AgentEventRow::markTaken(db, ids);
+        transaction.commit();
+        taken.events = std::move(events);
+    } catch (const std::exception &error) {
+        taken.readError = QString::fromUtf8(error.what());
+    }
+    return taken;
+}
+
+// Runs on a worker thread: marks the rows untaken again, all or none.
+std::optional<QString> markRowsUntaken(const QString &path, const QList<qint64> &rowIds) {
+    try {
+        AgentDbConnection db = AgentDbConnection::open(path, AgentDbConnection::Mode::ReadWrite,
+                                                       AgentDbConnection::kWorkerBusyTimeoutMs);
+        AgentDbTransaction transaction(db);
+        AgentEventRow::markUntaken(db, rowIds);
+        transaction.commit();
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::unique_ptr<AgentEventStream> AgentBridgeService::eventStream() {
@@ -31,39 +101,42 @@ QCoro::Task<QList<domain::ActivityEvent>> AgentBridgeService::backfillUnsyncedEv
         log(QStringLiteral("AgentBridge: Database not found at ") + path);
         co_return QList<domain::ActivityEvent>();
     }
-    // Failing to open is the caller's to handle.
-    AgentDbConnection db = AgentDbConnection::open(path, AgentDbConnection::Mode::ReadWrite);
-    lockDownDbPermissions(path);
-    try {
-        db.exec("PRAGMA journal_mode=WAL");
-        // Reading and marking in one transaction: a failure part-way marks nothing, so no row
-        // is taken without its event reaching the App, and the live poll cannot take a row
-        // between this read and this mark.
-        AgentDbTransaction transaction(db);
-        const QList<AgentEventRow> rows = AgentEventRow::readUntaken(db, kBackfillLimit);
-        if (rows.isEmpty()) {
-            co_return QList<domain::ActivityEvent>();
-        }
-        QList<qint64> ids;
-        QList<domain::ActivityEvent> events;
-        ids.reserve(rows.size());
-        const QDateTime now = clock().nowLocal();
-        for (const AgentEventRow &row : rows) {
-            ids.append(row.id);
-            if (std::optional<domain::ActivityEvent> event = row.toActivityEvent(now)) {
-                events.append(std::move(*event));
-            }
-        }
-        AgentEventRow::markTaken(db, ids);
-        transaction.commit();
-        log(QStringLiteral("AgentBridge: Read ") + QString::number(events.size()) +
-            QStringLiteral(" unsynced events"));
-        co_return events;
-    } catch (const std::exception &error) {
-        log(QStringLiteral("AgentBridge: Failed to read events: ") +
-            QString::fromUtf8(error.what()));
+    // The clock is the UI thread's; a stamp that does not parse gets the time the copy began.
+    QFuture<TakenRows> work = QtConcurrent::run(&takeUntakenRows, path, clock().nowLocal());
+    const TakenRows taken = co_await work;
+    if (taken.openError) {
+        // Failing to open is the caller's to handle.
+        throw AgentDbError(*taken.openError);
     }
-    co_return QList<domain::ActivityEvent>();
+    if (taken.readError) {
+        log(QStringLiteral("AgentBridge: Failed to read events: ") + *taken.readError);
+    } else if (!taken.events.isEmpty()) {
+        log(QStringLiteral("AgentBridge: Read ") + QString::number(taken.events.size()) +
+            QStringLiteral(" unsynced events"));
+    }
+    co_return taken.events;
+}
+
+QCoro::Task<bool> AgentBridgeService::returnUnstoredEvents(QStringList eventIds) {
+    QList<qint64> rowIds;
+    for (const QString &eventId : std::as_const(eventIds)) {
+        if (const std::optional<qint64> rowId = AgentEventRow::rowIdOf(eventId)) {
+            rowIds.append(*rowId);
+        }
+    }
+    if (rowIds.isEmpty()) {
+        co_return true;
+    }
+    QFuture<std::optional<QString>> work =
+        QtConcurrent::run(&markRowsUntaken, agentDbPath(), rowIds);
+    const std::optional<QString> error = co_await work;
+    if (error) {
+        log(QStringLiteral("AgentBridge: Failed to return events: ") + *error);
+        co_return false;
+    }
+    log(QStringLiteral("AgentBridge: Returned ") + QString::number(rowIds.size()) +
+        QStringLiteral(" unstored events to the queue"));
+    co_return true;
 }
 
 } // namespace pelto::data

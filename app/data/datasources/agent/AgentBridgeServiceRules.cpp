@@ -80,8 +80,10 @@ constexpr std::string_view kProductiveTitles[] = {
     "developer.apple",
 };
 
+// The last two are how Chromium and the GNOME browser name themselves on Linux
+// ("chromium", "org.gnome.Epiphany"), which none of the others catches.
 constexpr std::string_view kBrowserWords[] = {
-    "safari", "chrome", "firefox", "brave", "arc", "edge",
+    "safari", "chrome", "firefox", "brave", "arc", "edge", "chromium", "epiphany",
 };
 
 struct SiteRule {
@@ -176,7 +178,7 @@ constexpr AppCategoryRule kAppCategories[] = {
     {{"slack", "discord", "telegram", "whatsapp", "mobilesms", "messages"}, "Messaging"},
     {{"spotify", "music", "youtube", "netflix", "twitch"}, "Entertainment"},
     {{"mail", "gmail", "outlook"}, "Email"},
-    {{"safari", "chrome", "firefox", "arc", "brave", "edge"}, "Browsing"},
+    {{"safari", "chrome", "firefox", "arc", "brave", "edge", "chromium", "epiphany"}, "Browsing"},
     {{"vscode", "xcode", "cursor", "terminal", "iterm", "warp", "figma", "notion", "obsidian",
       "pencil", "linear"},
      "Productivity"},
@@ -208,6 +210,14 @@ bool equalsAnyWord(const QString &text, const std::array<std::string_view, N> &w
 } // namespace
 
 bool AgentBridgeService::isProductive(const QString &bundleId, const QString &windowTitle) {
+    // After a day the title rewrite leaves only its verdict in place of the title; reading the
+    // label as a page title would turn an old "productive" browser row into a distraction.
+    if (windowTitle == QLatin1String(kProductiveLabel)) {
+        return true;
+    }
+    if (windowTitle == QLatin1String(kDistractionLabel)) {
+        return false;
+    }
     const QString bundle = bundleId.toLower();
     const QString title = windowTitle.toLower();
     if (containsAny(bundle, kProductiveApps)) {
@@ -219,7 +229,7 @@ bool AgentBridgeService::isProductive(const QString &bundleId, const QString &wi
     if (bundle.contains(QLatin1String("slack"))) {
         return true;
     }
-    if (!isBrowser(bundle)) {
+    if (!looksLikeBrowser(bundle)) {
         return !bundle.contains(QLatin1String("mail"));
     }
     const bool youtube = title.contains(QLatin1String("youtube"));
@@ -235,7 +245,7 @@ bool AgentBridgeService::isProductive(const QString &bundleId, const QString &wi
     return containsAny(title, kProductiveTitles);
 }
 
-bool AgentBridgeService::isBrowser(const QString &bundleId) {
+bool AgentBridgeService::looksLikeBrowser(const QString &bundleId) {
     return containsAny(bundleId.toLower(), kBrowserWords);
 }
 
@@ -297,7 +307,7 @@ bool AgentBridgeService::isSystemProcess(const QString &bundleId) {
     return appid::isSystemProcessId(std::string_view(id.constData(), id.size()));
 }
 
-bool AgentBridgeService::isOwnApp(const QString &bundleId) {
+bool AgentBridgeService::looksLikeOwnApp(const QString &bundleId) {
     return bundleId.contains(QLatin1String("pelto")) ||
            bundleId.contains(QLatin1String("quillfen"));
 }

@@ -5,15 +5,18 @@
 #include "core/platform/Clock.h"
 #include "data/datasources/agent/AgentDbConnection.h"
 
+#include <QCoro/QCoroFuture>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 
 namespace pelto::data {
@@ -32,24 +35,20 @@ void restrictToOwner(const QString &path) {
     }
 }
 
-} // namespace
+struct TitleRewrite {
+    qsizetype cleaned = 0;
+    std::optional<QString> error;
+};
 
-QCoro::Task<void> AgentBridgeService::cleanupSensitiveTitles() {
-    const QString path = agentDbPath();
-    if (!QFileInfo::exists(path)) {
-        co_return;
-    }
+// Runs on a worker thread with a connection of its own: up to 5,000 updates, each its own
+// transaction (with the disk's sync), would hold the UI thread for seconds. Updates made before
+// an error stay.
+TitleRewrite rewriteOldTitles(const QString &path, const QString &cutoff) {
+    TitleRewrite result;
     try {
-        AgentDbConnection db = AgentDbConnection::open(path, AgentDbConnection::Mode::ReadWrite);
+        AgentDbConnection db = AgentDbConnection::open(path, AgentDbConnection::Mode::ReadWrite,
+                                                       AgentDbConnection::kWorkerBusyTimeoutMs);
         db.exec("PRAGMA journal_mode=WAL");
-
-        // Milliseconds sort before the agent's "Z", so a row of the cutoff's own second is not
-        // old enough yet.
-        const QString cutoff = clock()
-                                   .nowUtc()
-                                   .addSecs(-kTitleMaxAgeSeconds)
-                                   .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) +
-                               QLatin1Char('Z');
         struct Row {
             qint64 id;
             QString bundleId;
@@ -68,23 +67,47 @@ QCoro::Task<void> AgentBridgeService::cleanupSensitiveTitles() {
             }
         }
         if (rows.isEmpty()) {
-            co_return;
+            return result;
         }
         AgentDbStatement update =
             db.prepare(QStringLiteral("UPDATE events SET window_title = ? WHERE id = ?"));
         for (const Row &row : std::as_const(rows)) {
-            update.bindText(1, isProductive(row.bundleId, row.title)
-                                   ? QStringLiteral("productive")
-                                   : QStringLiteral("distraction"));
+            update.bindText(1,
+                            QLatin1String(AgentBridgeService::isProductive(row.bundleId, row.title)
+                                              ? AgentBridgeService::kProductiveLabel
+                                              : AgentBridgeService::kDistractionLabel));
             update.bindInt64(2, row.id);
             update.step();
             update.reset();
         }
-        log(QStringLiteral("AgentBridge: Cleaned ") + QString::number(rows.size()) +
-            QStringLiteral(" sensitive window titles (older than 24 h)"));
+        result.cleaned = rows.size();
     } catch (const std::exception &error) {
-        log(QStringLiteral("AgentBridge: Title cleanup failed: ") +
-            QString::fromUtf8(error.what()));
+        result.error = QString::fromUtf8(error.what());
+    }
+    return result;
+}
+
+} // namespace
+
+QCoro::Task<void> AgentBridgeService::cleanupSensitiveTitles() {
+    const QString path = agentDbPath();
+    if (!QFileInfo::exists(path)) {
+        co_return;
+    }
+    // Milliseconds sort before the agent's "Z", so a row of the cutoff's own second is not old
+    // enough yet.
+    const QString cutoff = clock()
+                               .nowUtc()
+                               .addSecs(-kTitleMaxAgeSeconds)
+                               .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) +
+                           QLatin1Char('Z');
+    QFuture<TitleRewrite> work = QtConcurrent::run(&rewriteOldTitles, path, cutoff);
+    const TitleRewrite rewrite = co_await work;
+    if (rewrite.error) {
+        log(QStringLiteral("AgentBridge: Title cleanup failed: ") + *rewrite.error);
+    } else if (rewrite.cleaned > 0) {
+        log(QStringLiteral("AgentBridge: Cleaned ") + QString::number(rewrite.cleaned) +
+            QStringLiteral(" sensitive window titles (older than 24 h)"));
     }
 }
 

@@ -9,7 +9,7 @@
 
 namespace pelto::data {
 
-AgentDbConnection AgentDbConnection::open(const QString &path, Mode mode) {
+AgentDbConnection AgentDbConnection::open(const QString &path, Mode mode, int busyTimeoutMs) {
     sqlite3 *db = nullptr;
     const int flags = (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
                       SQLITE_OPEN_NOMUTEX;
@@ -20,7 +20,7 @@ AgentDbConnection AgentDbConnection::open(const QString &path, Mode mode) {
         sqlite3_close_v2(db);
         throw AgentDbError(message);
     }
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_busy_timeout(db, busyTimeoutMs);
     return AgentDbConnection(db);
 }
 

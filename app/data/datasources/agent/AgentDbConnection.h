@@ -9,17 +9,21 @@ struct sqlite3;
 namespace pelto::data {
 
 // One connection to the agent's event database, which the agent creates and the App only opens.
-// Closed by the destructor. Every call that fails throws AgentDbError. Used on the UI thread.
+// Closed by the destructor. Every call that fails throws AgentDbError. Used by one thread at a
+// time.
 class AgentDbConnection {
 public:
     enum class Mode { ReadOnly, ReadWrite };
 
-    // How long a statement waits for the agent's write lock. The App's statements run on the UI
-    // thread, so the wait stays short; the agent's inserts hold the lock for far less.
+    // How long a statement waits for the agent's write lock. On the UI thread the wait stays
+    // short; the agent's inserts hold the lock for far less. A worker thread can wait longer, so
+    // a busy agent does not cost the start-up copy its turn.
     static constexpr int kBusyTimeoutMs = 250;
+    static constexpr int kWorkerBusyTimeoutMs = 5000;
 
     // Opens an existing file; never creates one.
-    static AgentDbConnection open(const QString &path, Mode mode);
+    static AgentDbConnection open(const QString &path, Mode mode,
+                                  int busyTimeoutMs = kBusyTimeoutMs);
 
     AgentDbConnection() = default;
     AgentDbConnection(AgentDbConnection &&other) noexcept;

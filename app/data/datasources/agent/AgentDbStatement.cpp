@@ -67,4 +67,12 @@ std::optional<QString> AgentDbStatement::columnText(int column) const {
     return QString::fromUtf8(text, size);
 }
 
+std::optional<std::string_view> AgentDbStatement::columnUtf8(int column) const {
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+    if (text == nullptr) {
+        return std::nullopt;
+    }
+    return std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(m_statement, column)));
+}
+
 } // namespace pelto::data

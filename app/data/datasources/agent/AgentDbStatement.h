@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <optional>
+#include <string_view>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -30,6 +31,9 @@ public:
     qint64 columnInt64(int column) const;
     // None for NULL.
     std::optional<QString> columnText(int column) const;
+    // The column's UTF-8 bytes without a conversion, valid until the next step, reset or
+    // column call on this statement; none for NULL.
+    std::optional<std::string_view> columnUtf8(int column) const;
 
 private:
     friend class AgentDbConnection;

@@ -8,6 +8,16 @@ namespace {
 constexpr qsizetype kMarkChunk = 500;
 }
 
+std::optional<qint64> AgentEventRow::rowIdOf(const QString &eventId) {
+    const QLatin1String prefix(kEventIdPrefix);
+    if (!eventId.startsWith(prefix)) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 id = eventId.mid(prefix.size()).toLongLong(&ok);
+    return ok ? std::optional<qint64>(id) : std::nullopt;
+}
+
 std::optional<domain::ActivityEvent> AgentEventRow::toActivityEvent(const QDateTime &now) const {
     using domain::EventType;
     const QString kind = type.value_or(QString());
@@ -25,7 +35,7 @@ std::optional<domain::ActivityEvent> AgentEventRow::toActivityEvent(const QDateT
         return std::nullopt;
     }
     domain::ActivityEvent event;
-    event.id = QStringLiteral("agent_") + QString::number(id);
+    event.id = QLatin1String(kEventIdPrefix) + QString::number(id);
     const QDateTime parsed =
         timestamp ? QDateTime::fromString(*timestamp, Qt::ISODateWithMs) : QDateTime();
     event.timestamp = parsed.isValid() ? parsed : now;
@@ -50,19 +60,31 @@ QList<AgentEventRow> AgentEventRow::readUntaken(AgentDbConnection &db, int limit
     return rows;
 }
 
-void AgentEventRow::markTaken(AgentDbConnection &db, const QList<qint64> &ids) {
+namespace {
+
+void setSynced(AgentDbConnection &db, const QList<qint64> &ids, int synced) {
     for (qsizetype start = 0; start < ids.size(); start += kMarkChunk) {
         const qsizetype count = std::min(kMarkChunk, ids.size() - start);
         QStringList placeholders;
         placeholders.fill(QStringLiteral("?"), count);
         AgentDbStatement update =
-            db.prepare(QStringLiteral("UPDATE events SET synced = 1 WHERE id IN (") +
+            db.prepare(QStringLiteral("UPDATE events SET synced = %1 WHERE id IN (").arg(synced) +
                        placeholders.join(QLatin1Char(',')) + QLatin1Char(')'));
         for (qsizetype i = 0; i < count; ++i) {
             update.bindInt64(static_cast<int>(i + 1), ids.at(start + i));
         }
         update.step();
     }
+}
+
+} // namespace
+
+void AgentEventRow::markTaken(AgentDbConnection &db, const QList<qint64> &ids) {
+    setSynced(db, ids, 1);
+}
+
+void AgentEventRow::markUntaken(AgentDbConnection &db, const QList<qint64> &ids) {
+    setSynced(db, ids, 0);
 }
 
 } // namespace pelto::data

@@ -22,6 +22,11 @@ struct AgentEventRow {
     std::optional<QString> bundleId;
     std::optional<QString> windowTitle;
 
+    // Events of agent rows are named by this and the row id in decimal.
+    static constexpr auto kEventIdPrefix = "agent_";
+    // The row id an event id names, or none for an event not named after an agent row.
+    static std::optional<qint64> rowIdOf(const QString &eventId);
+
     // The event this row stands for, or none for a type the App does not know. A stamp that
     // does not parse gives `now`.
     std::optional<domain::ActivityEvent> toActivityEvent(const QDateTime &now) const;
@@ -30,6 +35,8 @@ struct AgentEventRow {
     static QList<AgentEventRow> readUntaken(AgentDbConnection &db, int limit);
     // Sets synced = 1 on `ids`, at most 500 bound ids per statement.
     static void markTaken(AgentDbConnection &db, const QList<qint64> &ids);
+    // Sets synced = 0 on `ids` again, in the same chunks.
+    static void markUntaken(AgentDbConnection &db, const QList<qint64> &ids);
 };
 
 } // namespace pelto::data
