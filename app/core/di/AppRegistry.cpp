@@ -149,7 +149,7 @@ domain::CalculateFocusScore *AppRegistry::calculateFocusScoreProvider() {
 
 domain::DetectDistraction *AppRegistry::detectDistractionProvider() {
     if (!m_detectDistraction)
-        m_detectDistraction = std::make_unique<domain::DetectDistraction>(m_clock);
+        m_detectDistraction = std::make_unique<domain::DetectDistraction>();
     return m_detectDistraction.get();
 }
 

@@ -125,7 +125,6 @@ struct Harness : SessionHarness {
         , scores(&scoreDao)
         , categoryDao(&database)
         , trackingPlatform(&host)
-        , detect(&clock)
         , repository(&clock) {
         using pelto::channels::kMenubar;
         using pelto::channels::kOverlay;

@@ -208,10 +208,10 @@ void TrackingService::runEventRules(const domain::ActivityEvent &event,
 
     if (hasFocusApps)
         return;
-    const domain::DistractionResult result = m_detectDistraction->call(m_recentEvents);
+    const QDateTime now = m_clock->nowLocal();
+    const domain::DistractionResult result = m_detectDistraction->call(m_recentEvents, now);
     if (!result.isDistracted)
         return;
-    const QDateTime now = m_clock->nowLocal();
     if (cooldownActive(now)) {
         log(QStringLiteral("Ostrel: Nudge suppressed — cooldown active (%1s)")
                 .arg(nudgeCooldownSeconds()));
