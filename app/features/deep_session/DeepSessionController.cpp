@@ -1,10 +1,10 @@
 #include "features/deep_session/DeepSessionController.h"
 
+#include "core/async/DetachedTask.h"
 #include "core/database/daos/DeepSessionDao.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Preferences.h"
 #include "core/services/device/DeviceService.h"
-#include "core/services/offline/DetachedTask.h"
 #include "core/services/offline/OfflineQueue.h"
 #include "core/services/supabase/SupabaseService.h"
 #include "data/datasources/platform/ChannelCall.h"
@@ -81,7 +81,7 @@ void DeepSessionController::dispose() {
     }
 }
 
-void DeepSessionController::publish(DeepSessionState next) {
+void DeepSessionController::publish(domain::DeepSessionState next) {
     if (next == m_state)
         return;
     m_state = std::move(next);
@@ -93,8 +93,12 @@ void DeepSessionController::stopTimers() {
     m_progress.reset();
 }
 
-void DeepSessionController::startSession(int minutes, bool autoSuppress, QStringList focusApps,
-                                         std::optional<QString> intention) {
+void DeepSessionController::startSession(int minutes, bool autoSuppress,
+                                         const QStringList &focusApps,
+                                         const QVariant &intentionValue) {
+    const std::optional<QString> intention = intentionValue.isValid() && !intentionValue.isNull()
+                                                 ? std::optional<QString>(intentionValue.toString())
+                                                 : std::nullopt;
     stopTimers();
     // A running session is finished first, so its row is closed and nothing of it (its cloud id,
     // its intention) carries over into the new one.
@@ -104,7 +108,7 @@ void DeepSessionController::startSession(int minutes, bool autoSuppress, QString
     const QString localId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QDateTime now = m_clock->nowLocal();
 
-    DeepSessionState next;
+    domain::DeepSessionState next;
     next.isActive = true;
     next.startTime = now;
     next.durationSeconds = minutes * 60;
@@ -119,11 +123,11 @@ void DeepSessionController::startSession(int minutes, bool autoSuppress, QString
 
     const QString focusAppsJson = QString::fromUtf8(
         QJsonDocument(QJsonArray::fromStringList(focusApps)).toJson(QJsonDocument::Compact));
-    offline::startDetached(m_dao->insertSession(db::DeepSessionRecordsCompanion::insert(
-                               localId, now, qint64(minutes) * 60, intention, focusAppsJson)),
-                           QStringLiteral("Ostrel: Failed to save deep session"));
-    offline::startDetached(createCloudRecord(localId, minutes * 60, intention, focusApps, now),
-                           QStringLiteral("Ostrel: Failed to create cloud session"));
+    async::startDetached(m_dao->insertSession(db::DeepSessionRecordsCompanion::insert(
+                             localId, now, qint64(minutes) * 60, intention, focusAppsJson)),
+                         QStringLiteral("Ostrel: Failed to save deep session"));
+    async::startDetached(createCloudRecord(localId, minutes * 60, intention, focusApps, now),
+                         QStringLiteral("Ostrel: Failed to create cloud session"));
 
     m_tick = m_clock->createTimer();
     connect(m_tick.get(), &platform::Timer::timeout, this, &DeepSessionController::tick);
@@ -138,7 +142,7 @@ void DeepSessionController::tick() {
         return;
     const int elapsed = m_state.elapsedSeconds + 1;
     if (elapsed < m_state.durationSeconds) {
-        DeepSessionState next = m_state;
+        domain::DeepSessionState next = m_state;
         next.elapsedSeconds = elapsed;
         publish(std::move(next));
         pushMenuBar();
@@ -154,13 +158,13 @@ void DeepSessionController::complete() {
             .arg(m_state.switchCount));
     finishLocalRow(m_state, QStringLiteral("completed"));
     finishCloudRecord(m_state, QStringLiteral("completed"));
-    publish(DeepSessionState{});
+    publish(domain::DeepSessionState{});
     pushMenuBar();
 }
 
 void DeepSessionController::endSession() {
     finishEarly();
-    publish(DeepSessionState{});
+    publish(domain::DeepSessionState{});
     pushMenuBar();
 }
 
@@ -174,8 +178,8 @@ void DeepSessionController::finishEarly() {
     finishCloudRecord(m_state, QStringLiteral("cancelled"));
 }
 
-DeepSessionController::EndValues DeepSessionController::endValues(const DeepSessionState &ended,
-                                                                  const QString &status) {
+DeepSessionController::EndValues
+DeepSessionController::endValues(const domain::DeepSessionState &ended, const QString &status) {
     EndValues values;
     values.status = status;
     // A completed session counts its full planned length, whatever the last tick stored.
@@ -186,7 +190,8 @@ DeepSessionController::EndValues DeepSessionController::endValues(const DeepSess
     return values;
 }
 
-void DeepSessionController::finishLocalRow(const DeepSessionState &ended, const QString &status) {
+void DeepSessionController::finishLocalRow(const domain::DeepSessionState &ended,
+                                           const QString &status) {
     if (!ended.localSessionId)
         return;
     db::DeepSessionRecordsCompanion changes;
@@ -196,14 +201,14 @@ void DeepSessionController::finishLocalRow(const DeepSessionState &ended, const 
     changes.phoneUnlocks = ended.phoneUnlocks;
     changes.urgesTotal = ended.urgesTotal;
     changes.urgesResisted = ended.urgesResisted;
-    offline::startDetached(updateRow(m_dao, *ended.localSessionId, std::move(changes)),
-                           QStringLiteral("Ostrel: Failed to finish deep session"));
+    async::startDetached(updateRow(m_dao, *ended.localSessionId, std::move(changes)),
+                         QStringLiteral("Ostrel: Failed to finish deep session"));
 }
 
 void DeepSessionController::incrementSwitch() {
     if (!m_state.isActive)
         return;
-    DeepSessionState next = m_state;
+    domain::DeepSessionState next = m_state;
     ++next.switchCount;
     publish(std::move(next));
 }
@@ -211,7 +216,7 @@ void DeepSessionController::incrementSwitch() {
 void DeepSessionController::incrementPhoneUnlock() {
     if (!m_state.isActive)
         return;
-    DeepSessionState next = m_state;
+    domain::DeepSessionState next = m_state;
     ++next.phoneUnlocks;
     publish(std::move(next));
 }
@@ -219,7 +224,7 @@ void DeepSessionController::incrementPhoneUnlock() {
 void DeepSessionController::onUrgeDetected() {
     if (!m_state.isActive)
         return;
-    DeepSessionState next = m_state;
+    domain::DeepSessionState next = m_state;
     ++next.urgesTotal;
     publish(std::move(next));
 }
@@ -227,7 +232,7 @@ void DeepSessionController::onUrgeDetected() {
 void DeepSessionController::onUrgeResisted() {
     if (!m_state.isActive)
         return;
-    DeepSessionState next = m_state;
+    domain::DeepSessionState next = m_state;
     ++next.urgesResisted;
     publish(std::move(next));
 }
@@ -240,7 +245,7 @@ void DeepSessionController::pushMenuBar() {
     arguments["remaining"] = duration - elapsed;
     arguments["progress"] = duration < 1 ? 0.0 : double(elapsed) / double(duration);
     // The menu bar is only told; nothing waits for its answer.
-    offline::startDetached(
+    async::startDetached(
         data::ChannelCall::notify(m_menubar, QStringLiteral("updateSessionInMenuBar"),
                                   std::move(arguments),
                                   QStringLiteral("Ostrel: Failed to push session to menu bar: ")),
@@ -278,7 +283,7 @@ void DeepSessionController::toggleTracking() {
             tracking->startTracking();
     } catch (...) {
         log(QStringLiteral("Ostrel: Toggle tracking error: ") +
-            offline::errorText(std::current_exception()));
+            async::errorText(std::current_exception()));
     }
 }
 
@@ -355,8 +360,7 @@ QCoro::Task<void> DeepSessionController::createCloudRecord(QString localId, int 
             ? std::optional<EndValues>(m_endedBeforeCloudId.take(localId))
             : std::nullopt;
     if (failure) {
-        log(QStringLiteral("Ostrel: Failed to create cloud session: ") +
-            offline::errorText(failure));
+        log(QStringLiteral("Ostrel: Failed to create cloud session: ") + async::errorText(failure));
         co_return;
     }
     // Stored for a later replay: this run never learns the row's id, so nothing more is sent.
@@ -389,13 +393,13 @@ DeepSessionController::createOnline(QString localId, QString deviceId, int durat
     *cloudId = id;
     if (!self)
         co_return;
-    offline::startDetached(markRowSynced(m_dao, localId, id),
-                           QStringLiteral("Ostrel: Failed to mark deep session synced"));
+    async::startDetached(markRowSynced(m_dao, localId, id),
+                         QStringLiteral("Ostrel: Failed to mark deep session synced"));
     m_awaitingCloudId.remove(localId);
     // The id belongs to the session that asked for it; an answer that arrives after that session
     // ended never reaches the idle state or a newer session.
     if (m_state.localSessionId == localId) {
-        DeepSessionState next = m_state;
+        domain::DeepSessionState next = m_state;
         next.cloudSessionId = id;
         publish(std::move(next));
     }
@@ -409,9 +413,9 @@ void DeepSessionController::progress() {
     // row after it and leave the completed row one second short.
     if (m_state.elapsedSeconds + 1 >= m_state.durationSeconds)
         return;
-    offline::startDetached(syncProgress(*m_state.cloudSessionId, m_state.elapsedSeconds,
-                                        m_state.switchCount, m_state.phoneUnlocks),
-                           QStringLiteral("Ostrel: Failed to sync session to cloud"));
+    async::startDetached(syncProgress(*m_state.cloudSessionId, m_state.elapsedSeconds,
+                                      m_state.switchCount, m_state.phoneUnlocks),
+                         QStringLiteral("Ostrel: Failed to sync session to cloud"));
 }
 
 QCoro::Task<void> DeepSessionController::syncProgress(QString cloudId, int elapsedSeconds,
@@ -424,11 +428,11 @@ QCoro::Task<void> DeepSessionController::syncProgress(QString cloudId, int elaps
                                 noStatus, ran);
     } catch (...) {
         log(QStringLiteral("Ostrel: Failed to sync session to cloud: ") +
-            offline::errorText(std::current_exception()));
+            async::errorText(std::current_exception()));
     }
 }
 
-void DeepSessionController::finishCloudRecord(const DeepSessionState &ended,
+void DeepSessionController::finishCloudRecord(const domain::DeepSessionState &ended,
                                               const QString &status) {
     if (!ended.cloudSessionId) {
         // Its create is still on its way: the row gets these values once its id arrives.
@@ -436,8 +440,8 @@ void DeepSessionController::finishCloudRecord(const DeepSessionState &ended,
             m_endedBeforeCloudId.insert(*ended.localSessionId, endValues(ended, status));
         return;
     }
-    offline::startDetached(endCloudRecord(*ended.cloudSessionId, endValues(ended, status)),
-                           QStringLiteral("Ostrel: Failed to end cloud session"));
+    async::startDetached(endCloudRecord(*ended.cloudSessionId, endValues(ended, status)),
+                         QStringLiteral("Ostrel: Failed to end cloud session"));
 }
 
 QCoro::Task<void> DeepSessionController::endCloudRecord(QString cloudId, EndValues values) {
@@ -456,7 +460,7 @@ QCoro::Task<void> DeepSessionController::endCloudRecord(QString cloudId, EndValu
                                 values.phoneUnlocks, status, ran);
     } catch (...) {
         log(QStringLiteral("Ostrel: Failed to end cloud session: ") +
-            offline::errorText(std::current_exception()));
+            async::errorText(std::current_exception()));
         co_return;
     }
     // Stored for a later replay: the phone hears nothing until the row itself was updated.
@@ -521,7 +525,7 @@ QCoro::Task<void> DeepSessionController::sendDeviceEvent(QString deviceId, QStri
         event.sessionId = std::move(cloudId);
         co_await m_cloud.supabase->publishDeviceEvent(std::move(event));
     } catch (...) {
-        log(context + QStringLiteral(": ") + offline::errorText(std::current_exception()));
+        log(context + QStringLiteral(": ") + async::errorText(std::current_exception()));
     }
 }
 

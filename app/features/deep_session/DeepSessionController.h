@@ -1,6 +1,7 @@
 #pragma once
 
-#include "features/deep_session/DeepSessionState.h"
+#include "core/services/tracking/TrackedSession.h"
+#include "domain/entities/DeepSessionState.h"
 
 #include <pelto/Host.h>
 
@@ -8,6 +9,8 @@
 #include <QHash>
 #include <QObject>
 #include <QSet>
+#include <QVariant>
+#include <QtQmlIntegration>
 
 #include <nlohmann/json.hpp>
 
@@ -58,8 +61,11 @@ struct DeepSessionCloud {
 // Owns the tick and progress timers and the menu-bar action listener; UI thread; one per run, its
 // state read by the tracking service, the settings sync, the greetings, the frame and the home
 // page.
-class DeepSessionController : public QObject {
+class DeepSessionController : public QObject, public tracking::TrackedSession {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The registry builds the session controller")
+    Q_PROPERTY(pelto::domain::DeepSessionState state READ state NOTIFY stateChanged)
 public:
     static constexpr auto kDefaultMinutes = 25;
     static constexpr auto kLastDurationKey = "last_session_duration";
@@ -74,17 +80,20 @@ public:
                           Cloud cloud = {}, QObject *parent = nullptr);
     ~DeepSessionController() override;
 
-    const DeepSessionState &state() const { return m_state; }
+    const domain::DeepSessionState &state() const override { return m_state; }
 
-    void startSession(int minutes, bool autoSuppress = true, QStringList focusApps = {},
-                      std::optional<QString> intention = std::nullopt);
+    // `intention`: a text, or none as an invalid or null variant (QML's null or a missing
+    // argument); the empty text is a text.
+    Q_INVOKABLE void startSession(int minutes, bool autoSuppress = true,
+                                  const QStringList &focusApps = {},
+                                  const QVariant &intention = {}) override;
     // Ends the running session as cancelled; while idle it only pushes the idle values.
-    void endSession();
+    Q_INVOKABLE void endSession();
 
-    void incrementSwitch();
-    void incrementPhoneUnlock();
-    void onUrgeDetected();
-    void onUrgeResisted();
+    Q_INVOKABLE void incrementSwitch() override;
+    Q_INVOKABLE void incrementPhoneUnlock();
+    Q_INVOKABLE void onUrgeDetected() override;
+    Q_INVOKABLE void onUrgeResisted() override;
 
     // Stops the timers and the menu-bar listener; the controller does nothing afterwards.
     void dispose();
@@ -109,15 +118,15 @@ private:
     // Counts one cloud write for as long as it lives.
     class CloudWrite;
 
-    void publish(DeepSessionState next);
+    void publish(domain::DeepSessionState next);
     void tick();
     void progress();
     void complete();
     // Cancels the timers and finishes the running session's rows as "cancelled".
     void finishEarly();
-    void finishLocalRow(const DeepSessionState &ended, const QString &status);
-    void finishCloudRecord(const DeepSessionState &ended, const QString &status);
-    static EndValues endValues(const DeepSessionState &ended, const QString &status);
+    void finishLocalRow(const domain::DeepSessionState &ended, const QString &status);
+    void finishCloudRecord(const domain::DeepSessionState &ended, const QString &status);
+    static EndValues endValues(const domain::DeepSessionState &ended, const QString &status);
     void stopTimers();
     void pushMenuBar();
     void onMenuBarEvent(const Value &event);
@@ -154,7 +163,7 @@ private:
     std::unique_ptr<platform::Timer> m_tick;
     std::unique_ptr<platform::Timer> m_progress;
     std::optional<HostChannel::ListenerId> m_listener;
-    DeepSessionState m_state;
+    domain::DeepSessionState m_state;
     // Local ids of sessions whose create is on its way and whose cloud id is not known yet.
     QSet<QString> m_awaitingCloudId;
     // Sessions that ended while their create was on its way: the values their own backend row

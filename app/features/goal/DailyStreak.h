@@ -20,6 +20,8 @@ class DailyGoalMinutes;
 // UI thread; read by the greetings.
 class DailyStreak : public DeepSessionListValue {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Values are built by the registry")
     Q_PROPERTY(int value READ value NOTIFY changed)
 public:
     DailyStreak(db::DeepSessionDao *dao, DailyGoalMinutes *goal, platform::Clock *clock,

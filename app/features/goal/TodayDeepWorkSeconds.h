@@ -13,6 +13,8 @@ namespace pelto::goal {
 // read by the home page and the greetings.
 class TodayDeepWorkSeconds : public DeepSessionListValue {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Values are built by the registry")
     Q_PROPERTY(qint64 value READ value NOTIFY changed)
 public:
     explicit TodayDeepWorkSeconds(db::DeepSessionDao *dao, QObject *parent = nullptr);

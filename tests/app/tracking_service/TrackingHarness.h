@@ -181,7 +181,7 @@ struct Harness : SessionHarness {
             .overlayPlatform = overlay.get(),
             .offlineQueue = nullptr,
             .supabase = nullptr,
-            .sessionController = [this] { return &controller; },
+            .session = &controller,
             .classification = {},
             .nudgeCooldownSeconds = {},
         };

@@ -1,11 +1,11 @@
 #include "core/services/offline/OfflineQueue.h"
 
+#include "core/async/DetachedTask.h"
 #include "core/database/AppDatabase.h"
 #include "core/database/PendingSyncOperation.h"
 #include "core/database/PendingSyncOperationsCompanion.h"
 #include "core/platform/Clock.h"
 #include "core/platform/network/ConnectivityMonitor.h"
-#include "core/services/offline/DetachedTask.h"
 #include "core/services/offline/OfflineQueueGateway.h"
 
 #include <QDebug>
@@ -20,6 +20,8 @@ namespace pelto::offline {
 namespace {
 
 using ojson = nlohmann::ordered_json;
+using async::errorText;
+using async::startDetached;
 
 void log(const QString &line) {
     qInfo().noquote() << line;
