@@ -49,7 +49,7 @@ OfflineQueue::~OfflineQueue() {
     stopMonitoring();
 }
 
-QCoro::Task<void> OfflineQueue::execute(nlohmann::ordered_json data, OnlineAction onlineAction,
+QCoro::Task<bool> OfflineQueue::execute(nlohmann::ordered_json data, OnlineAction onlineAction,
                                         QString operation, QString targetTable) {
     QPointer<OfflineQueue> self(this);
     // A monitor that cannot answer must not cost the write: it is stored as if offline.
@@ -62,7 +62,7 @@ QCoro::Task<void> OfflineQueue::execute(nlohmann::ordered_json data, OnlineActio
         checkError = std::current_exception();
     }
     if (!self)
-        co_return;
+        co_return false;
     if (checkError)
         log(QStringLiteral("Ostrel: Connectivity check failed, queuing: ") + errorText(checkError));
 
@@ -74,12 +74,13 @@ QCoro::Task<void> OfflineQueue::execute(nlohmann::ordered_json data, OnlineActio
             actionError = std::current_exception();
         }
         if (!actionError)
-            co_return;
+            co_return true;
         if (!self)
-            co_return;
+            co_return false;
         log(QStringLiteral("Ostrel: Online action failed, queuing: ") + errorText(actionError));
     }
     co_await enqueue(std::move(data), std::move(operation), std::move(targetTable));
+    co_return false;
 }
 
 QCoro::Task<void> OfflineQueue::enqueue(nlohmann::ordered_json data, QString operation,
