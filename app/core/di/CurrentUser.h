@@ -16,7 +16,7 @@ namespace pelto::di {
 
 // The latest auth event of the gateway's auth-state stream: loading until the first one arrives,
 // then data. Owns its subscription; UI thread; watched by CurrentUser.
-class AuthStateValue : public state::AsyncValue {
+class AuthStateValue : public pelto::state::AsyncValue {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Values are built by the registry")

@@ -26,7 +26,7 @@ class CurrentUser;
 // the list again. A change of user closes the old subscription before anything new is fetched,
 // and answers meant for an earlier user are dropped. Owns the realtime channel; UI thread;
 // watched by CrossInstallBanner and the settings device list.
-class LinkedDevices : public state::AsyncValue {
+class LinkedDevices : public pelto::state::AsyncValue {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Values are built by the registry")

@@ -14,7 +14,7 @@ class CurrentUser;
 // signed-in user, again at every change of the user; it is done (data) when the latest run
 // finished. A failure that escapes the body is kept as the error. A run that finishes after a
 // newer one started leaves the status alone. UI thread; the registry owns it.
-class StartupJob : public state::AsyncValue {
+class StartupJob : public pelto::state::AsyncValue {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Values are built by the registry")

@@ -19,7 +19,7 @@ class CurrentUser;
 
 // The signed-in user's profile row, or none when signed out; fetched again at every change of
 // the user. An answer for an earlier user is dropped. UI thread; watched by UserDisplayName.
-class UserProfile : public state::AsyncValue {
+class UserProfile : public pelto::state::AsyncValue {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Values are built by the registry")

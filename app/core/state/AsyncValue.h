@@ -18,7 +18,8 @@ namespace pelto::state {
 // value, a start-up job). Subclasses hold the data itself, publish it as their `value` property
 // and move through the protected setters; every transition announces `changed`, which is also
 // the NOTIFY of the subclass's `value`. UI thread; read by the views and by the values built
-// from it.
+// from it. Subclasses name it fully qualified (pelto::state::AsyncValue): QML's type registration
+// resolves a base class by the name as written, and qmllint then sees the inherited properties.
 class AsyncValue : public QObject {
     Q_OBJECT
     QML_ELEMENT

@@ -20,7 +20,7 @@ class DailyGoalMinutes;
 // The weekly goal adjustment, run once per start of the App by run(). Writes "daily_goal_minutes"
 // and "goal_last_adjusted" and tells the goal value it changed. A future value of nothing: holds
 // only its outcome (loading until the run ends). UI thread; kept alive by start-up.
-class AdaptiveGoalUpdater : public state::AsyncValue {
+class AdaptiveGoalUpdater : public pelto::state::AsyncValue {
     Q_OBJECT
 public:
     static constexpr auto kLastAdjustedKey = "goal_last_adjusted";

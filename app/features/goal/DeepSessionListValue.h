@@ -12,7 +12,7 @@ namespace pelto::goal {
 // A value derived from a live list of deep-work sessions that it owns: loading until the first
 // delivery, rebuilt by recompute() at every delivery, and in error (with the message) when the
 // list reports one. UI thread.
-class DeepSessionListValue : public state::AsyncValue {
+class DeepSessionListValue : public pelto::state::AsyncValue {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Values are built by the registry")

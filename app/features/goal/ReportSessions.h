@@ -14,7 +14,7 @@ namespace pelto::goal {
 
 // The daily report's session list: the newest sessions as maps with their keys in a fixed order,
 // rebuilt at every delivery of the live list it owns. UI thread; read by the daily report.
-class ReportSessions : public DeepSessionListValue {
+class ReportSessions : public pelto::goal::DeepSessionListValue {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Values are built by the registry")

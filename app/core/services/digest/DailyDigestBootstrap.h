@@ -26,7 +26,7 @@ class DigestUploader;
 // today not uploaded yet, completes them from pelto.db and uploads them. A future value of
 // nothing: holds only its outcome (loading until the run ends). The collaborators must outlive
 // it. UI thread; kept alive by start-up.
-class DailyDigestBootstrap : public state::AsyncValue {
+class DailyDigestBootstrap : public pelto::state::AsyncValue {
     Q_OBJECT
 public:
     static constexpr auto kLastRunKey = "digest_last_run";
