@@ -1,12 +1,12 @@
 #include "PeltoApp.h"
 
+#include "core/async/DetachedTask.h"
 #include "core/di/AppRegistry.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Preferences.h"
 #include "core/services/backend/BackendClient.h"
 #include "core/services/backend/BackendConfig.h"
 #include "core/services/notifications/NotificationService.h"
-#include "core/services/offline/DetachedTask.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -42,12 +42,10 @@ public:
             if (client)
                 client->acceptLoginCallback(link);
         });
-        offline::startDetached(initNotifications(),
-                               QStringLiteral("NotificationService init failed"));
-        di::AppRegistryOptions options;
-        options.backendClient = m_client.get();
-        m_registry = std::make_unique<di::AppRegistry>(host, clock, std::move(options));
-        m_registry->overrideSharedPreferences(m_preferences.get());
+        async::startDetached(initNotifications(),
+                             QStringLiteral("NotificationService init failed"));
+        m_registry =
+            std::make_unique<di::AppRegistry>(host, clock, m_preferences.get(), m_client.get());
     }
 
     ~AppRuntime() override {
@@ -64,7 +62,7 @@ private:
             co_await services::NotificationService::instance().init();
         } catch (...) {
             qInfo().noquote() << QStringLiteral("NotificationService init failed: ") +
-                                     offline::errorText(std::current_exception());
+                                     async::errorText(std::current_exception());
         }
     }
 
@@ -91,8 +89,7 @@ extern "C" Q_DECL_EXPORT void pelto_app_start(pelto::Host *host) {
         return;
     }
     pelto::di::AppRegistry *registry = runtime->registry();
-    QQmlEngine::setObjectOwnership(registry, QQmlEngine::CppOwnership);
-    qmlRegisterSingletonInstance("Pelto", 1, 0, "Registry", registry);
+    pelto::di::AppRegistry::setQmlInstance(registry);
 
     pelto::app::prepareEngine(view->engine());
     view->setResizeMode(QQuickView::SizeRootObjectToView);

@@ -1,10 +1,51 @@
-#include <GraphicsDriverPin.h>
-#include <PeltoApp.h>
+#include "DevBackendProcess.h"
+#include "FakeHost.h"
+#include "GraphicsDriverPin.h"
 
+#include "PeltoApp.h"
+#include "core/di/AppRegistry.h"
+#include "core/platform/FakeClock.h"
+#include "core/platform/Preferences.h"
+#include "core/platform/network/FakeConnectivityMonitor.h"
+#include "core/services/backend/AuthClient.h"
+#include "core/services/backend/BackendClient.h"
+#include "core/services/backend/BackendConfig.h"
+#include "features/deep_session/DeepSessionController.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroTask>
+#include <QDeadlineTimer>
+#include <QQmlContext>
 #include <QQmlEngine>
+#include <QTemporaryDir>
+#include <QUuid>
 #include <QtQuickTest>
 
-// Makes the App's module importable in every test case's engine.
+#include <chrono>
+#include <memory>
+
+using namespace pelto;
+
+// Moves the registry's fake clock from a test case (`TestClock.advanceSeconds(30)`), so timers
+// fire without waiting.
+class TestClock : public QObject {
+    Q_OBJECT
+public:
+    explicit TestClock(platform::FakeClock *clock)
+        : m_clock(clock) {}
+
+    Q_INVOKABLE void advanceSeconds(int seconds) {
+        m_clock->advance(std::chrono::seconds(seconds));
+    }
+
+private:
+    platform::FakeClock *m_clock;
+};
+
+// Before any test case runs, builds the App's real registry over a fake host, a fake clock,
+// temporary XDG folders and the real devbackend on a free loopback port, with a freshly signed-up
+// user signed in, and hands it to QML as the `Registry` singleton. Every view test therefore
+// binds to real values. The registry lives until the last test case is done.
 class Setup : public QObject {
     Q_OBJECT
 public:
@@ -12,7 +53,82 @@ public:
     Setup() { pelto::testsupport::pinGraphicsDriver(); }
 
 public slots:
-    void qmlEngineAvailable(QQmlEngine *engine) { pelto::app::prepareEngine(engine); }
+    void applicationAvailable() {
+        // Nothing of the run may touch the real home: the agent's folder and pelto.db go here.
+        for (const char *name :
+             {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+            const QString folder = m_home.filePath(QString::fromLatin1(name));
+            QDir().mkpath(folder);
+            qputenv(name, folder.toUtf8());
+        }
+        m_backend = std::make_unique<DevBackendProcess>(QStringLiteral(PELTO_DEVBACKEND_PATH));
+        if (!m_backend->start())
+            qFatal("The devbackend did not start");
+
+        m_clock = std::make_unique<platform::FakeClock>(QDateTime(QDate(2026, 5, 20), QTime(9, 0)));
+        m_prefs = platform::Preferences::load(m_home.filePath(QStringLiteral("prefs.json")));
+        backend::BackendConfig config = backend::BackendConfig::fromBuild();
+        config.baseUrl = m_backend->baseUrl();
+        m_client = std::make_unique<backend::BackendClient>(config, m_prefs.get(), m_clock.get());
+        m_client->setUp();
+        signUp();
+
+        // The host answers what the App tells the menu bar and the popover.
+        const QString menubar = QString::fromLatin1(channels::kMenubar);
+        m_host.answer(menubar, QStringLiteral("updateSessionInMenuBar"), nullptr);
+        m_host.answer(menubar, QStringLiteral("updatePopover"), nullptr);
+
+        di::AppRegistryOptions options;
+        options.databasePath = m_home.filePath(QStringLiteral("pelto.db"));
+        options.openUrl = [](const QUrl &) {};
+        options.connectivityMonitor = [] {
+            return std::make_unique<platform::FakeConnectivityMonitor>(true);
+        };
+        m_registry = std::make_unique<di::AppRegistry>(&m_host, m_clock.get(), m_prefs.get(),
+                                                       m_client.get(), std::move(options));
+        di::AppRegistry::setQmlInstance(m_registry.get());
+        m_testClock = std::make_unique<TestClock>(m_clock.get());
+    }
+
+    void qmlEngineAvailable(QQmlEngine *engine) {
+        app::prepareEngine(engine);
+        engine->rootContext()->setContextProperty(QStringLiteral("TestClock"), m_testClock.get());
+    }
+
+    void cleanupTestCase() {
+        // Sessions the test cases ended still have their backend writes on the way; they finish
+        // before the registry goes, as they would before the App quits.
+        deep_session::DeepSessionController *sessions = m_registry->deepSessionControllerProvider();
+        QDeadlineTimer deadline(std::chrono::seconds(20));
+        while (sessions->pendingCloudWrites() > 0 && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        // The registry's values hold the client and the store; they go first.
+        di::AppRegistry::setQmlInstance(nullptr);
+        m_registry.reset();
+        m_client.reset();
+        m_backend->stop();
+    }
+
+private:
+    void signUp() {
+        const QString email = QUuid::createUuid().toString(QUuid::WithoutBraces).left(12) +
+                              QStringLiteral("@example.test");
+        nlohmann::ordered_json metadata = nlohmann::ordered_json::object();
+        metadata["display_name"] = "Ana";
+        const auto session = QCoro::waitFor(
+            m_client->auth()->signUp(email, QStringLiteral("correct horse"), metadata));
+        if (!session)
+            qFatal("Signing up the test user failed");
+    }
+
+    QTemporaryDir m_home;
+    std::unique_ptr<DevBackendProcess> m_backend;
+    std::unique_ptr<platform::FakeClock> m_clock;
+    std::unique_ptr<platform::Preferences> m_prefs;
+    std::unique_ptr<backend::BackendClient> m_client;
+    testing::FakeHost m_host;
+    std::unique_ptr<di::AppRegistry> m_registry;
+    std::unique_ptr<TestClock> m_testClock;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(pelto_app, Setup)

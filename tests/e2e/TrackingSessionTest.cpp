@@ -20,7 +20,7 @@
 #include "core/database/daos/DeepSessionDao.h"
 #include "core/database/daos/FocusScoreDao.h"
 #include "core/di/AppRegistry.h"
-#include "core/platform/Clock.h"
+#include "core/platform/FakeClock.h"
 #include "core/platform/network/FakeConnectivityMonitor.h"
 #include "core/platform/process/FallbackServiceManager.h"
 #include "core/platform/process/ProcessCommandRunner.h"
@@ -195,7 +195,6 @@ private slots:
         m_fallback = std::make_unique<platform::FallbackServiceManager>(
             *platform::ProcessCommandRunner::shared(), *platform::Clock::system());
         di::AppRegistryOptions options;
-        options.backendClient = m_client->client.get();
         options.openUrl = [](const QUrl &) {};
         options.connectivityMonitor = [] {
             return std::make_unique<platform::FakeConnectivityMonitor>(true);
@@ -210,8 +209,8 @@ private slots:
             return std::make_unique<data::AgentBridgeService>(deps);
         };
         m_registry =
-            std::make_unique<di::AppRegistry>(&m_host, m_client->clock.get(), std::move(options));
-        m_registry->overrideSharedPreferences(m_client->prefs.get());
+            std::make_unique<di::AppRegistry>(&m_host, m_client->clock.get(), m_client->prefs.get(),
+                                              m_client->client.get(), std::move(options));
 
         // The host's side: the menu bar, the overlay and "activateApp" answer; the frontmost
         // application's name stays unknown.
@@ -266,7 +265,7 @@ private slots:
     // session and by the tracking state.
     void sessionCountsTheAgentsSwitches() {
         sessions()->startSession(kSessionMinutes);
-        const deep_session::DeepSessionState started = sessions()->state();
+        const domain::DeepSessionState started = sessions()->state();
         QVERIFY(started.isActive);
         QCOMPARE(started.durationSeconds, kSessionSeconds);
         QCOMPARE(started.switchCount, 0);
@@ -300,7 +299,7 @@ private slots:
             [this] { return sessions()->state().cloudSessionId.has_value(); }, kBackendWaitMs);
         advanceApp(30s);
         QVERIFY2(created, "the session's backend row was never created");
-        const deep_session::DeepSessionState running = sessions()->state();
+        const domain::DeepSessionState running = sessions()->state();
         QVERIFY(running.isActive);
         QCOMPARE(running.elapsedSeconds, 30);
 
@@ -322,7 +321,7 @@ private slots:
     // At the planned length the session completes: idle state, the log line, the local row.
     void sessionCompletes() {
         advanceApp(std::chrono::seconds(kSessionSeconds) - m_advanced);
-        QCOMPARE(sessions()->state(), deep_session::DeepSessionState());
+        QCOMPARE(sessions()->state(), domain::DeepSessionState());
         QVERIFY2(m_log->lines(QStringLiteral("Ostrel: Session complete! "))
                      .contains(QStringLiteral("Ostrel: Session complete! %1s, %2 switches")
                                    .arg(kSessionSeconds)

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "core/di/SettableBool.h"
-#include "core/di/SettableValue.h"
+#include "core/state/SettableBool.h"
+#include "core/state/SettableDouble.h"
+#include "core/state/SettableText.h"
 
 #include <pelto/Host.h>
 
@@ -9,8 +10,12 @@
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
+#include <QtQmlIntegration>
 
 #include <functional>
+
+class QJSEngine;
+class QQmlEngine;
 #include <memory>
 #include <optional>
 
@@ -81,13 +86,11 @@ class StartupJob;
 class UserDisplayName;
 class UserProfile;
 
-// What the registry builds its values over, besides the host and the clock. Everything has
-// a working default except the backend client, which start-up sets up first.
+// What the registry builds its values over, besides the host, the clock, the preferences store
+// and the backend client. Everything has a working default.
 struct AppRegistryOptions {
     // Empty: the default pelto.db.
     QString databasePath = {};
-    // Needed by every value that reaches the backend; reading one without it throws.
-    backend::BackendClient *backendClient = nullptr;
     // Opens sign-in pages in the browser. Default: the desktop's URL handler.
     std::function<void(const QUrl &)> openUrl = {};
     // Default: ConnectivityMonitor::createSystem().
@@ -98,33 +101,67 @@ struct AppRegistryOptions {
 
 // The App's shared objects, one lazily built member per provider, named after it: built at the
 // first read and kept for the run. Derived values are QObjects with a change signal, so a
-// watcher follows them. The preferences store comes from start-up through
-// overrideSharedPreferences(). Owns everything it builds; UI thread. QML reaches it as the
-// singleton `Registry` of the Pelto module.
+// watcher follows them. Everything a value can need from start-up (the preferences store, the
+// backend client) is given to the constructor, so no read, from QML or C++, can fail for want
+// of it. Owns everything it builds; UI thread. QML reaches it as the singleton `Registry` of the
+// Pelto module, whose properties are the providers the views read.
 class AppRegistry : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QObject *currentUser READ currentUserObject CONSTANT)
-    Q_PROPERTY(QObject *userDisplayName READ userDisplayNameObject CONSTANT)
-    Q_PROPERTY(QObject *shouldShowCrossInstallBanner READ crossInstallBannerObject CONSTANT)
-    Q_PROPERTY(QObject *sidebarCollapsed READ sidebarCollapsedObject CONSTANT)
-    Q_PROPERTY(QObject *selectedWallpaper READ selectedWallpaperObject CONSTANT)
-    Q_PROPERTY(QObject *videoBgEnabled READ videoBgEnabledObject CONSTANT)
-    Q_PROPERTY(QObject *videoBgOverlayDark READ videoBgOverlayDarkObject CONSTANT)
-    Q_PROPERTY(QObject *videoBgOverlayLight READ videoBgOverlayLightObject CONSTANT)
+    QML_NAMED_ELEMENT(Registry)
+    QML_SINGLETON
+    Q_MOC_INCLUDE("core/di/CurrentUser.h")
+    Q_MOC_INCLUDE("core/di/LinkedDevices.h")
+    Q_MOC_INCLUDE("core/di/UserDisplayName.h")
+    Q_MOC_INCLUDE("core/di/UserProfile.h")
+    Q_MOC_INCLUDE("core/services/tracking/TrackingService.h")
+    Q_MOC_INCLUDE("features/deep_session/DeepSessionController.h")
+    Q_MOC_INCLUDE("features/goal/DailyGoalMinutes.h")
+    Q_MOC_INCLUDE("features/goal/DailyStreak.h")
+    Q_MOC_INCLUDE("features/goal/ReportSessions.h")
+    Q_MOC_INCLUDE("features/goal/TodayDeepWorkSeconds.h")
+    Q_PROPERTY(pelto::di::CurrentUser *currentUser READ currentUserProvider CONSTANT)
+    Q_PROPERTY(pelto::di::UserProfile *userProfile READ userProfileProvider CONSTANT)
+    Q_PROPERTY(pelto::di::UserDisplayName *userDisplayName READ userDisplayNameProvider CONSTANT)
+    Q_PROPERTY(pelto::di::LinkedDevices *linkedDevices READ linkedDevicesProvider CONSTANT)
+    Q_PROPERTY(pelto::di::CrossInstallBanner *shouldShowCrossInstallBanner READ
+                   shouldShowCrossInstallBannerProvider CONSTANT)
+    Q_PROPERTY(pelto::state::SettableBool *sidebarCollapsed READ sidebarCollapsedProvider CONSTANT)
+    Q_PROPERTY(
+        pelto::state::SettableText *selectedWallpaper READ selectedWallpaperProvider CONSTANT)
+    Q_PROPERTY(pelto::state::SettableBool *videoBgEnabled READ videoBgEnabledProvider CONSTANT)
+    Q_PROPERTY(
+        pelto::state::SettableDouble *videoBgOverlayDark READ videoBgOverlayDarkProvider CONSTANT)
+    Q_PROPERTY(
+        pelto::state::SettableDouble *videoBgOverlayLight READ videoBgOverlayLightProvider CONSTANT)
     Q_PROPERTY(QString appVersion READ appVersionProvider CONSTANT)
-    Q_PROPERTY(QObject *trackingService READ trackingServiceObject CONSTANT)
-    Q_PROPERTY(QObject *deepSessionController READ deepSessionControllerObject CONSTANT)
+    Q_PROPERTY(
+        pelto::goal::DailyGoalMinutes *dailyGoalMinutes READ dailyGoalMinutesProvider CONSTANT)
+    Q_PROPERTY(pelto::goal::DailyStreak *dailyStreak READ dailyStreakProvider CONSTANT)
+    Q_PROPERTY(pelto::goal::TodayDeepWorkSeconds *todayDeepWorkSeconds READ
+                   todayDeepWorkSecondsProvider CONSTANT)
+    Q_PROPERTY(pelto::goal::ReportSessions *reportSessions READ reportSessionsProvider CONSTANT)
+    Q_PROPERTY(
+        pelto::tracking::TrackingService *trackingService READ trackingServiceProvider CONSTANT)
+    Q_PROPERTY(pelto::deep_session::DeepSessionController *deepSessionController READ
+                   deepSessionControllerProvider CONSTANT)
 public:
     using Options = AppRegistryOptions;
 
-    // `host` and `clock` must outlive the registry, and so must the backend client.
-    AppRegistry(Host *host, platform::Clock *clock, Options options = {},
+    // Every pointer must outlive the registry. Throws std::logic_error("Override
+    // sharedPreferencesProvider in main") without a preferences store, and std::invalid_argument
+    // without a backend client.
+    AppRegistry(Host *host, platform::Clock *clock, platform::Preferences *preferences,
+                backend::BackendClient *backendClient, Options options = {},
                 QObject *parent = nullptr);
     ~AppRegistry() override;
 
-    void overrideSharedPreferences(platform::Preferences *preferences);
-    // Throws std::logic_error("Override sharedPreferencesProvider in main") before the override.
-    platform::Preferences *sharedPreferencesProvider();
+    // The QML singleton's factory: hands out the registry given to setQmlInstance(), owned by
+    // C++; null (and a QML error at the first read) before that.
+    static AppRegistry *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
+    // Called by start-up (and the QML test set-up) before any QML file reads `Registry`.
+    static void setQmlInstance(AppRegistry *registry);
+
+    platform::Preferences *sharedPreferencesProvider() const { return m_preferences; }
 
     db::AppDatabase *databaseProvider();
     db::ActivityDao *activityDaoProvider();
@@ -142,11 +179,6 @@ public:
     services::AppIndexService *appIndexServiceProvider();
 
     services::DeviceService *deviceServiceProvider();
-
-    SettableBool *sidebarCollapsedProvider();
-    // Building it installs the handler of the sidebar channel: "toggle" flips
-    // sidebarCollapsedProvider; other methods are ignored.
-    void nativeSidebarChannelProvider();
 
     goal::DailyGoalMinutes *dailyGoalMinutesProvider();
     goal::DailyStreak *dailyStreakProvider();
@@ -197,11 +229,15 @@ public:
 
     // --- Frame settings --------------------------------------------------------------------------
 
+    state::SettableBool *sidebarCollapsedProvider();
+    // Building it installs the handler of the sidebar channel: "toggle" flips
+    // sidebarCollapsedProvider; other methods are ignored.
+    void nativeSidebarChannelProvider();
     QString appVersionProvider() const;
-    SettableText *selectedWallpaperProvider();
-    SettableBool *videoBgEnabledProvider();
-    SettableDouble *videoBgOverlayDarkProvider();
-    SettableDouble *videoBgOverlayLightProvider();
+    state::SettableText *selectedWallpaperProvider();
+    state::SettableBool *videoBgEnabledProvider();
+    state::SettableDouble *videoBgOverlayDarkProvider();
+    state::SettableDouble *videoBgOverlayLightProvider();
 
     // Builds the jobs that start-up keeps alive for the run: device registration, the sidebar
     // channel, classification, the agent bootstrap, the daily digest and the weekly goal check.
@@ -209,27 +245,16 @@ public:
 
 private:
     QCoro::Task<HostReply> onSidebarCall(QString method, Value arguments);
-    backend::BackendClient *backendClient() const;
     QCoro::Task<void> registerDevice();
     QCoro::Task<void> initializeClassification();
     QCoro::Task<void> bootstrapAgent();
     QCoro::Task<std::optional<QString>> classificationAccessToken();
 
-    QObject *trackingServiceObject();
-    QObject *deepSessionControllerObject();
-    QObject *currentUserObject();
-    QObject *userDisplayNameObject();
-    QObject *crossInstallBannerObject();
-    QObject *sidebarCollapsedObject();
-    QObject *selectedWallpaperObject();
-    QObject *videoBgEnabledObject();
-    QObject *videoBgOverlayDarkObject();
-    QObject *videoBgOverlayLightObject();
-
     Host *m_host;
     QPointer<platform::Clock> m_clock;
+    platform::Preferences *m_preferences;
+    backend::BackendClient *m_backendClient;
     Options m_options;
-    QPointer<platform::Preferences> m_preferences;
 
     std::unique_ptr<db::AppDatabase> m_database;
     std::unique_ptr<db::ActivityDao> m_activityDao;
@@ -244,7 +269,7 @@ private:
     std::unique_ptr<data::OverlayPlatform> m_overlayPlatform;
     std::unique_ptr<services::AppIndexService> m_appIndexService;
     std::unique_ptr<services::DeviceService> m_deviceService;
-    std::unique_ptr<SettableBool> m_sidebarCollapsed;
+    std::unique_ptr<state::SettableBool> m_sidebarCollapsed;
     bool m_sidebarChannelInstalled = false;
     std::unique_ptr<goal::DailyGoalMinutes> m_dailyGoalMinutes;
     std::unique_ptr<goal::DailyStreak> m_dailyStreak;
@@ -278,10 +303,10 @@ private:
     std::unique_ptr<tracking::TrackingService> m_trackingService;
     std::unique_ptr<services::GreetingService> m_greetingService;
 
-    std::unique_ptr<SettableText> m_selectedWallpaper;
-    std::unique_ptr<SettableBool> m_videoBgEnabled;
-    std::unique_ptr<SettableDouble> m_videoBgOverlayDark;
-    std::unique_ptr<SettableDouble> m_videoBgOverlayLight;
+    std::unique_ptr<state::SettableText> m_selectedWallpaper;
+    std::unique_ptr<state::SettableBool> m_videoBgEnabled;
+    std::unique_ptr<state::SettableDouble> m_videoBgOverlayDark;
+    std::unique_ptr<state::SettableDouble> m_videoBgOverlayLight;
 };
 
 } // namespace pelto::di

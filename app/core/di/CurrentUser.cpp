@@ -5,7 +5,7 @@
 namespace pelto::di {
 
 AuthStateValue::AuthStateValue(supabase::SupabaseService *supabase, QObject *parent)
-    : AsyncValue(parent) {
+    : state::AsyncValue(parent) {
     // The gateway replays its latest event at once, so a value built after start-up still sees
     // the restored session.
     m_subscription = supabase->authStateChanges(this, [this](const backend::AuthEvent &event) {
@@ -21,7 +21,7 @@ AuthStateValue::~AuthStateValue() {
 CurrentUser::CurrentUser(AuthStateValue *authState, QObject *parent)
     : QObject(parent)
     , m_authState(authState) {
-    connect(authState, &AsyncValue::changed, this, &CurrentUser::recompute);
+    connect(authState, &state::AsyncValue::changed, this, &CurrentUser::recompute);
     recompute();
 }
 

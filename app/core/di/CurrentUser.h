@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/di/AsyncValue.h"
 #include "core/services/backend/AuthEvent.h"
 #include "core/services/backend/AuthUser.h"
+#include "core/state/AsyncValue.h"
 
 #include <QMetaObject>
 
@@ -16,8 +16,10 @@ namespace pelto::di {
 
 // The latest auth event of the gateway's auth-state stream: loading until the first one arrives,
 // then data. Owns its subscription; UI thread; watched by CurrentUser.
-class AuthStateValue : public AsyncValue {
+class AuthStateValue : public pelto::state::AsyncValue {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Values are built by the registry")
 public:
     explicit AuthStateValue(supabase::SupabaseService *supabase, QObject *parent = nullptr);
     ~AuthStateValue() override;
@@ -35,6 +37,8 @@ private:
 // profile, display name, linked devices and the start-up jobs that depend on the user.
 class CurrentUser : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Values are built by the registry")
     Q_PROPERTY(bool signedIn READ isSignedIn NOTIFY changed)
     Q_PROPERTY(QString id READ id NOTIFY changed)
     Q_PROPERTY(QString email READ email NOTIFY changed)

@@ -1,9 +1,10 @@
 #include "core/di/LinkedDevices.h"
 
+#include "core/async/DetachedTask.h"
 #include "core/di/CurrentUser.h"
 #include "core/services/backend/RealtimeChannel.h"
-#include "core/services/offline/DetachedTask.h"
 #include "core/services/supabase/SupabaseService.h"
+#include "core/state/JsonVariant.h"
 
 #include <QPointer>
 
@@ -11,7 +12,7 @@ namespace pelto::di {
 
 LinkedDevices::LinkedDevices(CurrentUser *user, supabase::SupabaseService *supabase,
                              QObject *parent)
-    : AsyncValue(parent)
+    : state::AsyncValue(parent)
     , m_user(user)
     , m_supabase(supabase) {
     connect(user, &CurrentUser::changed, this, &LinkedDevices::rebuild);
@@ -35,13 +36,14 @@ void LinkedDevices::rebuild() {
     const quint64 generation = nextGeneration();
     closeChannel();
     m_devices.clear();
+    m_value.clear();
     if (!m_user->isSignedIn()) {
         setData();
         return;
     }
     setLoading();
-    offline::startDetached(load(generation, true),
-                           QStringLiteral("Ostrel: Failed to load linked devices"));
+    async::startDetached(load(generation, true),
+                         QStringLiteral("Ostrel: Failed to load linked devices"));
 }
 
 QCoro::Task<void> LinkedDevices::load(quint64 generation, bool subscribeAfter) {
@@ -49,6 +51,7 @@ QCoro::Task<void> LinkedDevices::load(quint64 generation, bool subscribeAfter) {
     if (!devices)
         co_return;
     m_devices = std::move(*devices);
+    m_value = state::toVariantList(m_devices);
     setData();
     if (subscribeAfter)
         subscribe(generation);
@@ -59,15 +62,15 @@ void LinkedDevices::subscribe(quint64 generation) {
     m_channel = m_supabase->subscribeToLinkedDevices([self, generation](const auto &) {
         if (!self || !self->isCurrent(generation))
             return;
-        offline::startDetached(self->load(generation, false),
-                               QStringLiteral("Ostrel: Failed to load linked devices"));
+        async::startDetached(self->load(generation, false),
+                             QStringLiteral("Ostrel: Failed to load linked devices"));
     });
 }
 
 CrossInstallBanner::CrossInstallBanner(LinkedDevices *devices, QObject *parent)
     : QObject(parent)
     , m_devices(devices) {
-    connect(devices, &AsyncValue::changed, this, &CrossInstallBanner::recompute);
+    connect(devices, &state::AsyncValue::changed, this, &CrossInstallBanner::recompute);
     recompute();
 }
 

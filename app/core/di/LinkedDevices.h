@@ -1,8 +1,9 @@
 #pragma once
 
-#include "core/di/AsyncValue.h"
+#include "core/state/AsyncValue.h"
 
 #include <QCoro/QCoroTask>
+#include <QVariantList>
 
 #include <nlohmann/json.hpp>
 
@@ -25,8 +26,11 @@ class CurrentUser;
 // the list again. A change of user closes the old subscription before anything new is fetched,
 // and answers meant for an earlier user are dropped. Owns the realtime channel; UI thread;
 // watched by CrossInstallBanner and the settings device list.
-class LinkedDevices : public AsyncValue {
+class LinkedDevices : public pelto::state::AsyncValue {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Values are built by the registry")
+    Q_PROPERTY(QVariantList value READ value NOTIFY changed)
 public:
     using Device = nlohmann::ordered_json;
 
@@ -35,6 +39,8 @@ public:
     ~LinkedDevices() override;
 
     const std::vector<Device> &devices() const { return m_devices; }
+    // The device maps for QML.
+    QVariantList value() const { return m_value; }
     // The open realtime subscription, or nullptr while signed out or before the first list.
     backend::RealtimeChannel *realtimeChannel() const { return m_channel.get(); }
 
@@ -48,6 +54,7 @@ private:
     supabase::SupabaseService *m_supabase;
     std::unique_ptr<backend::RealtimeChannel> m_channel;
     std::vector<Device> m_devices;
+    QVariantList m_value;
 };
 
 // Whether to suggest installing the phone app: true when the linked devices are known and none
@@ -55,6 +62,8 @@ private:
 // page.
 class CrossInstallBanner : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Values are built by the registry")
     Q_PROPERTY(bool value READ value NOTIFY changed)
 public:
     explicit CrossInstallBanner(LinkedDevices *devices, QObject *parent = nullptr);

@@ -1,14 +1,14 @@
 #include "core/di/StartupJob.h"
 
+#include "core/async/DetachedTask.h"
 #include "core/di/CurrentUser.h"
-#include "core/services/offline/DetachedTask.h"
 
 #include <QPointer>
 
 namespace pelto::di {
 
 StartupJob::StartupJob(CurrentUser *user, Body body, QObject *parent)
-    : AsyncValue(parent)
+    : state::AsyncValue(parent)
     , m_body(std::move(body)) {
     if (user)
         connect(user, &CurrentUser::changed, this, &StartupJob::rerun);
@@ -18,7 +18,7 @@ StartupJob::StartupJob(CurrentUser *user, Body body, QObject *parent)
 void StartupJob::rerun() {
     const quint64 generation = nextGeneration();
     setLoading();
-    offline::startDetached(run(generation), QStringLiteral("Ostrel: Start-up job failed"));
+    async::startDetached(run(generation), QStringLiteral("Ostrel: Start-up job failed"));
 }
 
 QCoro::Task<void> StartupJob::run(quint64 generation) {
@@ -27,7 +27,7 @@ QCoro::Task<void> StartupJob::run(quint64 generation) {
     try {
         co_await m_body();
     } catch (...) {
-        failure = offline::errorText(std::current_exception());
+        failure = async::errorText(std::current_exception());
     }
     if (!self)
         co_return;

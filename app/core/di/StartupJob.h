@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/di/AsyncValue.h"
+#include "core/state/AsyncValue.h"
 
 #include <QCoro/QCoroTask>
 
@@ -14,8 +14,10 @@ class CurrentUser;
 // signed-in user, again at every change of the user; it is done (data) when the latest run
 // finished. A failure that escapes the body is kept as the error. A run that finishes after a
 // newer one started leaves the status alone. UI thread; the registry owns it.
-class StartupJob : public AsyncValue {
+class StartupJob : public pelto::state::AsyncValue {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Values are built by the registry")
 public:
     // Must return the task of a member coroutine, never be a capturing-lambda coroutine itself.
     using Body = std::function<QCoro::Task<void>()>;

@@ -13,7 +13,7 @@ UserDisplayName::UserDisplayName(platform::Preferences *preferences, UserProfile
     , m_preferences(preferences)
     , m_profile(profile)
     , m_user(user) {
-    connect(profile, &AsyncValue::changed, this, &UserDisplayName::recompute);
+    connect(profile, &state::AsyncValue::changed, this, &UserDisplayName::recompute);
     connect(user, &CurrentUser::changed, this, &UserDisplayName::recompute);
     connect(preferences, &platform::Preferences::changed, this, [this](const QString &key) {
         if (key == QLatin1String(kUserNameKey))

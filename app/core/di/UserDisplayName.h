@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QtQmlIntegration>
 
 namespace pelto::platform {
 class Preferences;
@@ -18,6 +19,8 @@ class UserProfile;
 // any of them changes. UI thread; read by the header and the settings page.
 class UserDisplayName : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Values are built by the registry")
     Q_PROPERTY(QString value READ value NOTIFY changed)
 public:
     static constexpr auto kUserNameKey = "user_name";

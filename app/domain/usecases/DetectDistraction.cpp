@@ -1,7 +1,5 @@
 #include "domain/usecases/DetectDistraction.h"
 
-#include "core/platform/Clock.h"
-
 namespace pelto::domain {
 
 namespace {
@@ -10,22 +8,20 @@ bool focused(AppCategory c) {
 }
 } // namespace
 
-DetectDistraction::DetectDistraction(platform::Clock *clock)
-    : m_clock(clock) {}
-
-DistractionResult DetectDistraction::call(const QList<ActivityEvent> &events) const {
+DistractionResult DetectDistraction::call(const QList<ActivityEvent> &events,
+                                          const QDateTime &now) const {
     if (events.isEmpty())
         return DistractionResult::none();
     DistractionResult result;
-    if (rapidSwitching(events))
+    if (rapidSwitching(events, now))
         result.reasons << DistractionReason::rapidSwitching;
-    if (microSessions(events))
+    if (microSessions(events, now))
         result.reasons << DistractionReason::microSessions;
-    if (socialBounce(events))
+    if (socialBounce(events, now))
         result.reasons << DistractionReason::socialBounce;
-    if (privateSpike(events))
+    if (privateSpike(events, now))
         result.reasons << DistractionReason::privateSpike;
-    if (lateNightDrift(events))
+    if (lateNightDrift(events, now))
         result.reasons << DistractionReason::lateNightDrift;
     result.isDistracted = !result.reasons.isEmpty();
     result.severity = result.reasons.size() >= 3   ? DistractionSeverity::hard
@@ -34,8 +30,9 @@ DistractionResult DetectDistraction::call(const QList<ActivityEvent> &events) co
     return result;
 }
 
-bool DetectDistraction::rapidSwitching(const QList<ActivityEvent> &events) const {
-    const QDateTime since = m_clock->nowLocal().addSecs(-kRapidSwitchWindowSeconds);
+bool DetectDistraction::rapidSwitching(const QList<ActivityEvent> &events,
+                                       const QDateTime &now) {
+    const QDateTime since = now.addSecs(-kRapidSwitchWindowSeconds);
     int switches = 0;
     for (const ActivityEvent &e : events) {
         if (e.type == EventType::appSwitch && e.timestamp > since)
@@ -44,8 +41,9 @@ bool DetectDistraction::rapidSwitching(const QList<ActivityEvent> &events) const
     return switches > kRapidSwitchMoreThan;
 }
 
-bool DetectDistraction::microSessions(const QList<ActivityEvent> &events) const {
-    const QDateTime since = m_clock->nowLocal().addSecs(-kMicroSessionWindowSeconds);
+bool DetectDistraction::microSessions(const QList<ActivityEvent> &events,
+                                       const QDateTime &now) {
+    const QDateTime since = now.addSecs(-kMicroSessionWindowSeconds);
     int shortOnes = 0;
     for (const ActivityEvent &e : events) {
         if (e.timestamp > since && e.durationSeconds &&
@@ -55,8 +53,9 @@ bool DetectDistraction::microSessions(const QList<ActivityEvent> &events) const 
     return shortOnes >= kMicroSessionsAtLeast;
 }
 
-bool DetectDistraction::socialBounce(const QList<ActivityEvent> &events) const {
-    const QDateTime since = m_clock->nowLocal().addSecs(-kSocialBounceWindowSeconds);
+bool DetectDistraction::socialBounce(const QList<ActivityEvent> &events,
+                                       const QDateTime &now) {
+    const QDateTime since = now.addSecs(-kSocialBounceWindowSeconds);
     QList<AppCategory> recent;
     for (const ActivityEvent &e : events) {
         if (e.timestamp > since)
@@ -69,8 +68,9 @@ bool DetectDistraction::socialBounce(const QList<ActivityEvent> &events) const {
     return false;
 }
 
-bool DetectDistraction::privateSpike(const QList<ActivityEvent> &events) const {
-    const QDateTime since = m_clock->nowLocal().addSecs(-kPrivateWindowSeconds);
+bool DetectDistraction::privateSpike(const QList<ActivityEvent> &events,
+                                       const QDateTime &now) {
+    const QDateTime since = now.addSecs(-kPrivateWindowSeconds);
     int count = 0;
     for (const ActivityEvent &e : events) {
         if (e.timestamp > since && e.isPrivate)
@@ -79,8 +79,8 @@ bool DetectDistraction::privateSpike(const QList<ActivityEvent> &events) const {
     return count >= kPrivateEventsAtLeast;
 }
 
-bool DetectDistraction::lateNightDrift(const QList<ActivityEvent> &events) const {
-    const QDateTime now = m_clock->nowLocal();
+bool DetectDistraction::lateNightDrift(const QList<ActivityEvent> &events,
+                                       const QDateTime &now) {
     if (now.time().hour() > kLateNightLastHour)
         return false;
     const QDateTime since = now.addSecs(-kLateNightWindowSeconds);

@@ -3,21 +3,17 @@
 #include "domain/entities/ActivityEvent.h"
 #include "domain/entities/DistractionResult.h"
 
+#include <QDateTime>
 #include <QList>
-
-namespace pelto::platform {
-class Clock;
-}
 
 namespace pelto::domain {
 
-// Looks at the recent activity events (oldest first) for signs of distraction. Holds only the
-// clock it reads "now" from, once per check; UI thread.
+// Looks at the recent activity events (oldest first) for signs of distraction, as seen at `now`
+// (local time): every window and the late-night hour are measured from that one moment, so the
+// five checks agree on it. Stateless.
 class DetectDistraction {
 public:
-    explicit DetectDistraction(platform::Clock *clock);
-
-    DistractionResult call(const QList<ActivityEvent> &events) const;
+    DistractionResult call(const QList<ActivityEvent> &events, const QDateTime &now) const;
 
     // Thresholds of the duration-based checks. Events as the agent produces them carry no
     // duration and are never private, so these checks stay silent for them.
@@ -34,13 +30,11 @@ public:
     static constexpr int kLateNightDriftAtLeastSeconds = 900;
 
 private:
-    bool rapidSwitching(const QList<ActivityEvent> &events) const;
-    bool microSessions(const QList<ActivityEvent> &events) const;
-    bool socialBounce(const QList<ActivityEvent> &events) const;
-    bool privateSpike(const QList<ActivityEvent> &events) const;
-    bool lateNightDrift(const QList<ActivityEvent> &events) const;
-
-    platform::Clock *m_clock;
+    static bool rapidSwitching(const QList<ActivityEvent> &events, const QDateTime &now);
+    static bool microSessions(const QList<ActivityEvent> &events, const QDateTime &now);
+    static bool socialBounce(const QList<ActivityEvent> &events, const QDateTime &now);
+    static bool privateSpike(const QList<ActivityEvent> &events, const QDateTime &now);
+    static bool lateNightDrift(const QList<ActivityEvent> &events, const QDateTime &now);
 };
 
 } // namespace pelto::domain

@@ -1,12 +1,9 @@
 #include "features/deep_session/DeepSessionController.h"
 
+#include "core/async/DetachedTask.h"
 #include "core/database/daos/DeepSessionDao.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Preferences.h"
-#include "core/services/device/DeviceService.h"
-#include "core/services/offline/DetachedTask.h"
-#include "core/services/offline/OfflineQueue.h"
-#include "core/services/supabase/SupabaseService.h"
 #include "data/datasources/platform/ChannelCall.h"
 #include "features/deep_session/TrackingToggle.h"
 
@@ -17,14 +14,12 @@
 #include <QUuid>
 
 #include <exception>
-#include <stdexcept>
 
 namespace pelto::deep_session {
 
 namespace {
 
 using namespace std::chrono_literals;
-using ojson = nlohmann::ordered_json;
 
 void log(const QString &line) {
     qInfo().noquote() << line;
@@ -41,17 +36,6 @@ QCoro::Task<void> markRowSynced(db::DeepSessionDao *dao, QString localId, QStrin
     Q_UNUSED(changed);
 }
 
-// The online action of a write whose controller went away before the queue ran it: failing
-// makes the queue store the write, so it still reaches the backend at a later replay.
-QCoro::Task<void> controllerGone() {
-    throw std::runtime_error("the session controller is gone");
-    co_return;
-}
-
-ojson textOrNull(const std::optional<QString> &text) {
-    return text ? ojson(text->toStdString()) : ojson(nullptr);
-}
-
 } // namespace
 
 DeepSessionController::DeepSessionController(platform::Clock *clock, db::DeepSessionDao *dao,
@@ -64,7 +48,11 @@ DeepSessionController::DeepSessionController(platform::Clock *clock, db::DeepSes
     , m_menubarEvents(host->channel(QString::fromLatin1(channels::kMenubarEvents)))
     , m_preferences(preferences)
     , m_tracking(std::move(tracking))
-    , m_cloud(cloud) {
+    , m_mirror(cloud) {
+    connect(&m_mirror, &DeepSessionCloudMirror::cloudIdAssigned, this,
+            &DeepSessionController::onCloudIdAssigned);
+    connect(&m_mirror, &DeepSessionCloudMirror::settled, this,
+            &DeepSessionController::cloudWritesSettled);
     m_listener =
         m_menubarEvents->addEventListener([this](const Value &event) { onMenuBarEvent(event); });
 }
@@ -81,7 +69,7 @@ void DeepSessionController::dispose() {
     }
 }
 
-void DeepSessionController::publish(DeepSessionState next) {
+void DeepSessionController::publish(domain::DeepSessionState next) {
     if (next == m_state)
         return;
     m_state = std::move(next);
@@ -93,8 +81,12 @@ void DeepSessionController::stopTimers() {
     m_progress.reset();
 }
 
-void DeepSessionController::startSession(int minutes, bool autoSuppress, QStringList focusApps,
-                                         std::optional<QString> intention) {
+void DeepSessionController::startSession(int minutes, bool autoSuppress,
+                                         const QStringList &focusApps,
+                                         const QVariant &intentionValue) {
+    const std::optional<QString> intention = intentionValue.isValid() && !intentionValue.isNull()
+                                                 ? std::optional<QString>(intentionValue.toString())
+                                                 : std::nullopt;
     stopTimers();
     // A running session is finished first, so its row is closed and nothing of it (its cloud id,
     // its intention) carries over into the new one.
@@ -104,7 +96,7 @@ void DeepSessionController::startSession(int minutes, bool autoSuppress, QString
     const QString localId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QDateTime now = m_clock->nowLocal();
 
-    DeepSessionState next;
+    domain::DeepSessionState next;
     next.isActive = true;
     next.startTime = now;
     next.durationSeconds = minutes * 60;
@@ -119,11 +111,10 @@ void DeepSessionController::startSession(int minutes, bool autoSuppress, QString
 
     const QString focusAppsJson = QString::fromUtf8(
         QJsonDocument(QJsonArray::fromStringList(focusApps)).toJson(QJsonDocument::Compact));
-    offline::startDetached(m_dao->insertSession(db::DeepSessionRecordsCompanion::insert(
-                               localId, now, qint64(minutes) * 60, intention, focusAppsJson)),
-                           QStringLiteral("Ostrel: Failed to save deep session"));
-    offline::startDetached(createCloudRecord(localId, minutes * 60, intention, focusApps, now),
-                           QStringLiteral("Ostrel: Failed to create cloud session"));
+    async::startDetached(m_dao->insertSession(db::DeepSessionRecordsCompanion::insert(
+                             localId, now, qint64(minutes) * 60, intention, focusAppsJson)),
+                         QStringLiteral("Ostrel: Failed to save deep session"));
+    m_mirror.create(localId, minutes * 60, intention, focusApps, now);
 
     m_tick = m_clock->createTimer();
     connect(m_tick.get(), &platform::Timer::timeout, this, &DeepSessionController::tick);
@@ -138,7 +129,7 @@ void DeepSessionController::tick() {
         return;
     const int elapsed = m_state.elapsedSeconds + 1;
     if (elapsed < m_state.durationSeconds) {
-        DeepSessionState next = m_state;
+        domain::DeepSessionState next = m_state;
         next.elapsedSeconds = elapsed;
         publish(std::move(next));
         pushMenuBar();
@@ -154,13 +145,13 @@ void DeepSessionController::complete() {
             .arg(m_state.switchCount));
     finishLocalRow(m_state, QStringLiteral("completed"));
     finishCloudRecord(m_state, QStringLiteral("completed"));
-    publish(DeepSessionState{});
+    publish(domain::DeepSessionState{});
     pushMenuBar();
 }
 
 void DeepSessionController::endSession() {
     finishEarly();
-    publish(DeepSessionState{});
+    publish(domain::DeepSessionState{});
     pushMenuBar();
 }
 
@@ -174,8 +165,8 @@ void DeepSessionController::finishEarly() {
     finishCloudRecord(m_state, QStringLiteral("cancelled"));
 }
 
-DeepSessionController::EndValues DeepSessionController::endValues(const DeepSessionState &ended,
-                                                                  const QString &status) {
+DeepSessionController::EndValues
+DeepSessionController::endValues(const domain::DeepSessionState &ended, const QString &status) {
     EndValues values;
     values.status = status;
     // A completed session counts its full planned length, whatever the last tick stored.
@@ -186,7 +177,8 @@ DeepSessionController::EndValues DeepSessionController::endValues(const DeepSess
     return values;
 }
 
-void DeepSessionController::finishLocalRow(const DeepSessionState &ended, const QString &status) {
+void DeepSessionController::finishLocalRow(const domain::DeepSessionState &ended,
+                                           const QString &status) {
     if (!ended.localSessionId)
         return;
     db::DeepSessionRecordsCompanion changes;
@@ -196,14 +188,14 @@ void DeepSessionController::finishLocalRow(const DeepSessionState &ended, const 
     changes.phoneUnlocks = ended.phoneUnlocks;
     changes.urgesTotal = ended.urgesTotal;
     changes.urgesResisted = ended.urgesResisted;
-    offline::startDetached(updateRow(m_dao, *ended.localSessionId, std::move(changes)),
-                           QStringLiteral("Ostrel: Failed to finish deep session"));
+    async::startDetached(updateRow(m_dao, *ended.localSessionId, std::move(changes)),
+                         QStringLiteral("Ostrel: Failed to finish deep session"));
 }
 
 void DeepSessionController::incrementSwitch() {
     if (!m_state.isActive)
         return;
-    DeepSessionState next = m_state;
+    domain::DeepSessionState next = m_state;
     ++next.switchCount;
     publish(std::move(next));
 }
@@ -211,7 +203,7 @@ void DeepSessionController::incrementSwitch() {
 void DeepSessionController::incrementPhoneUnlock() {
     if (!m_state.isActive)
         return;
-    DeepSessionState next = m_state;
+    domain::DeepSessionState next = m_state;
     ++next.phoneUnlocks;
     publish(std::move(next));
 }
@@ -219,7 +211,7 @@ void DeepSessionController::incrementPhoneUnlock() {
 void DeepSessionController::onUrgeDetected() {
     if (!m_state.isActive)
         return;
-    DeepSessionState next = m_state;
+    domain::DeepSessionState next = m_state;
     ++next.urgesTotal;
     publish(std::move(next));
 }
@@ -227,7 +219,7 @@ void DeepSessionController::onUrgeDetected() {
 void DeepSessionController::onUrgeResisted() {
     if (!m_state.isActive)
         return;
-    DeepSessionState next = m_state;
+    domain::DeepSessionState next = m_state;
     ++next.urgesResisted;
     publish(std::move(next));
 }
@@ -240,7 +232,7 @@ void DeepSessionController::pushMenuBar() {
     arguments["remaining"] = duration - elapsed;
     arguments["progress"] = duration < 1 ? 0.0 : double(elapsed) / double(duration);
     // The menu bar is only told; nothing waits for its answer.
-    offline::startDetached(
+    async::startDetached(
         data::ChannelCall::notify(m_menubar, QStringLiteral("updateSessionInMenuBar"),
                                   std::move(arguments),
                                   QStringLiteral("Ostrel: Failed to push session to menu bar: ")),
@@ -278,251 +270,39 @@ void DeepSessionController::toggleTracking() {
             tracking->startTracking();
     } catch (...) {
         log(QStringLiteral("Ostrel: Toggle tracking error: ") +
-            offline::errorText(std::current_exception()));
+            async::errorText(std::current_exception()));
     }
 }
 
-// --- Backend row and device events ---------------------------------------------------------------
+// --- Backend row ---------------------------------------------------------------------------------
 
-class DeepSessionController::CloudWrite {
-public:
-    explicit CloudWrite(DeepSessionController *controller)
-        : m_controller(controller) {
-        ++controller->m_pendingCloudWrites;
-    }
-    ~CloudWrite() {
-        if (m_controller && --m_controller->m_pendingCloudWrites == 0)
-            emit m_controller->cloudWritesSettled();
-    }
-    CloudWrite(const CloudWrite &) = delete;
-    CloudWrite &operator=(const CloudWrite &) = delete;
-
-private:
-    QPointer<DeepSessionController> m_controller;
-};
-
-bool DeepSessionController::hasBackendSession() const {
-    return m_cloud.queue && m_cloud.supabase && m_cloud.devices &&
-           m_cloud.supabase->isAuthenticated();
-}
-
-QCoro::Task<void> DeepSessionController::createCloudRecord(QString localId, int durationSeconds,
-                                                           std::optional<QString> intention,
-                                                           QStringList focusApps,
-                                                           QDateTime startedAt) {
-    if (!hasBackendSession())
-        co_return;
-    QPointer<DeepSessionController> self(this);
-    CloudWrite write(this);
-    // From here until the create's answer, an end of this session keeps its values for its row.
-    m_awaitingCloudId.insert(localId);
-
-    QString deviceId;
-    auto cloudId = std::make_shared<std::optional<QString>>();
-    std::exception_ptr failure;
-    try {
-        deviceId = co_await m_cloud.devices->getDeviceId();
-        if (!self)
-            co_return;
-        ojson data = ojson::object();
-        data["user_id"] = textOrNull(m_cloud.supabase->userId());
-        data["device_id"] = deviceId.toStdString();
-        data["device_type"] = supabase::SupabaseService::kDeviceType;
-        data["intention"] = textOrNull(intention);
-        data["duration_seconds"] = durationSeconds;
-        data["status"] = "active";
-        data["started_at"] = supabase::SupabaseService::localTimestamp(startedAt).toStdString();
-        // Only the row write (and remembering its id) runs as the queued write's online action;
-        // anything that fails after the row exists must not make the queue store the insert, or
-        // its replay would create a second row.
-        offline::OfflineQueue::OnlineAction action = [self, localId, deviceId, durationSeconds,
-                                                      intention, cloudId] {
-            if (!self)
-                return controllerGone();
-            return self->createOnline(localId, deviceId, durationSeconds, intention, cloudId);
-        };
-        const QString operation = QStringLiteral("insert");
-        const QString table = QStringLiteral("deep_sessions");
-        co_await m_cloud.queue->execute(std::move(data), std::move(action), operation, table);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    m_awaitingCloudId.remove(localId);
-    const std::optional<EndValues> endedEarly =
-        m_endedBeforeCloudId.contains(localId)
-            ? std::optional<EndValues>(m_endedBeforeCloudId.take(localId))
-            : std::nullopt;
-    if (failure) {
-        log(QStringLiteral("Ostrel: Failed to create cloud session: ") +
-            offline::errorText(failure));
-        co_return;
-    }
-    // Stored for a later replay: this run never learns the row's id, so nothing more is sent.
-    if (!*cloudId)
-        co_return;
-    const QString id = **cloudId;
-
-    ojson payload = ojson::object();
-    payload["duration_seconds"] = durationSeconds;
-    payload["intention"] = textOrNull(intention);
-    payload["focus_apps"] = ojson::array();
-    for (const QString &app : focusApps)
-        payload["focus_apps"].push_back(app.toStdString());
-    const QString started = QStringLiteral("session_started");
-    co_await sendDeviceEvent(deviceId, id, started, std::move(payload));
-    if (!self)
-        co_return;
-    // The session ended before its row's id was known; its row gets the values it ended with.
-    if (endedEarly)
-        co_await endCloudRecord(id, *endedEarly);
-}
-
-QCoro::Task<void>
-DeepSessionController::createOnline(QString localId, QString deviceId, int durationSeconds,
-                                    std::optional<QString> intention,
-                                    std::shared_ptr<std::optional<QString>> cloudId) {
-    QPointer<DeepSessionController> self(this);
-    const QString id = co_await m_cloud.supabase->createDeepSession(
-        std::move(deviceId), durationSeconds, intention.value_or(QString()));
-    *cloudId = id;
-    if (!self)
-        co_return;
-    offline::startDetached(markRowSynced(m_dao, localId, id),
-                           QStringLiteral("Ostrel: Failed to mark deep session synced"));
-    m_awaitingCloudId.remove(localId);
+void DeepSessionController::onCloudIdAssigned(const QString &localId, const QString &cloudId) {
+    async::startDetached(markRowSynced(m_dao, localId, cloudId),
+                         QStringLiteral("Ostrel: Failed to mark deep session synced"));
     // The id belongs to the session that asked for it; an answer that arrives after that session
     // ended never reaches the idle state or a newer session.
     if (m_state.localSessionId == localId) {
-        DeepSessionState next = m_state;
-        next.cloudSessionId = id;
+        domain::DeepSessionState next = m_state;
+        next.cloudSessionId = cloudId;
         publish(std::move(next));
     }
 }
 
 void DeepSessionController::progress() {
-    if (!m_state.isActive || !m_state.cloudSessionId || !hasBackendSession())
+    if (!m_state.isActive || !m_state.cloudSessionId || !m_mirror.isAvailable())
         return;
     // Planned lengths are whole minutes, so the last progress moment is the moment of completion.
     // The end write carries the final values; a progress write sent beside it could reach the
     // row after it and leave the completed row one second short.
     if (m_state.elapsedSeconds + 1 >= m_state.durationSeconds)
         return;
-    offline::startDetached(syncProgress(*m_state.cloudSessionId, m_state.elapsedSeconds,
-                                        m_state.switchCount, m_state.phoneUnlocks),
-                           QStringLiteral("Ostrel: Failed to sync session to cloud"));
+    m_mirror.progress(*m_state.cloudSessionId, m_state.elapsedSeconds, m_state.switchCount,
+                      m_state.phoneUnlocks);
 }
 
-QCoro::Task<void> DeepSessionController::syncProgress(QString cloudId, int elapsedSeconds,
-                                                      int switchCount, int phoneUnlocks) {
-    CloudWrite write(this);
-    try {
-        const auto ran = std::make_shared<bool>(false);
-        const std::optional<QString> noStatus;
-        co_await queueRowUpdate(std::move(cloudId), elapsedSeconds, switchCount, phoneUnlocks,
-                                noStatus, ran);
-    } catch (...) {
-        log(QStringLiteral("Ostrel: Failed to sync session to cloud: ") +
-            offline::errorText(std::current_exception()));
-    }
-}
-
-void DeepSessionController::finishCloudRecord(const DeepSessionState &ended,
+void DeepSessionController::finishCloudRecord(const domain::DeepSessionState &ended,
                                               const QString &status) {
-    if (!ended.cloudSessionId) {
-        // Its create is still on its way: the row gets these values once its id arrives.
-        if (ended.localSessionId && m_awaitingCloudId.contains(*ended.localSessionId))
-            m_endedBeforeCloudId.insert(*ended.localSessionId, endValues(ended, status));
-        return;
-    }
-    offline::startDetached(endCloudRecord(*ended.cloudSessionId, endValues(ended, status)),
-                           QStringLiteral("Ostrel: Failed to end cloud session"));
-}
-
-QCoro::Task<void> DeepSessionController::endCloudRecord(QString cloudId, EndValues values) {
-    if (!hasBackendSession())
-        co_return;
-    QPointer<DeepSessionController> self(this);
-    CloudWrite write(this);
-    QString deviceId;
-    auto ran = std::make_shared<bool>(false);
-    try {
-        deviceId = co_await m_cloud.devices->getDeviceId();
-        if (!self)
-            co_return;
-        const std::optional<QString> status = values.status;
-        co_await queueRowUpdate(cloudId, values.elapsedSeconds, values.switchCount,
-                                values.phoneUnlocks, status, ran);
-    } catch (...) {
-        log(QStringLiteral("Ostrel: Failed to end cloud session: ") +
-            offline::errorText(std::current_exception()));
-        co_return;
-    }
-    // Stored for a later replay: the phone hears nothing until the row itself was updated.
-    if (!self || !*ran)
-        co_return;
-    ojson payload = ojson::object();
-    payload["status"] = values.status.toStdString();
-    payload["elapsed_seconds"] = values.elapsedSeconds;
-    payload["switch_count"] = values.switchCount;
-    payload["phone_unlocks"] = values.phoneUnlocks;
-    const QString ended = QStringLiteral("session_ended");
-    co_await sendDeviceEvent(deviceId, cloudId, ended, std::move(payload));
-}
-
-QCoro::Task<void> DeepSessionController::queueRowUpdate(QString cloudId, int elapsedSeconds,
-                                                        int switchCount, int phoneUnlocks,
-                                                        std::optional<QString> status,
-                                                        std::shared_ptr<bool> ran) {
-    QPointer<DeepSessionController> self(this);
-    ojson data = ojson::object();
-    data["_id"] = cloudId.toStdString();
-    data["elapsed_seconds"] = elapsedSeconds;
-    data["switch_count"] = switchCount;
-    data["phone_unlocks"] = phoneUnlocks;
-    if (status)
-        data["status"] = status->toStdString();
-    offline::OfflineQueue::OnlineAction action = [self, cloudId, elapsedSeconds, switchCount,
-                                                  phoneUnlocks, status, ran] {
-        if (!self)
-            return controllerGone();
-        return self->updateOnline(cloudId, elapsedSeconds, switchCount, phoneUnlocks, status, ran);
-    };
-    const QString operation = QStringLiteral("update");
-    const QString table = QStringLiteral("deep_sessions");
-    co_await m_cloud.queue->execute(std::move(data), std::move(action), operation, table);
-}
-
-QCoro::Task<void> DeepSessionController::updateOnline(QString cloudId, int elapsedSeconds,
-                                                      int switchCount, int phoneUnlocks,
-                                                      std::optional<QString> status,
-                                                      std::shared_ptr<bool> ran) {
-    supabase::SupabaseService::DeepSessionUpdate update;
-    update.sessionId = std::move(cloudId);
-    update.elapsedSeconds = elapsedSeconds;
-    update.phoneUnlocks = phoneUnlocks;
-    update.switchCount = switchCount;
-    update.status = std::move(status);
-    co_await m_cloud.supabase->updateDeepSession(std::move(update));
-    *ran = true;
-}
-
-QCoro::Task<void> DeepSessionController::sendDeviceEvent(QString deviceId, QString cloudId,
-                                                         QString eventType, ojson payload) {
-    // Told on its own: the backend row is written already, and a failed event must neither undo
-    // nor repeat that write.
-    const QString context = QStringLiteral("Ostrel: Failed to send device event ") + eventType;
-    try {
-        supabase::SupabaseService::DeviceEvent event;
-        event.deviceId = std::move(deviceId);
-        event.eventType = std::move(eventType);
-        event.payload = std::move(payload);
-        event.sessionId = std::move(cloudId);
-        co_await m_cloud.supabase->publishDeviceEvent(std::move(event));
-    } catch (...) {
-        log(context + QStringLiteral(": ") + offline::errorText(std::current_exception()));
-    }
+    m_mirror.end(ended.localSessionId, ended.cloudSessionId, endValues(ended, status));
 }
 
 } // namespace pelto::deep_session

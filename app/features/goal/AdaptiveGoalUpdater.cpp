@@ -11,7 +11,7 @@ namespace pelto::goal {
 AdaptiveGoalUpdater::AdaptiveGoalUpdater(platform::Preferences *preferences,
                                          db::DeepSessionDao *dao, DailyGoalMinutes *goal,
                                          platform::Clock *clock, QObject *parent)
-    : QObject(parent)
+    : state::AsyncValue(parent)
     , m_preferences(preferences)
     , m_dao(dao)
     , m_goal(goal)
@@ -30,8 +30,10 @@ QCoro::Task<void> AdaptiveGoalUpdater::run() {
     }
     if (!self)
         co_return;
-    m_status = failure.isNull() ? di::AsyncStatus::Data : di::AsyncStatus::Error;
-    m_error = failure;
+    if (failure.isNull())
+        setData();
+    else
+        setError(failure);
     emit finished();
 }
 

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "core/di/AsyncStatus.h"
+#include "core/state/AsyncValue.h"
 
 #include <QCoro/QCoroTask>
-#include <QObject>
 #include <QPointer>
 
 namespace pelto::db {
@@ -19,9 +18,9 @@ namespace pelto::goal {
 class DailyGoalMinutes;
 
 // The weekly goal adjustment, run once per start of the App by run(). Writes "daily_goal_minutes"
-// and "goal_last_adjusted" and tells the goal value it changed. Holds only its outcome; UI
-// thread; kept alive by start-up.
-class AdaptiveGoalUpdater : public QObject {
+// and "goal_last_adjusted" and tells the goal value it changed. A future value of nothing: holds
+// only its outcome (loading until the run ends). UI thread; kept alive by start-up.
+class AdaptiveGoalUpdater : public pelto::state::AsyncValue {
     Q_OBJECT
 public:
     static constexpr auto kLastAdjustedKey = "goal_last_adjusted";
@@ -32,9 +31,6 @@ public:
     // Runs the check once; later calls complete at once. Never throws: a failure is kept in
     // status() and error().
     QCoro::Task<void> run();
-
-    di::AsyncStatus status() const { return m_status; }
-    QString error() const { return m_error; }
 
 signals:
     void finished();
@@ -47,8 +43,6 @@ private:
     QPointer<DailyGoalMinutes> m_goal;
     QPointer<platform::Clock> m_clock;
     bool m_started = false;
-    di::AsyncStatus m_status = di::AsyncStatus::Loading;
-    QString m_error;
 };
 
 } // namespace pelto::goal

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QtQmlIntegration>
 
 namespace pelto::platform {
 class Preferences;
@@ -14,6 +15,8 @@ namespace pelto::goal {
 // that watch it. UI thread.
 class DailyGoalMinutes : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Values are built by the registry")
     Q_PROPERTY(int value READ value NOTIFY changed)
 public:
     static constexpr auto kKey = "daily_goal_minutes";

@@ -18,8 +18,10 @@ class DailyGoalMinutes;
 // The number of consecutive days on which the goal was reached, recomputed from the live list of
 // the newest sessions whenever it is delivered and whenever the goal changes. Owns that list.
 // UI thread; read by the greetings.
-class DailyStreak : public DeepSessionListValue {
+class DailyStreak : public pelto::goal::DeepSessionListValue {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Values are built by the registry")
     Q_PROPERTY(int value READ value NOTIFY changed)
 public:
     DailyStreak(db::DeepSessionDao *dao, DailyGoalMinutes *goal, platform::Clock *clock,

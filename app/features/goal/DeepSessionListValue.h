@@ -2,9 +2,7 @@
 
 #include "core/database/DeepSessionRecord.h"
 #include "core/database/LiveList.h"
-#include "core/di/AsyncStatus.h"
-
-#include <QObject>
+#include "core/state/AsyncValue.h"
 
 #include <memory>
 #include <vector>
@@ -14,16 +12,12 @@ namespace pelto::goal {
 // A value derived from a live list of deep-work sessions that it owns: loading until the first
 // delivery, rebuilt by recompute() at every delivery, and in error (with the message) when the
 // list reports one. UI thread.
-class DeepSessionListValue : public QObject {
+class DeepSessionListValue : public pelto::state::AsyncValue {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Values are built by the registry")
 public:
     ~DeepSessionListValue() override;
-
-    di::AsyncStatus status() const { return m_status; }
-    QString error() const { return m_error; }
-
-signals:
-    void changed();
 
 protected:
     DeepSessionListValue(std::unique_ptr<db::LiveList<db::DeepSessionRecord>> list,
@@ -38,8 +32,6 @@ protected:
 
 private:
     std::unique_ptr<db::LiveList<db::DeepSessionRecord>> m_list;
-    di::AsyncStatus m_status = di::AsyncStatus::Loading;
-    QString m_error;
 };
 
 } // namespace pelto::goal

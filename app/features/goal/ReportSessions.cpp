@@ -1,6 +1,7 @@
 #include "features/goal/ReportSessions.h"
 
 #include "core/database/daos/DeepSessionDao.h"
+#include "core/state/JsonVariant.h"
 #include "features/goal/GoalMath.h"
 
 namespace pelto::goal {
@@ -11,7 +12,8 @@ ReportSessions::ReportSessions(db::DeepSessionDao *dao, QObject *parent)
 ReportSessions::~ReportSessions() = default;
 
 void ReportSessions::recompute() {
-    m_value = GoalMath::reportSessions(rows());
+    m_sessions = GoalMath::reportSessions(rows());
+    m_value = state::toVariant(m_sessions).toList();
     publishData();
 }
 

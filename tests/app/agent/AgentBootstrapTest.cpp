@@ -4,7 +4,7 @@
 
 #include "core/database/AppDatabase.h"
 #include "core/database/daos/ActivityDao.h"
-#include "core/platform/Clock.h"
+#include "core/platform/FakeClock.h"
 #include "data/datasources/agent/AgentBootstrap.h"
 #include "data/datasources/agent/AgentBridgeService.h"
 

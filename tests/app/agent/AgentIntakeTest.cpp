@@ -3,7 +3,7 @@
 #include "AgentDbFixture.h"
 #include "BridgeTestSupport.h"
 
-#include "core/platform/Clock.h"
+#include "core/platform/FakeClock.h"
 #include "data/datasources/agent/AgentBridgeService.h"
 
 #include <QCoro/QCoroTask>

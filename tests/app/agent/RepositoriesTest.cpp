@@ -5,7 +5,7 @@
 
 #include "core/database/AppDatabase.h"
 #include "core/database/daos/FocusScoreDao.h"
-#include "core/platform/Clock.h"
+#include "core/platform/FakeClock.h"
 #include "core/platform/process/ServiceManager.h"
 #include "data/datasources/agent/AgentBridgeService.h"
 #include "data/repositories/FocusScoreRepositoryImpl.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DevBackendProcess.h"
-#include "core/platform/Clock.h"
+#include "core/platform/FakeClock.h"
 #include "core/platform/Preferences.h"
 #include "core/services/backend/BackendClient.h"
 #include "core/services/backend/BackendError.h"

@@ -1,10 +1,8 @@
 #include "domain/usecases/DetectDistraction.h"
-#include "core/platform/Clock.h"
 
 #include <QtTest>
 
 using namespace pelto::domain;
-using pelto::platform::FakeClock;
 
 namespace {
 // One event, `ago` seconds before now.
@@ -92,7 +90,6 @@ private slots:
         QFETCH(QList<DistractionReason>, reasons);
         QFETCH(DistractionSeverity, severity);
         const QDateTime at(QDate(2026, 5, 4), now);
-        FakeClock clock(at);
         QList<ActivityEvent> list;
         int n = 0;
         for (const Ev &e : events) {
@@ -106,7 +103,7 @@ private slots:
             a.isPrivate = e.isPrivate;
             list << a;
         }
-        const DistractionResult result = DetectDistraction(&clock).call(list);
+        const DistractionResult result = DetectDistraction().call(list, at);
         QStringList got;
         for (DistractionReason r : result.reasons)
             got << nameOf(r);

@@ -37,6 +37,14 @@ QCoro::Task<void> refusedAction(int *runs) {
     co_return;
 }
 
+// The direct write of a row, answering with the row's id.
+QCoro::Task<QString> insertedRow(int *runs, bool refuse) {
+    ++*runs;
+    if (refuse)
+        throw BackendError(BackendError::Kind::Rest, 500, QStringLiteral("backend said no"));
+    co_return QStringLiteral("row-7");
+}
+
 QCoro::Task<bool> finished(QCoro::Task<void> task) {
     co_await task;
     co_return true;
@@ -131,10 +139,11 @@ private slots:
         ojson data = scorePayload(QStringLiteral("u-1"), 64);
         data["recorded_at"] = "2025-03-04T09:05:07.123";
 
-        waitTask(r->queue->execute(
+        const bool ranOnline = waitTask(r->queue->execute(
             data, [&runs] { return countedAction(&runs); }, QStringLiteral("insert"),
             QStringLiteral("focus_scores")));
 
+        QVERIFY(!ranOnline);
         QCOMPARE(runs, 0);
         const auto stored = r->pending();
         QCOMPARE(stored.size(), size_t(1));
@@ -156,9 +165,10 @@ private slots:
         auto r = rig();
         pelto::testing::LogCapture logs;
         int runs = 0;
-        waitTask(r->queue->execute(
+        const bool ranOnline = waitTask(r->queue->execute(
             scorePayload(r->userId(), 10), [&runs] { return refusedAction(&runs); },
             QStringLiteral("insert"), QStringLiteral("focus_scores")));
+        QVERIFY(!ranOnline);
         QCOMPARE(runs, 1);
         QCOMPARE(r->pending().size(), size_t(1));
         QCOMPARE(logs.lines(),
@@ -171,13 +181,45 @@ private slots:
         SupabaseService *service = r->gateway.get();
         const SupabaseService::FocusScoreUpload upload{
             .score = 77, .recordedAt = r->harness->clock->nowLocal(), .state = "focused"};
-        waitTask(r->queue->execute(
+        const bool ranOnline = waitTask(r->queue->execute(
             scorePayload(r->userId(), 77),
             [service, upload] { return service->uploadFocusScore(upload); },
             QStringLiteral("insert"), QStringLiteral("focus_scores")));
+        QVERIFY(ranOnline);
         QCOMPARE(scoresSent().size(), 1);
         QCOMPARE(scoresSent()[0]["score"].get<int>(), 77);
         QVERIFY(r->pending().empty());
+    }
+
+    // An action with a result hands it to the caller when it ran; a stored write has none, since
+    // its replay happens later and answers nobody.
+    void actionResultReachesTheCallerOnlyWhenItRan_data() {
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<bool>("refuse");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<int>("stored");
+        QTest::addRow("ran online") << true << false << "row-7" << 0;
+        QTest::addRow("refused, so stored") << true << true << QString() << 1;
+        QTest::addRow("offline, so stored") << false << false << QString() << 1;
+    }
+
+    void actionResultReachesTheCallerOnlyWhenItRan() {
+        QFETCH(bool, online);
+        QFETCH(bool, refuse);
+        QFETCH(QString, result);
+        QFETCH(int, stored);
+        auto r = rig(true, online);
+        int runs = 0;
+        const std::function<QCoro::Task<QString>()> action = [&runs, refuse] {
+            return insertedRow(&runs, refuse);
+        };
+        const std::optional<QString> id = waitTask(
+            r->queue->execute<QString>(scorePayload(r->userId(), 5), action,
+                                       QStringLiteral("insert"), QStringLiteral("focus_scores")));
+        QCOMPARE(id.value_or(QString()), result);
+        QCOMPARE(id.has_value(), !result.isNull());
+        QCOMPARE(runs, online ? 1 : 0);
+        QCOMPARE(int(r->pending().size()), stored);
     }
 
     void drainReplaysInOrderAndStopsAtTheFirstFailure_data() {

@@ -4,7 +4,7 @@
 
 #include "core/database/AppDatabase.h"
 #include "core/database/daos/AppCategoryDao.h"
-#include "core/platform/Clock.h"
+#include "core/platform/FakeClock.h"
 #include "core/services/AppIndexService.h"
 #include "core/services/classification/AppClassificationService.h"
 #include "data/datasources/platform/TrackingPlatform.h"

@@ -45,14 +45,13 @@ struct RegistryHarness {
         : harness(std::move(clientHarness)) {
         di::AppRegistryOptions options;
         options.databasePath = databasePath;
-        options.backendClient = harness->client.get();
         options.openUrl = [](const QUrl &) {};
         options.connectivityMonitor = [] {
             return std::make_unique<platform::FakeConnectivityMonitor>(true);
         };
         registry =
-            std::make_unique<di::AppRegistry>(&host, harness->clock.get(), std::move(options));
-        registry->overrideSharedPreferences(harness->prefs.get());
+            std::make_unique<di::AppRegistry>(&host, harness->clock.get(), harness->prefs.get(),
+                                              harness->client.get(), std::move(options));
     }
     ~RegistryHarness() { registry.reset(); }
 
@@ -208,6 +207,12 @@ private slots:
         }
         QTRY_COMPARE(devices->devices().size(), size_t(2));
         QCOMPARE(banner->value(), false);
+        // What QML reads: the same rows as maps.
+        QStringList types;
+        for (const QVariant &device : devices->value())
+            types << device.toMap().value(QStringLiteral("device_type")).toString();
+        types.sort();
+        QCOMPARE(types, QStringList({QStringLiteral("ios"), QStringLiteral("macos")}));
 
         // Signing out closes the subscription and empties the list.
         waitTask(r->harness->auth()->signOut());
@@ -320,7 +325,7 @@ private slots:
         auto r = registryFor(std::move(client));
         QVERIFY(r->registry->offlineQueueProvider()->isMonitoring());
         services::DailyDigestBootstrap *job = r->registry->dailyDigestBootstrapProvider();
-        QTRY_COMPARE(job->status(), di::AsyncStatus::Data);
+        QTRY_COMPARE(job->status(), state::AsyncStatus::Data);
 
         backend::RestQuery query(QStringLiteral("daily_digests"));
         query.eq(QStringLiteral("user_id"), r->harness->userId());
@@ -358,6 +363,21 @@ private slots:
         const ojson rows = waitTask(r->harness->rest()->select(query));
         QCOMPARE(rows.size(), size_t(1));
         QCOMPARE(rows[0]["status"], "cancelled");
+    }
+
+    // Every property QML may bind to reads as a value on a fresh, signed-out registry: nothing
+    // behind them may throw (a throw inside a binding ends the process) or give null.
+    void everyQmlPropertyReads() {
+        auto r = registryFor(m_env.client());
+        const QMetaObject &meta = di::AppRegistry::staticMetaObject;
+        QVERIFY(meta.propertyCount() > meta.propertyOffset());
+        for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
+            const QMetaProperty property = meta.property(i);
+            const QVariant value = property.read(r->registry.get());
+            QVERIFY2(value.isValid(), property.name());
+            if (property.metaType().flags().testFlag(QMetaType::PointerToQObject))
+                QVERIFY2(value.value<QObject *>() != nullptr, property.name());
+        }
     }
 
     void frameSettings_data() {

@@ -3,8 +3,10 @@
 
 #include "core/database/daos/DeepSessionDao.h"
 #include "core/di/AppRegistry.h"
-#include "core/platform/Clock.h"
+#include "core/platform/FakeClock.h"
 #include "core/platform/Preferences.h"
+#include "core/services/backend/BackendClient.h"
+#include "core/services/backend/BackendConfig.h"
 #include "features/goal/AdaptiveGoalUpdater.h"
 #include "features/goal/DailyGoalMinutes.h"
 #include "features/goal/DailyStreak.h"
@@ -21,31 +23,44 @@ class AppRegistryTest : public QObject {
 private:
     QTemporaryDir m_dir;
 
+    // A backend client that is never set up: none of the values these tests read reaches the
+    // backend.
+    std::unique_ptr<backend::BackendClient> idleClient(platform::Preferences *prefs,
+                                                       platform::Clock *clock) {
+        return std::make_unique<backend::BackendClient>(backend::BackendConfig::fromBuild(), prefs,
+                                                        clock);
+    }
+
 private slots:
-    void preferencesMustBeOverridden() {
+    void registryNeedsPreferencesAndABackendClient() {
         testing::FakeHost host;
         platform::FakeClock clock(QDateTime(QDate(2026, 5, 20), QTime(9, 0)));
-        di::AppRegistry registry(&host, &clock,
-                                 {.databasePath = m_dir.filePath(QStringLiteral("a.db"))});
+        auto prefs = platform::Preferences::load(m_dir.filePath(QStringLiteral("p.json")));
+        auto client = idleClient(prefs.get(), &clock);
+        const di::AppRegistryOptions options{.databasePath =
+                                                 m_dir.filePath(QStringLiteral("a.db"))};
+
         QString message;
         try {
-            registry.sharedPreferencesProvider();
+            di::AppRegistry registry(&host, &clock, nullptr, client.get(), options);
         } catch (const std::logic_error &e) {
             message = QString::fromUtf8(e.what());
         }
         QCOMPARE(message, QStringLiteral("Override sharedPreferencesProvider in main"));
-        auto prefs = platform::Preferences::load(m_dir.filePath(QStringLiteral("p.json")));
-        registry.overrideSharedPreferences(prefs.get());
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                                 di::AppRegistry(&host, &clock, prefs.get(), nullptr, options));
+
+        di::AppRegistry registry(&host, &clock, prefs.get(), client.get(), options);
         QCOMPARE(registry.sharedPreferencesProvider(), prefs.get());
     }
 
     void valuesAreBuiltOnceAndWired() {
         testing::FakeHost host;
         platform::FakeClock clock(QDateTime(QDate(2026, 5, 20), QTime(9, 0)));
-        di::AppRegistry registry(&host, &clock,
-                                 {.databasePath = m_dir.filePath(QStringLiteral("b.db"))});
         auto prefs = platform::Preferences::load(m_dir.filePath(QStringLiteral("q.json")));
-        registry.overrideSharedPreferences(prefs.get());
+        auto client = idleClient(prefs.get(), &clock);
+        di::AppRegistry registry(&host, &clock, prefs.get(), client.get(),
+                                 {.databasePath = m_dir.filePath(QStringLiteral("b.db"))});
 
         QCOMPARE(registry.deepSessionDaoProvider(), registry.deepSessionDaoProvider());
         QCOMPARE(registry.deviceServiceProvider(), registry.deviceServiceProvider());
@@ -59,14 +74,14 @@ private slots:
         session.elapsedSeconds = 1500;
         awaitOk(registry.deepSessionDaoProvider()->insertSession(session));
         goal::DailyStreak *streak = registry.dailyStreakProvider();
-        QTRY_COMPARE(streak->status(), di::AsyncStatus::Data);
+        QTRY_COMPARE(streak->status(), state::AsyncStatus::Data);
         QCOMPARE(streak->value(), 1);
         prefs->setInt(QStringLiteral("daily_goal_minutes"), 30);
         QCOMPARE(streak->value(), 0);
 
         // The weekly check starts at its first read: too little data renews the date only.
         goal::AdaptiveGoalUpdater *updater = registry.adaptiveGoalUpdaterProvider();
-        QTRY_COMPARE(updater->status(), di::AsyncStatus::Data);
+        QTRY_COMPARE(updater->status(), state::AsyncStatus::Data);
         QCOMPARE(prefs->getString(QStringLiteral("goal_last_adjusted")),
                  QStringLiteral("2026-05-20T09:00:00.000"));
         QCOMPARE(registry.adaptiveGoalUpdaterProvider(), updater);
@@ -75,14 +90,16 @@ private slots:
     void sidebarToggleFlipsTheCollapsedValue() {
         testing::FakeHost host;
         platform::FakeClock clock(QDateTime(QDate(2026, 5, 20), QTime(9, 0)));
-        di::AppRegistry registry(&host, &clock,
+        auto prefs = platform::Preferences::load(m_dir.filePath(QStringLiteral("r.json")));
+        auto client = idleClient(prefs.get(), &clock);
+        di::AppRegistry registry(&host, &clock, prefs.get(), client.get(),
                                  {.databasePath = m_dir.filePath(QStringLiteral("c.db"))});
         const QString channel = QString::fromLatin1(channels::kSidebar);
         QVERIFY(!host.hasAppHandler(channel));
         registry.nativeSidebarChannelProvider();
         QVERIFY(host.hasAppHandler(channel));
-        di::SettableBool *collapsed = registry.sidebarCollapsedProvider();
-        QSignalSpy changes(collapsed, &di::SettableBool::changed);
+        state::SettableBool *collapsed = registry.sidebarCollapsedProvider();
+        QSignalSpy changes(collapsed, &state::SettableBool::changed);
 
         const HostReply first = host.callApp(channel, QStringLiteral("toggle"));
         QVERIFY(first.value.is_null());

@@ -5,7 +5,7 @@
 #include "core/database/AppDatabase.h"
 #include "core/database/daos/DeepSessionDao.h"
 #include "core/database/daos/FocusScoreDao.h"
-#include "core/platform/Clock.h"
+#include "core/platform/FakeClock.h"
 #include "core/platform/Preferences.h"
 #include "core/services/digest/DailyDigestBootstrap.h"
 #include "core/services/digest/DailyDigestService.h"
@@ -293,7 +293,7 @@ private slots:
         testing::LogCapture capture;
         awaitOk(job.run());
         awaitOk(job.run());
-        QCOMPARE(job.status(), di::AsyncStatus::Data);
+        QCOMPARE(job.status(), state::AsyncStatus::Data);
         QStringList dates;
         for (const QString &payload : uploader.payloads)
             dates << QString::fromStdString(

@@ -2,7 +2,7 @@
 
 #include "core/database/AppDatabase.h"
 #include "core/database/daos/DeepSessionDao.h"
-#include "core/platform/Clock.h"
+#include "core/platform/FakeClock.h"
 #include "core/platform/Preferences.h"
 #include "features/goal/AdaptiveGoalUpdater.h"
 #include "features/goal/DailyGoalMinutes.h"
@@ -237,13 +237,16 @@ private slots:
         goal::DailyStreak streak(&dao, &goalMinutes, &clock);
         goal::TodayDeepWorkSeconds today(&dao);
         goal::ReportSessions report(&dao);
-        QCOMPARE(streak.status(), di::AsyncStatus::Loading);
+        QCOMPARE(streak.status(), state::AsyncStatus::Loading);
         settle(database);
-        QCOMPARE(streak.status(), di::AsyncStatus::Data);
+        QCOMPARE(streak.status(), state::AsyncStatus::Data);
         QCOMPARE(streak.value(), 2);
         QCOMPARE(today.value(), 3000);
-        QCOMPARE(report.value().size(), size_t(2));
-        QCOMPARE(report.value()[0]["id"].get<std::string>(), "b");
+        QCOMPARE(report.sessions().size(), size_t(2));
+        QCOMPARE(report.sessions()[0]["id"].get<std::string>(), "b");
+        // What QML reads: the same rows as maps.
+        QCOMPARE(report.value().size(), 2);
+        QCOMPARE(report.value().at(0).toMap().value(QStringLiteral("id")), QVariant("b"));
 
         prefs->setInt(QStringLiteral("daily_goal_minutes"), 40);
         QCOMPARE(goalMinutes.value(), 40);
@@ -255,7 +258,7 @@ private slots:
         awaitOk(dao.insertSession(insertOf({day.addDays(1), QTime(0, 0), 60}, "c")));
         settle(database);
         QCOMPARE(today.value(), 60);
-        QCOMPARE(report.value().size(), size_t(3));
+        QCOMPARE(report.sessions().size(), size_t(3));
     }
 
     void weeklyCheckWritesOncePerRun() {
@@ -273,7 +276,7 @@ private slots:
         QSignalSpy goalChanged(&goalMinutes, &goal::DailyGoalMinutes::changed);
         goal::AdaptiveGoalUpdater updater(prefs.get(), &dao, &goalMinutes, &clock);
         awaitOk(updater.run());
-        QCOMPARE(updater.status(), di::AsyncStatus::Data);
+        QCOMPARE(updater.status(), state::AsyncStatus::Data);
         QCOMPARE(goalMinutes.value(), 64);
         QVERIFY(goalChanged.count() >= 1);
         QCOMPARE(prefs->getString(QStringLiteral("goal_last_adjusted")),
@@ -305,7 +308,7 @@ private slots:
         goal::DailyGoalMinutes goalMinutes(prefs.get());
         goal::AdaptiveGoalUpdater updater(prefs.get(), &dao, &goalMinutes, &clock);
         awaitOk(updater.run());
-        QCOMPARE(updater.status(), di::AsyncStatus::Error);
+        QCOMPARE(updater.status(), state::AsyncStatus::Error);
         QVERIFY(!updater.error().isEmpty());
         QVERIFY(!prefs->containsKey(QStringLiteral("goal_last_adjusted")));
     }

@@ -1,7 +1,7 @@
 #include "DbFixture.h"
 #include "LogCapture.h"
 
-#include "core/platform/Clock.h"
+#include "core/platform/FakeClock.h"
 #include "core/services/notifications/DbusNotificationBackend.h"
 #include "core/services/notifications/NotificationBackend.h"
 #include "core/services/notifications/NotificationService.h"

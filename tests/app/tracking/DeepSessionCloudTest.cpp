@@ -5,7 +5,7 @@
 #include "core/database/AppDatabase.h"
 #include "core/database/PendingSyncOperation.h"
 #include "core/database/daos/DeepSessionDao.h"
-#include "core/platform/Clock.h"
+#include "core/platform/FakeClock.h"
 #include "core/platform/Preferences.h"
 #include "core/platform/network/FakeConnectivityMonitor.h"
 #include "core/services/backend/RestClient.h"
@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 using db::DeepSessionRecord;
 using db::PendingSyncOperation;
 using deep_session::DeepSessionController;
-using deep_session::DeepSessionState;
+using domain::DeepSessionState;
 using ojson = nlohmann::ordered_json;
 using supabase::SupabaseService;
 using testing::FakeHost;

@@ -10,7 +10,7 @@ using namespace pelto;
 using namespace std::chrono_literals;
 using db::DeepSessionRecord;
 using deep_session::DeepSessionController;
-using deep_session::DeepSessionState;
+using domain::DeepSessionState;
 using testing::FakeHost;
 using testing::LogCapture;
 

@@ -1,5 +1,5 @@
 #include "core/services/greeting/GreetingService.h"
-#include "core/platform/Clock.h"
+#include "core/platform/FakeClock.h"
 
 #include <QTest>
 

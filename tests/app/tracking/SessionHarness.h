@@ -4,7 +4,7 @@
 
 #include "core/database/AppDatabase.h"
 #include "core/database/daos/DeepSessionDao.h"
-#include "core/platform/Clock.h"
+#include "core/platform/FakeClock.h"
 #include "core/platform/Preferences.h"
 #include "features/deep_session/DeepSessionController.h"
 

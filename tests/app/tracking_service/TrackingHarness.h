@@ -125,7 +125,6 @@ struct Harness : SessionHarness {
         , scores(&scoreDao)
         , categoryDao(&database)
         , trackingPlatform(&host)
-        , detect(&clock)
         , repository(&clock) {
         using pelto::channels::kMenubar;
         using pelto::channels::kOverlay;
@@ -182,7 +181,7 @@ struct Harness : SessionHarness {
             .overlayPlatform = overlay.get(),
             .offlineQueue = nullptr,
             .supabase = nullptr,
-            .sessionController = [this] { return &controller; },
+            .session = &controller,
             .classification = {},
             .nudgeCooldownSeconds = {},
         };

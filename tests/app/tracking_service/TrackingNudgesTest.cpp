@@ -396,7 +396,7 @@ private slots:
         h.host.callApp(overlay, method, Value("start_session"));
         QVERIFY(log.lines().contains(
             QStringLiteral("Ostrel: User chose to start session from warmup prompt")));
-        const deep_session::DeepSessionState &session = h.controller.state();
+        const domain::DeepSessionState &session = h.controller.state();
         QVERIFY(session.isActive);
         QCOMPARE(session.durationSeconds, 3600);
         QCOMPARE(session.intention.value_or(QStringLiteral("<none>")), QString());

@@ -53,7 +53,7 @@ class TrackingScoreUploadTest : public QObject {
         auto r = m_env.queueRig<Rig>(signedIn, online);
         r->scoreDao = std::make_unique<db::FocusScoreDao>(r->database.get());
         r->scores = std::make_unique<data::FocusScoreRepositoryImpl>(r->scoreDao.get());
-        r->detect = std::make_unique<domain::DetectDistraction>(r->harness->clock.get());
+        r->detect = std::make_unique<domain::DetectDistraction>();
         r->repository = std::make_unique<ScriptedTrackingRepository>(r->harness->clock.get());
         r->host.answer(QString::fromLatin1(channels::kMenubar), QStringLiteral("updatePopover"),
                        nullptr);

@@ -23,7 +23,7 @@ DailyDigestBootstrap::DailyDigestBootstrap(platform::Preferences *preferences,
                                            db::FocusScoreDao *focusScores,
                                            db::DeepSessionDao *sessions, DigestUploader *uploader,
                                            platform::Clock *clock, QObject *parent)
-    : QObject(parent)
+    : state::AsyncValue(parent)
     , m_preferences(preferences)
     , m_service(service)
     , m_focusScores(focusScores)
@@ -37,16 +37,21 @@ QCoro::Task<void> DailyDigestBootstrap::run() {
     m_started = true;
     QPointer<DailyDigestBootstrap> self(this);
     bool failed = false;
+    QString failure;
     try {
         co_await runOnce();
     } catch (const std::exception &e) {
         // Nothing may escape into start-up; the steps below log their own failures.
-        qWarning().noquote() << QStringLiteral("DailyDigest: %1").arg(QString::fromUtf8(e.what()));
         failed = true;
+        failure = QString::fromUtf8(e.what());
+        qWarning().noquote() << QStringLiteral("DailyDigest: %1").arg(failure);
     }
     if (!self)
         co_return;
-    m_status = failed ? di::AsyncStatus::Error : di::AsyncStatus::Data;
+    if (failed)
+        setError(failure);
+    else
+        setData();
     emit finished();
 }
 

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "core/di/AsyncStatus.h"
 #include "core/services/digest/DailyDigest.h"
+#include "core/state/AsyncValue.h"
 
 #include <QCoro/QCoroTask>
-#include <QObject>
 #include <QPointer>
 
 #include <vector>
@@ -24,9 +23,10 @@ class DailyDigestService;
 class DigestUploader;
 
 // The start-up job that, once per calendar day, computes the digests of the seven dates before
-// today not uploaded yet, completes them from pelto.db and uploads them. Holds only its outcome;
-// the collaborators must outlive it. UI thread; kept alive by start-up.
-class DailyDigestBootstrap : public QObject {
+// today not uploaded yet, completes them from pelto.db and uploads them. A future value of
+// nothing: holds only its outcome (loading until the run ends). The collaborators must outlive
+// it. UI thread; kept alive by start-up.
+class DailyDigestBootstrap : public pelto::state::AsyncValue {
     Q_OBJECT
 public:
     static constexpr auto kLastRunKey = "digest_last_run";
@@ -39,8 +39,6 @@ public:
 
     // Runs the job once; later calls complete at once. Never throws.
     QCoro::Task<void> run();
-
-    di::AsyncStatus status() const { return m_status; }
 
 signals:
     void finished();
@@ -56,7 +54,6 @@ private:
     DigestUploader *m_uploader;
     QPointer<platform::Clock> m_clock;
     bool m_started = false;
-    di::AsyncStatus m_status = di::AsyncStatus::Loading;
 };
 
 } // namespace pelto::services

@@ -1,12 +1,12 @@
 #include "core/services/offline/OfflineQueue.h"
 
+#include "core/async/DetachedTask.h"
 #include "core/database/AppDatabase.h"
 #include "core/database/PendingSyncOperation.h"
 #include "core/database/PendingSyncOperationsCompanion.h"
 #include "core/platform/Clock.h"
 #include "core/platform/network/ConnectivityMonitor.h"
 #include "core/services/backend/AuthEvent.h"
-#include "core/services/offline/DetachedTask.h"
 #include "core/services/offline/OfflineQueueGateway.h"
 
 #include <QDebug>
@@ -21,6 +21,8 @@ namespace pelto::offline {
 namespace {
 
 using ojson = nlohmann::ordered_json;
+using async::errorText;
+using async::startDetached;
 
 void log(const QString &line) {
     qInfo().noquote() << line;
@@ -62,7 +64,7 @@ OfflineQueue::~OfflineQueue() {
     stopMonitoring();
 }
 
-QCoro::Task<void> OfflineQueue::execute(nlohmann::ordered_json data, OnlineAction onlineAction,
+QCoro::Task<bool> OfflineQueue::execute(nlohmann::ordered_json data, OnlineAction onlineAction,
                                         QString operation, QString targetTable) {
     QPointer<OfflineQueue> self(this);
     // A monitor that cannot answer must not cost the write: it is stored as if offline.
@@ -75,7 +77,7 @@ QCoro::Task<void> OfflineQueue::execute(nlohmann::ordered_json data, OnlineActio
         checkError = std::current_exception();
     }
     if (!self)
-        co_return;
+        co_return false;
     if (checkError)
         log(QStringLiteral("Ostrel: Connectivity check failed, queuing: ") + errorText(checkError));
 
@@ -87,12 +89,13 @@ QCoro::Task<void> OfflineQueue::execute(nlohmann::ordered_json data, OnlineActio
             actionError = std::current_exception();
         }
         if (!actionError)
-            co_return;
+            co_return true;
         if (!self)
-            co_return;
+            co_return false;
         log(QStringLiteral("Ostrel: Online action failed, queuing: ") + errorText(actionError));
     }
     co_await enqueue(std::move(data), std::move(operation), std::move(targetTable));
+    co_return false;
 }
 
 QCoro::Task<void> OfflineQueue::enqueue(nlohmann::ordered_json data, QString operation,

@@ -55,9 +55,16 @@ public:
     ~OfflineQueue() override;
 
     // Runs `onlineAction` when online and signed in; stores the write when offline, signed out,
-    // when the connectivity check fails or when the action fails. Fails only when storing fails.
-    QCoro::Task<void> execute(nlohmann::ordered_json data, OnlineAction onlineAction,
+    // when the connectivity check fails or when the action fails. Gives true when the action ran
+    // and succeeded, false when the write was stored instead. Fails only when storing fails.
+    QCoro::Task<bool> execute(nlohmann::ordered_json data, OnlineAction onlineAction,
                               QString operation, QString targetTable);
+    // The same for an action with a result (call it as execute<T>): gives the action's result
+    // when it ran and succeeded, none when the write was stored instead.
+    template <typename T>
+    QCoro::Task<std::optional<T>> execute(nlohmann::ordered_json data,
+                                          std::function<QCoro::Task<T>()> onlineAction,
+                                          QString operation, QString targetTable);
     // Stores one write; completes when the row is written.
     QCoro::Task<void> enqueue(nlohmann::ordered_json data, QString operation, QString targetTable);
 
@@ -88,6 +95,12 @@ private:
     // Arms the retry at the present delay unless it is armed already.
     void armRetry();
 
+    template <typename T>
+    static QCoro::Task<void> keepResult(QCoro::Task<T> task,
+                                        std::shared_ptr<std::optional<T>> into) {
+        *into = co_await std::move(task);
+    }
+
     db::AppDatabase *m_database;
     OfflineQueueGateway *m_gateway;
     platform::ConnectivityMonitor *m_monitor;
@@ -99,5 +112,21 @@ private:
     bool m_subscribingToAuth = false;
     bool m_isDraining = false;
 };
+
+template <typename T>
+QCoro::Task<std::optional<T>> OfflineQueue::execute(nlohmann::ordered_json data,
+                                                    std::function<QCoro::Task<T>()> onlineAction,
+                                                    QString operation, QString targetTable) {
+    // The result travels beside the queue's own action, which has none.
+    const auto result = std::make_shared<std::optional<T>>();
+    const OnlineAction action = [onlineAction = std::move(onlineAction), result] {
+        return keepResult<T>(onlineAction(), result);
+    };
+    const bool ranOnline =
+        co_await execute(std::move(data), action, std::move(operation), std::move(targetTable));
+    if (!ranOnline)
+        co_return std::nullopt;
+    co_return std::move(*result);
+}
 
 } // namespace pelto::offline

@@ -230,18 +230,54 @@ QCoro::Task<void> SupabaseService::publishDeviceEvent(DeviceEvent event) {
     co_await m_client->rest()->insert(kDeviceEvents, std::move(row));
 }
 
-QCoro::Task<QString> SupabaseService::createDeepSession(QString deviceId, qint64 durationSeconds,
-                                                        QString intention) {
+ojson SupabaseService::deepSessionRow(QString deviceId, qint64 durationSeconds,
+                                      std::optional<QString> intention, QString startedAt) const {
     ojson row = ojson::object();
     const auto uid = userId();
     row["user_id"] = uid ? ojson(str(*uid)) : ojson(nullptr);
     row["device_id"] = str(deviceId);
     row["device_type"] = kDeviceType;
-    // A session without an intention is stored with null, as its queued form is.
-    row["intention"] = intention.isNull() ? ojson(nullptr) : ojson(str(intention));
+    row["intention"] = intention ? ojson(str(*intention)) : ojson(nullptr);
     row["duration_seconds"] = durationSeconds;
     row["status"] = "active";
-    row["started_at"] = str(now());
+    row["started_at"] = str(startedAt);
+    return row;
+}
+
+ojson SupabaseService::deepSessionCounters(const DeepSessionUpdate &update) {
+    ojson values = ojson::object();
+    values["elapsed_seconds"] = update.elapsedSeconds;
+    values["switch_count"] = update.switchCount;
+    values["phone_unlocks"] = update.phoneUnlocks;
+    if (update.status)
+        values["status"] = str(*update.status);
+    return values;
+}
+
+SupabaseService::QueuedWrite
+SupabaseService::queuedDeepSessionInsert(QString deviceId, qint64 durationSeconds,
+                                         std::optional<QString> intention,
+                                         QDateTime startedAt) const {
+    return {deepSessionRow(std::move(deviceId), durationSeconds, std::move(intention),
+                           localTimestamp(startedAt)),
+            QStringLiteral("insert"), kDeepSessions};
+}
+
+SupabaseService::QueuedWrite
+SupabaseService::queuedDeepSessionUpdate(const DeepSessionUpdate &update) {
+    // executeRaw takes the row's id from "_id" and updates the rest.
+    ojson data = ojson::object();
+    data["_id"] = str(update.sessionId);
+    data.update(deepSessionCounters(update));
+    return {std::move(data), QStringLiteral("update"), kDeepSessions};
+}
+
+QCoro::Task<QString> SupabaseService::createDeepSession(QString deviceId, qint64 durationSeconds,
+                                                        QString intention) {
+    // A session without an intention is stored with null, as its queued form is.
+    const std::optional<QString> text =
+        intention.isNull() ? std::nullopt : std::optional<QString>(intention);
+    ojson row = deepSessionRow(std::move(deviceId), durationSeconds, text, now());
     const ojson inserted = co_await m_client->rest()->insert(kDeepSessions, std::move(row),
                                                              RestClient::Returning::SingleRow);
     if (!inserted.is_object())
@@ -255,16 +291,10 @@ QCoro::Task<QString> SupabaseService::createDeepSession(QString deviceId, qint64
 }
 
 QCoro::Task<void> SupabaseService::updateDeepSession(DeepSessionUpdate update) {
-    ojson values = ojson::object();
-    values["elapsed_seconds"] = update.elapsedSeconds;
-    values["switch_count"] = update.switchCount;
-    values["phone_unlocks"] = update.phoneUnlocks;
-    if (update.status) {
-        values["status"] = str(*update.status);
-        if (*update.status == QLatin1String("completed") ||
-            *update.status == QLatin1String("cancelled"))
-            values["ended_at"] = str(now());
-    }
+    ojson values = deepSessionCounters(update);
+    if (update.status && (*update.status == QLatin1String("completed") ||
+                          *update.status == QLatin1String("cancelled")))
+        values["ended_at"] = str(now());
     RestQuery filter(kDeepSessions);
     filter.eq(QStringLiteral("id"), update.sessionId);
     co_await m_client->rest()->update(std::move(filter), std::move(values));

@@ -106,6 +106,19 @@ public:
     };
     // Makes no session test (the caller does).
     QCoro::Task<void> updateDeepSession(DeepSessionUpdate update);
+    // A write as the offline queue stores it: the row data and how executeRaw replays it.
+    struct QueuedWrite {
+        nlohmann::ordered_json data;
+        QString operation;
+        QString targetTable;
+    };
+    // The queued forms of the two writes above, kept beside them so that the columns of
+    // deep_sessions are written in one place. The queued insert carries the session's own start
+    // (the direct one the moment it is sent); the queued update has no "ended_at".
+    QueuedWrite queuedDeepSessionInsert(QString deviceId, qint64 durationSeconds,
+                                        std::optional<QString> intention,
+                                        QDateTime startedAt) const;
+    static QueuedWrite queuedDeepSessionUpdate(const DeepSessionUpdate &update);
     QCoro::Task<std::vector<Row>> getDeepSessions();
     struct FocusScoreUpload {
         qint64 microSessionCount = 0;
@@ -137,6 +150,10 @@ private:
     std::unique_ptr<backend::RealtimeChannel> subscribeToInserts(const QString &table,
                                                                  RowCallback callback);
     QString now() const;
+    nlohmann::ordered_json deepSessionRow(QString deviceId, qint64 durationSeconds,
+                                          std::optional<QString> intention,
+                                          QString startedAt) const;
+    static nlohmann::ordered_json deepSessionCounters(const DeepSessionUpdate &update);
 
     backend::BackendClient *m_client;
     platform::Clock *m_clock;

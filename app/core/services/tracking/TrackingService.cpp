@@ -1,7 +1,7 @@
 #include "core/services/tracking/TrackingService.h"
 
+#include "core/async/DetachedTask.h"
 #include "core/platform/Clock.h"
-#include "core/services/offline/DetachedTask.h"
 #include "core/services/offline/OfflineQueue.h"
 #include "core/services/supabase/SupabaseService.h"
 #include "core/services/tracking/PendingTrackingStart.h"
@@ -11,7 +11,6 @@
 #include "domain/repositories/FocusScoreRepository.h"
 #include "domain/repositories/TrackingRepository.h"
 #include "domain/usecases/CalculateFocusScore.h"
-#include "features/deep_session/DeepSessionController.h"
 
 #include <QCoro/QCoroSignal>
 
@@ -36,7 +35,7 @@ TrackingService::TrackingService(Dependencies dependencies, QObject *parent)
     , m_overlayPlatform(dependencies.overlayPlatform)
     , m_offlineQueue(dependencies.offlineQueue)
     , m_supabase(dependencies.supabase)
-    , m_sessionController(std::move(dependencies.sessionController))
+    , m_session(dependencies.session)
     , m_classification(std::move(dependencies.classification))
     , m_nudgeCooldownSeconds(std::move(dependencies.nudgeCooldownSeconds)) {
     Q_ASSERT(m_clock && m_calculateFocusScore && m_detectDistraction && m_focusScoreRepository);
@@ -67,12 +66,11 @@ void TrackingService::publish(TrackingServiceState next) {
 // --- start and stop ------------------------------------------------------------------------
 
 void TrackingService::startTracking() {
-    offline::startDetached(startTrackingAsync(),
-                           QStringLiteral("Ostrel: Failed to start tracking"));
+    async::startDetached(startTrackingAsync(), QStringLiteral("Ostrel: Failed to start tracking"));
 }
 
 void TrackingService::stopTracking() {
-    offline::startDetached(stopTrackingAsync(), QStringLiteral("Ostrel: Failed to stop tracking"));
+    async::startDetached(stopTrackingAsync(), QStringLiteral("Ostrel: Failed to stop tracking"));
 }
 
 QCoro::Task<void> TrackingService::startTrackingAsync() {
@@ -177,8 +175,8 @@ void TrackingService::onActivity(const domain::ActivityEvent &event) {
     m_recentEvents.append(event);
     if (m_recentEvents.size() > kRecentEventsMax)
         m_recentEvents.remove(0, m_recentEvents.size() - kRecentEventsKept);
-    offline::startDetached(handleEvent(event),
-                           QStringLiteral("Ostrel: Failed to handle activity event"));
+    async::startDetached(handleEvent(event),
+                         QStringLiteral("Ostrel: Failed to handle activity event"));
 }
 
 QCoro::Task<void> TrackingService::handleEvent(domain::ActivityEvent event) {
@@ -216,7 +214,7 @@ void TrackingService::applyEvent(const domain::ActivityEvent &event,
                                   .activeWindowTitle = event.windowTitle,
                                   .recentApps = recent,
                                   .appSwitchCounts = counts}));
-        sessionCall([](deep_session::DeepSessionController *c) { c->incrementSwitch(); });
+        sessionCall([](TrackedSession *session) { session->incrementSwitch(); });
         break;
     }
     case domain::EventType::tabChange:
@@ -233,7 +231,7 @@ void TrackingService::applyEvent(const domain::ActivityEvent &event,
 // --- focus score ---------------------------------------------------------------------------
 
 void TrackingService::onScoreTick() {
-    offline::startDetached(calculateScore(), QStringLiteral("Ostrel: Failed to save focus score"));
+    async::startDetached(calculateScore(), QStringLiteral("Ostrel: Failed to save focus score"));
 }
 
 QCoro::Task<void> TrackingService::calculateScore() {
@@ -256,8 +254,8 @@ QCoro::Task<void> TrackingService::calculateScore() {
 
     publish(m_state.copyWith({.currentScore = score}));
     pushToMenuBar();
-    offline::startDetached(uploadScore(score),
-                           QStringLiteral("Ostrel: Failed to upload focus score"));
+    async::startDetached(uploadScore(score),
+                         QStringLiteral("Ostrel: Failed to upload focus score"));
 }
 
 QCoro::Task<void> TrackingService::uploadScore(domain::FocusScore score) {
@@ -316,7 +314,7 @@ void TrackingService::pushToMenuBar() {
     arguments["shallow"] = 0;
     arguments["switches"] = m_state.switchCount;
     arguments["isTracking"] = m_state.isTracking;
-    offline::startDetached(
+    async::startDetached(
         data::ChannelCall::notify(m_menubar, QStringLiteral("updatePopover"), std::move(arguments),
                                   QStringLiteral("Ostrel: Failed to push to menu bar: ")),
         QStringLiteral("Ostrel: Failed to push to menu bar"));

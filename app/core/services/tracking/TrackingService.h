@@ -1,10 +1,11 @@
 #pragma once
 
+#include "core/services/tracking/TrackedSession.h"
 #include "core/services/tracking/TrackingServiceState.h"
 #include "domain/entities/ActivityEvent.h"
 #include "domain/entities/AppCategoryInfo.h"
+#include "domain/entities/DeepSessionState.h"
 #include "domain/entities/DistractionResult.h"
-#include "features/deep_session/DeepSessionState.h"
 #include "features/deep_session/TrackingToggle.h"
 
 #include <pelto/Host.h>
@@ -15,6 +16,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <QtQmlIntegration>
 
 #include <functional>
 #include <memory>
@@ -43,10 +45,6 @@ class SupabaseService;
 namespace pelto::services {
 class AppClassificationService;
 }
-namespace pelto::deep_session {
-class DeepSessionController;
-}
-
 namespace pelto::tracking {
 
 class PendingTrackingStart;
@@ -60,6 +58,8 @@ class PendingTrackingStart;
 // it is given outlives it. UI thread.
 class TrackingService : public QObject, public deep_session::TrackingToggle {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The registry builds the tracking service")
     Q_PROPERTY(pelto::tracking::TrackingServiceState state READ state NOTIFY stateChanged)
 public:
     struct Dependencies {
@@ -79,9 +79,10 @@ public:
         data::OverlayPlatform *overlayPlatform = nullptr;
         offline::OfflineQueue *offlineQueue = nullptr;
         supabase::SupabaseService *supabase = nullptr;
-        // Read at each use; a missing accessor or a null result means: no session, every
-        // application classified as the default, the default cooldown.
-        std::function<deep_session::DeepSessionController *()> sessionController = {};
+        // Without it no session is seen or counted.
+        TrackedSession *session = nullptr;
+        // Read at each use; a missing accessor or a null result means: every application
+        // classified as the default, the default cooldown.
         std::function<services::AppClassificationService *()> classification = {};
         std::function<int()> nudgeCooldownSeconds = {};
     };
@@ -146,12 +147,12 @@ private:
     void onMinutesTick();
 
     // --- nudges and overlay answers ----------------------------------------------------------
-    deep_session::DeepSessionState sessionState() const;
-    void checkSessionEdges(const deep_session::DeepSessionState &session, bool fromEvent);
+    domain::DeepSessionState sessionState() const;
+    void checkSessionEdges(const domain::DeepSessionState &session, bool fromEvent);
     void runEventRules(const domain::ActivityEvent &event, const std::optional<QString> &appName);
     void onReNudgeTick();
     void checkWarmup();
-    bool checkAlmostThere(const deep_session::DeepSessionState &session);
+    bool checkAlmostThere(const domain::DeepSessionState &session);
     void driftNudge(const QString &message);
     void focusAppNudge(const QString &message);
     void showDistractionOverlay(const domain::DistractionResult &result);
@@ -169,7 +170,7 @@ private:
                      bool showButtons, const QString &buttonMode = {});
     void activateApp(const QString &bundleId);
     // Guarded calls into the session controller: a failure there is ignored.
-    void sessionCall(const std::function<void(deep_session::DeepSessionController *)> &call);
+    void sessionCall(const std::function<void(TrackedSession *)> &call);
 
     // Dependencies.
     platform::Clock *m_clock;
@@ -183,7 +184,7 @@ private:
     QPointer<data::OverlayPlatform> m_overlayPlatform;
     QPointer<offline::OfflineQueue> m_offlineQueue;
     QPointer<supabase::SupabaseService> m_supabase;
-    std::function<deep_session::DeepSessionController *()> m_sessionController;
+    TrackedSession *m_session;
     std::function<services::AppClassificationService *()> m_classification;
     std::function<int()> m_nudgeCooldownSeconds;
 

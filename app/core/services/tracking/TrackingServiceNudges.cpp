@@ -4,13 +4,12 @@
 
 #include "core/services/tracking/TrackingService.h"
 
+#include "core/async/DetachedTask.h"
 #include "core/platform/Clock.h"
 #include "core/services/classification/AppClassificationService.h"
-#include "core/services/offline/DetachedTask.h"
 #include "data/datasources/platform/ChannelCall.h"
 #include "data/datasources/platform/OverlayPlatform.h"
 #include "domain/usecases/DetectDistraction.h"
-#include "features/deep_session/DeepSessionController.h"
 
 #include "appid/KnownApps.h"
 
@@ -38,12 +37,14 @@ void log(const QString &line) {
     qInfo().noquote() << line;
 }
 
-bool isOwnApp(const QString &bundleId) {
+// Both compare the whole application id (unlike the agent bridge's keyword rules, which look
+// for substrings of the id).
+bool isOwnAppId(const QString &bundleId) {
     return bundleId ==
            QLatin1String(appid::kPeltoAppId.data(), qsizetype(appid::kPeltoAppId.size()));
 }
 
-bool isBrowser(const QString &bundleId) {
+bool isBrowserId(const QString &bundleId) {
     return appid::isKnownBrowser(bundleId.toStdString());
 }
 
@@ -84,25 +85,15 @@ QCoro::Task<void> sendWithoutAnswer(HostChannel *channel, QString method, Value 
 
 // --- reads ---------------------------------------------------------------------------------
 
-deep_session::DeepSessionState TrackingService::sessionState() const {
-    try {
-        deep_session::DeepSessionController *controller =
-            m_sessionController ? m_sessionController() : nullptr;
-        if (controller)
-            return controller->state();
-    } catch (...) {
-        // A controller that cannot be read counts as no session.
-    }
-    return {};
+domain::DeepSessionState TrackingService::sessionState() const {
+    return m_session ? m_session->state() : domain::DeepSessionState();
 }
 
-void TrackingService::sessionCall(
-    const std::function<void(deep_session::DeepSessionController *)> &call) {
+void TrackingService::sessionCall(const std::function<void(TrackedSession *)> &call) {
+    if (!m_session)
+        return;
     try {
-        deep_session::DeepSessionController *controller =
-            m_sessionController ? m_sessionController() : nullptr;
-        if (controller)
-            call(controller);
+        call(m_session);
     } catch (...) {
         // The session's failure is not the tracking's: carry on.
     }
@@ -129,13 +120,12 @@ bool TrackingService::snoozed(const QDateTime &now) const {
 
 bool TrackingService::hasDistractingBrowserTitle(const QString &bundleId,
                                                  const std::optional<QString> &title) const {
-    return isBrowser(bundleId) && hasDistractingTitle(title);
+    return isBrowserId(bundleId) && hasDistractingTitle(title);
 }
 
 // --- session edges -------------------------------------------------------------------------
 
-void TrackingService::checkSessionEdges(const deep_session::DeepSessionState &session,
-                                        bool fromEvent) {
+void TrackingService::checkSessionEdges(const domain::DeepSessionState &session, bool fromEvent) {
     if (session.isActive && !m_wasSessionActive) {
         m_almostThereShown = false;
         m_encouragementShown = false;
@@ -160,7 +150,7 @@ void TrackingService::checkSessionEdges(const deep_session::DeepSessionState &se
 
 void TrackingService::runEventRules(const domain::ActivityEvent &event,
                                     const std::optional<QString> &appName) {
-    const deep_session::DeepSessionState session = sessionState();
+    const domain::DeepSessionState session = sessionState();
     checkSessionEdges(session, true);
     if (!session.isActive) {
         checkWarmup();
@@ -172,13 +162,13 @@ void TrackingService::runEventRules(const domain::ActivityEvent &event,
     const bool hasFocusApps = !session.focusApps.isEmpty();
     if (event.type == domain::EventType::appSwitch) {
         const QString &bundleId = event.appBundleId;
-        if (isOwnApp(bundleId)) {
+        if (isOwnAppId(bundleId)) {
             m_driftNudgeCount = 0;
             return;
         }
         if (hasFocusApps) {
             const bool focusApp = session.focusApps.contains(bundleId);
-            if (focusApp && !isBrowser(bundleId)) {
+            if (focusApp && !isBrowserId(bundleId)) {
                 m_driftNudgeCount = 0;
                 m_lastProductiveBundleId = bundleId;
             } else if (focusApp) {
@@ -208,10 +198,10 @@ void TrackingService::runEventRules(const domain::ActivityEvent &event,
 
     if (hasFocusApps)
         return;
-    const domain::DistractionResult result = m_detectDistraction->call(m_recentEvents);
+    const QDateTime now = m_clock->nowLocal();
+    const domain::DistractionResult result = m_detectDistraction->call(m_recentEvents, now);
     if (!result.isDistracted)
         return;
-    const QDateTime now = m_clock->nowLocal();
     if (cooldownActive(now)) {
         log(QStringLiteral("Ostrel: Nudge suppressed — cooldown active (%1s)")
                 .arg(nudgeCooldownSeconds()));
@@ -245,7 +235,7 @@ void TrackingService::focusAppNudge(const QString &message) {
     }
     log(QStringLiteral("Ostrel: Focus-app nudge — ") + message);
     m_lastNudgeAt = now;
-    sessionCall([](deep_session::DeepSessionController *c) { c->onUrgeDetected(); });
+    sessionCall([](TrackedSession *session) { session->onUrgeDetected(); });
     showOverlay(QStringLiteral("concerned"), 10, message, true);
 }
 
@@ -254,12 +244,12 @@ void TrackingService::showDistractionOverlay(const domain::DistractionResult &re
         return;
     const QString text = distractionText(result.reasons.constFirst());
     log(QStringLiteral("Ostrel: Showing overlay - ") + text);
-    sessionCall([](deep_session::DeepSessionController *c) { c->onUrgeDetected(); });
+    sessionCall([](TrackedSession *session) { session->onUrgeDetected(); });
     const bool alert = result.severity == domain::DistractionSeverity::hard;
     showOverlay(alert ? QStringLiteral("alert") : QStringLiteral("concerned"), 10, text, true);
 }
 
-bool TrackingService::checkAlmostThere(const deep_session::DeepSessionState &session) {
+bool TrackingService::checkAlmostThere(const domain::DeepSessionState &session) {
     if (m_almostThereShown)
         return false;
     const int remaining = session.durationSeconds - session.elapsedSeconds;
@@ -268,7 +258,7 @@ bool TrackingService::checkAlmostThere(const deep_session::DeepSessionState &ses
     m_almostThereShown = true;
     log(QStringLiteral("Ostrel: Almost-there nudge (%1s left)").arg(remaining));
     showOverlay(QStringLiteral("happy"), 10, QStringLiteral("You're so close."), false);
-    sessionCall([](deep_session::DeepSessionController *c) { c->onUrgeDetected(); });
+    sessionCall([](TrackedSession *session) { session->onUrgeDetected(); });
     return true;
 }
 
@@ -298,7 +288,7 @@ QString TrackingService::nudgeText(const QString &bundleId,
 // --- re-nudge tick and warm-up -------------------------------------------------------------
 
 void TrackingService::onReNudgeTick() {
-    const deep_session::DeepSessionState session = sessionState();
+    const domain::DeepSessionState session = sessionState();
     checkSessionEdges(session, false);
     if (!session.isActive) {
         checkWarmup();
@@ -314,7 +304,7 @@ void TrackingService::onReNudgeTick() {
     if (!m_encouragementShown && session.durationSeconds > 0 && app) {
         const double progress = double(session.elapsedSeconds) / double(session.durationSeconds);
         const bool productive = hasFocusApps
-                                    ? focusApp && !isBrowser(*app)
+                                    ? focusApp && !isBrowserId(*app)
                                     : classificationOf(*app).distractionScore < kProductiveBelow;
         if (progress >= 0.75 && productive) {
             m_encouragementShown = true;
@@ -326,10 +316,10 @@ void TrackingService::onReNudgeTick() {
         }
     }
 
-    if (!app || isOwnApp(*app) || m_driftNudgeCount >= kMaxDriftNudges)
+    if (!app || isOwnAppId(*app) || m_driftNudgeCount >= kMaxDriftNudges)
         return;
     if (hasFocusApps) {
-        if (focusApp && !isBrowser(*app))
+        if (focusApp && !isBrowserId(*app))
             return;
         if (focusApp && !hasDistractingTitle(m_state.activeWindowTitle))
             return;
@@ -343,7 +333,7 @@ void TrackingService::checkWarmup() {
     if (m_warmupShown)
         return;
     const std::optional<QString> &app = m_state.activeApp;
-    const bool focused = app && !isOwnApp(*app) &&
+    const bool focused = app && !isOwnAppId(*app) &&
                          classificationOf(*app).distractionScore <= kDistractingAbove &&
                          !hasDistractingBrowserTitle(*app, m_state.activeWindowTitle);
     if (!focused) {
@@ -378,15 +368,16 @@ void TrackingService::onNudgeResponse(const QString &response) {
     } else if (response == QLatin1String("refocus")) {
         m_driftNudgeCount = 0;
         m_lastNudgeAt.reset();
-        sessionCall([](deep_session::DeepSessionController *c) { c->onUrgeResisted(); });
+        sessionCall([](TrackedSession *session) { session->onUrgeResisted(); });
         if (m_lastProductiveBundleId) {
             log(QStringLiteral("Ostrel: Refocus → switching to ") + *m_lastProductiveBundleId);
             activateApp(*m_lastProductiveBundleId);
         }
     } else if (response == QLatin1String("start_session")) {
         log(QStringLiteral("Ostrel: User chose to start session from warmup prompt"));
-        sessionCall([](deep_session::DeepSessionController *c) {
-            c->startSession(kWarmupSessionMinutes, true, {}, QString());
+        // The warm-up session's intention is the empty text, not none.
+        sessionCall([](TrackedSession *session) {
+            session->startSession(kWarmupSessionMinutes, true, {}, QStringLiteral(""));
         });
     }
 }
@@ -407,9 +398,9 @@ void TrackingService::showOverlay(const QString &avatarState, int durationSecond
     // Without the overlay the rule that asked for it has still run: its flags stay changed.
     if (!m_overlayPlatform)
         return;
-    offline::startDetached(m_overlayPlatform->showOverlay(avatarState, durationSeconds, message,
-                                                          showButtons, buttonMode),
-                           QStringLiteral("Ostrel: Failed to show overlay"));
+    async::startDetached(m_overlayPlatform->showOverlay(avatarState, durationSeconds, message,
+                                                        showButtons, buttonMode),
+                         QStringLiteral("Ostrel: Failed to show overlay"));
 }
 
 void TrackingService::activateApp(const QString &bundleId) {
@@ -417,7 +408,7 @@ void TrackingService::activateApp(const QString &bundleId) {
         return;
     Value arguments = Value::object();
     arguments["bundleId"] = bundleId.toStdString();
-    offline::startDetached(
+    async::startDetached(
         sendWithoutAnswer(m_trackingChannel, QStringLiteral("activateApp"), std::move(arguments)),
         QStringLiteral("Ostrel: Failed to activate app"));
 }

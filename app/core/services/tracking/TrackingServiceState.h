@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <QtQmlIntegration>
 
 #include <optional>
 
@@ -18,6 +19,7 @@ namespace pelto::tracking {
 // not given, so an optional field once set is never cleared again.
 struct TrackingServiceState {
     Q_GADGET
+    QML_VALUE_TYPE(trackingServiceState)
     Q_PROPERTY(bool isTracking MEMBER isTracking)
     Q_PROPERTY(int switchCount MEMBER switchCount)
     Q_PROPERTY(int focusMinutes MEMBER focusMinutes)

@@ -1,6 +1,6 @@
 #include "ChannelCall.h"
 
-#include "core/services/offline/DetachedTask.h"
+#include "core/async/DetachedTask.h"
 
 #include <QDebug>
 
@@ -24,7 +24,7 @@ QCoro::Task<void> ChannelCall::notify(HostChannel *channel, QString method, Valu
         if (!reply.isValue())
             failure = reply.failureText(method, channelName);
     } catch (...) {
-        failure = offline::errorText(std::current_exception());
+        failure = async::errorText(std::current_exception());
     }
     if (!failure.isNull())
         qInfo().noquote() << failureLog + failure;

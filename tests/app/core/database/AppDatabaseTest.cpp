@@ -5,7 +5,7 @@
 #include "core/database/daos/ActivityDao.h"
 #include "core/database/daos/DeepSessionDao.h"
 #include "core/database/daos/FocusScoreDao.h"
-#include "core/platform/Clock.h"
+#include "core/platform/FakeClock.h"
 
 #include <QTemporaryDir>
 #include <QTimer>

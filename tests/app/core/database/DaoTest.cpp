@@ -7,7 +7,7 @@
 #include "core/database/daos/DeepSessionDao.h"
 #include "core/database/daos/FocusScoreDao.h"
 #include "core/database/daos/SessionDao.h"
-#include "core/platform/Clock.h"
+#include "core/platform/FakeClock.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -5,7 +5,7 @@
 #include "core/database/daos/AppCategoryDao.h"
 #include "core/database/daos/DeepSessionDao.h"
 #include "core/database/daos/FocusScoreDao.h"
-#include "core/platform/Clock.h"
+#include "core/platform/FakeClock.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 
 #include "core/database/AppDatabase.h"
 #include "core/database/daos/DeepSessionDao.h"
-#include "core/platform/Clock.h"
+#include "core/platform/FakeClock.h"
 
 #include <QTemporaryDir>
 #include <QTimeZone>

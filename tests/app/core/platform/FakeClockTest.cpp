@@ -1,4 +1,4 @@
-#include "core/platform/Clock.h"
+#include "core/platform/FakeClock.h"
 
 #include <QCoro/QCoroTask>
 #include <QtTest>

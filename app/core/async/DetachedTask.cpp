@@ -1,10 +1,10 @@
-#include "core/services/offline/DetachedTask.h"
+#include "core/async/DetachedTask.h"
 
 #include <QDebug>
 
 #include <exception>
 
-namespace pelto::offline {
+namespace pelto::async {
 
 namespace {
 
@@ -34,4 +34,4 @@ void startDetached(QCoro::Task<void> task, QString context) {
     awaitAndLog(std::move(task), std::move(context));
 }
 
-} // namespace pelto::offline
+} // namespace pelto::async

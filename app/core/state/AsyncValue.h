@@ -1,31 +1,38 @@
 #pragma once
 
-#include "core/di/AsyncStatus.h"
-#include "core/services/offline/DetachedTask.h"
+#include "core/async/DetachedTask.h"
+#include "core/state/AsyncStatus.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QtQmlIntegration>
 
 #include <exception>
 #include <optional>
 
-namespace pelto::di {
+namespace pelto::state {
 
-// The loading/data/error envelope of a registry value that is computed asynchronously (a future
-// or stream value). Subclasses hold the data itself and publish through the protected setters;
-// every transition announces `changed`. UI thread; read by the views and by the values built
-// from it.
+// The loading/data/error envelope of every value computed asynchronously (a future or stream
+// value, a start-up job). Subclasses hold the data itself, publish it as their `value` property
+// and move through the protected setters; every transition announces `changed`, which is also
+// the NOTIFY of the subclass's `value`. UI thread; read by the views and by the values built
+// from it. Subclasses name it fully qualified (pelto::state::AsyncValue): QML's type registration
+// resolves a base class by the name as written, and qmllint then sees the inherited properties.
 class AsyncValue : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Values are built by the registry")
     Q_PROPERTY(bool loading READ isLoading NOTIFY changed)
     Q_PROPERTY(bool hasData READ hasData NOTIFY changed)
+    Q_PROPERTY(bool hasError READ hasError NOTIFY changed)
     Q_PROPERTY(QString error READ error NOTIFY changed)
 public:
     AsyncStatus status() const { return m_status; }
     bool isLoading() const { return m_status == AsyncStatus::Loading; }
     bool hasData() const { return m_status == AsyncStatus::Data; }
+    bool hasError() const { return m_status == AsyncStatus::Error; }
     // The failure's message while in the error state, else empty.
     QString error() const { return m_error; }
 
@@ -56,7 +63,7 @@ protected:
         try {
             result = co_await std::move(fetch);
         } catch (...) {
-            failure = offline::errorText(std::current_exception());
+            failure = async::errorText(std::current_exception());
         }
         if (!self || !isCurrent(generation))
             co_return std::nullopt;
@@ -79,4 +86,4 @@ private:
     quint64 m_generation = 0;
 };
 
-} // namespace pelto::di
+} // namespace pelto::state

@@ -2,13 +2,16 @@
 
 #include <QObject>
 #include <QString>
+#include <QtQmlIntegration>
 
-namespace pelto::di {
+namespace pelto::state {
 
 // A simple text value with an initial value that whoever holds it may replace; announces each
 // real change. UI thread; read by the views that watch it.
 class SettableText : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Values are built by the registry")
     Q_PROPERTY(QString value READ value WRITE setValue NOTIFY changed)
 public:
     explicit SettableText(QString initial, QObject *parent = nullptr)
@@ -30,28 +33,4 @@ private:
     QString m_value;
 };
 
-// The same for a number.
-class SettableDouble : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(double value READ value WRITE setValue NOTIFY changed)
-public:
-    explicit SettableDouble(double initial, QObject *parent = nullptr)
-        : QObject(parent)
-        , m_value(initial) {}
-
-    double value() const { return m_value; }
-    void setValue(double value) {
-        if (value == m_value)
-            return;
-        m_value = value;
-        emit changed();
-    }
-
-signals:
-    void changed();
-
-private:
-    double m_value;
-};
-
-} // namespace pelto::di
+} // namespace pelto::state

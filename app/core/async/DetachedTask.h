@@ -5,7 +5,7 @@
 
 #include <exception>
 
-namespace pelto::offline {
+namespace pelto::async {
 
 // Starts `task` without anyone awaiting it. A dropped task would swallow its failure, so a
 // failure is logged as `context` + ": " + the error instead. UI thread.
@@ -15,4 +15,4 @@ void startDetached(QCoro::Task<void> task, QString context);
 // "unknown error".
 QString errorText(const std::exception_ptr &error);
 
-} // namespace pelto::offline
+} // namespace pelto::async

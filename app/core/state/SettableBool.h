@@ -1,13 +1,16 @@
 #pragma once
 
 #include <QObject>
+#include <QtQmlIntegration>
 
-namespace pelto::di {
+namespace pelto::state {
 
 // A simple value with an initial value that whoever holds it may replace; announces each real
 // change. UI thread; read by the views that watch it.
 class SettableBool : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Values are built by the registry")
     Q_PROPERTY(bool value READ value WRITE setValue NOTIFY changed)
 public:
     explicit SettableBool(bool initial, QObject *parent = nullptr)
@@ -29,4 +32,4 @@ private:
     bool m_value;
 };
 
-} // namespace pelto::di
+} // namespace pelto::state
