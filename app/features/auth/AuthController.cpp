@@ -163,8 +163,10 @@ void AuthController::onSignInSuccess() {
 }
 
 QCoro::Task<void> AuthController::registerDevice() {
+    QPointer<AuthController> self(this);
     QPointer<services::DeviceService> device = m_deviceService;
     QPointer<supabase::SupabaseService> gateway = m_supabase;
+    bool registered = false;
     try {
         if (!device || !gateway)
             throw std::runtime_error("device service unavailable");
@@ -175,10 +177,13 @@ QCoro::Task<void> AuthController::registerDevice() {
         if (!gateway)
             throw std::runtime_error("backend gateway unavailable");
         co_await gateway->registerDevice(deviceId, deviceName);
+        registered = true;
     } catch (...) {
         logLine(QStringLiteral("Ostrel: Device registration error (non-fatal): ") +
                 offline::errorText(std::current_exception()));
     }
+    if (self)
+        emit self->deviceRegistrationFinished(registered);
 }
 
 QCoro::Task<bool> AuthController::sendPasswordResetAsync(QString email) {

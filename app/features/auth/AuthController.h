@@ -92,8 +92,14 @@ public:
     // Stops the countdown and the link watch; the controller does nothing afterwards.
     void dispose();
 
+    // The current link watch (none before the first pairing request), so a test can wait until
+    // it is joined.
+    backend::RealtimeChannel *deviceLinkChannel() const { return m_linkChannel.get(); }
+
 signals:
     void stateChanged();
+    // The device registration after a sign-in has ended, registered or not.
+    void deviceRegistrationFinished(bool registered);
 
 private:
     void publish(AuthState next);
