@@ -441,8 +441,12 @@ private slots:
         auto r = rig(m_env.signedInClient(), true);
         auto &c = *r->controller;
         waitTask(c.generatePairingCodeAsync());
+        QVERIFY(waitTask(c.deviceLinkChannel()->waitUntilJoined(20s)));
+        // A second request replaces the watch; the new one hears the phone.
+        waitTask(c.generatePairingCodeAsync());
         QVERIFY(c.deviceLinkChannel());
         QVERIFY(waitTask(c.deviceLinkChannel()->waitUntilJoined(20s)));
+        QSignalSpy changes(r->controller.get(), &AuthController::stateChanged);
         const QString code = *r->state().pairingCode;
 
         waitTask(r->gateway->registerDevice(QStringLiteral("mac-2"), QStringLiteral("Studio")));
@@ -457,6 +461,8 @@ private slots:
         }
         QTRY_VERIFY(r->state().pairingSuccess);
         QCOMPARE(r->state().pairingCode, std::optional<QString>(code));
+        // Only the phone changed the state: the Mac's row was passed over.
+        QCOMPARE(changes.size(), 1);
         const auto seconds = r->state().codeExpiresInSeconds;
         r->clock().advance(5s);
         QCOMPARE(r->state().codeExpiresInSeconds, seconds);
@@ -465,6 +471,34 @@ private slots:
         waitTask(c.generatePairingCodeAsync());
         QVERIFY(!r->state().pairingSuccess);
         QVERIFY(r->state().pairingCode.has_value());
+    }
+
+    // The link watch is open before the code is asked for: a phone quicker than the answer
+    // still counts, and no countdown starts for a code already used.
+    void pairingPhoneQuickerThanTheCode() {
+        auto r = rig(m_env.signedInClient(), true);
+        auto &c = *r->controller;
+        m_env.proxy->hold("POST", QStringLiteral("/functions/v1/generate-pairing-code"));
+        auto pending = c.generatePairingCodeAsync();
+        QTRY_COMPARE(m_env.proxy->heldCount(), 1);
+        QCOMPARE(r->state().isLoading, true);
+        QVERIFY(c.deviceLinkChannel());
+        QVERIFY(waitTask(c.deviceLinkChannel()->waitUntilJoined(20s)));
+
+        ojson phone = ojson::object();
+        phone["user_id"] = r->harness->userId().toStdString();
+        phone["device_id"] = "phone-fast";
+        phone["device_type"] = "android";
+        waitTask(r->harness->rest()->insert(QStringLiteral("linked_devices"), phone));
+        QTRY_VERIFY(r->state().pairingSuccess);
+
+        m_env.proxy->passAll();
+        m_env.proxy->release();
+        waitTask(std::move(pending));
+        QVERIFY(r->state().pairingCode.has_value());
+        QVERIFY(r->state().pairingSuccess);
+        r->clock().advance(3s);
+        QCOMPARE(r->state().codeExpiresInSeconds, std::optional<int>(300));
     }
 
     void pairingFailures() {
