@@ -5,6 +5,9 @@
 #include "core/services/device/DeviceService.h"
 #include "core/services/device/MachineInfo.h"
 
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -204,6 +207,35 @@ private slots:
         QVERIFY(!waitTask(c.sendPasswordResetAsync(QString())));
         c.toggleMode();
         QVERIFY(!r->state().error.has_value());
+    }
+
+    // What the views will read and call: the state's fields and the actions, from QML.
+    void reachableFromQml() {
+        auto r = rig();
+        QQmlEngine engine;
+        engine.rootContext()->setContextProperty(QStringLiteral("auth"), r->controller.get());
+        const auto eval = [&engine](const char *code) {
+            QQmlExpression expression(engine.rootContext(), nullptr, QString::fromUtf8(code));
+            const QVariant value = expression.evaluate();
+            if (expression.hasError())
+                qWarning() << expression.error();
+            return value;
+        };
+        QCOMPARE(eval("auth.state.mode").toInt(), int(AuthMode::SignIn));
+        eval("auth.toggleMode()");
+        QCOMPARE(r->state().mode, AuthMode::SignUp);
+        eval("auth.setMode(2)");
+        QCOMPARE(r->state().mode, AuthMode::ForgotPassword);
+        eval("auth.sendPasswordReset('nobody')");
+        QTRY_VERIFY(r->state().error.has_value());
+        QCOMPARE(eval("auth.state.hasError").toBool(), true);
+        QCOMPARE(eval("auth.state.error").toString(),
+                 QStringLiteral("Please enter your email address first."));
+        QCOMPARE(eval("auth.validationMessage('ada@example.test', '12345')").toString(),
+                 QStringLiteral("Password must be at least 6 characters."));
+        QCOMPARE(eval("auth.pairingPayload('AB12CD')").toString(),
+                 QStringLiteral("ostrel-pair:AB12CD"));
+        QCOMPARE(eval("auth.state.pairingCode").toString(), QString());
     }
 
     void signUpThenSignIn() {
