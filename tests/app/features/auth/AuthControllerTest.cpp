@@ -8,8 +8,10 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlExpression>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrlQuery>
 
 #include <chrono>
 #include <memory>
@@ -45,6 +47,28 @@ QString freshEmail(const QString &localPart = {}) {
         return unique + QStringLiteral("@example.test");
     return localPart + QLatin1Char('@') + unique + QStringLiteral(".example.test");
 }
+
+// Counts the client's warnings about login links while alive.
+class CallbackFailures {
+public:
+    CallbackFailures() {
+        s_count = 0;
+        s_previous = qInstallMessageHandler(&CallbackFailures::handle);
+    }
+    ~CallbackFailures() { qInstallMessageHandler(s_previous); }
+    int count() const { return s_count; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text) {
+        if (type == QtWarningMsg &&
+            text.startsWith(QLatin1String("Backend: login callback failed")))
+            s_count += 1;
+        else if (s_previous)
+            s_previous(type, context, text);
+    }
+    static inline int s_count = 0;
+    static inline QtMessageHandler s_previous = nullptr;
+};
 
 // One sign-in controller as the App wires it, over its own client; members go in reverse order.
 struct AuthRig {
@@ -393,6 +417,71 @@ private slots:
             r->controller->setMode(AuthMode::SignUp);
             QVERIFY(waitTask(r->controller->submitAsync(freshEmail(), kPassword)));
         }
+    }
+
+    // The provider sign-in through the devbackend's stand-in page and the login link back.
+    void appleSignIn() {
+        auto r = rig();
+        m_env.openedUrls.clear();
+        auto pending = r->controller->signInWithAppleAsync();
+        QCOMPARE(r->state().isLoading, true);
+        QCOMPARE(m_env.openedUrls.size(), 1);
+
+        const RawAnswer page = rawRequest("GET", m_env.openedUrls[0]);
+        QCOMPARE(page.status, 200);
+        QUrlQuery form;
+        const QRegularExpression hidden(QStringLiteral("name=\"(\\w+)\" value=\"([^\"]*)\""));
+        for (auto it = hidden.globalMatch(QString::fromUtf8(page.body)); it.hasNext();) {
+            const auto m = it.next();
+            form.addQueryItem(m.captured(1),
+                              QString::fromLatin1(QUrl::toPercentEncoding(m.captured(2))));
+        }
+        const QString email = freshEmail();
+        form.addQueryItem(QStringLiteral("email"),
+                          QString::fromLatin1(QUrl::toPercentEncoding(email)));
+        QUrl submit = m_env.proxy->baseUrl();
+        submit.setPath(QStringLiteral("/auth/v1/authorize/submit"));
+        const RawAnswer redirect =
+            rawRequest("POST", submit, form.toString(QUrl::FullyEncoded).toUtf8(),
+                       "application/x-www-form-urlencoded");
+        QCOMPARE(redirect.status, 303);
+        r->harness->client->acceptLoginCallback(QUrl::fromEncoded(redirect.location));
+
+        QVERIFY(waitTask(std::move(pending)));
+        QCOMPARE(r->state().isLoading, false);
+        QVERIFY(!r->state().error);
+        QCOMPARE(r->gateway->currentUser()->email, email);
+        QCOMPARE(r->afterSignIn, 1);
+    }
+
+    // Links that carry no session (another scheme, an error, no code, a forged code) do not end
+    // the wait; the time-out does, with the generic message, and the form works again.
+    void appleSignInBadLinksThenTimeout() {
+        auto r = rig();
+        CallbackFailures failures;
+        testing::LogCapture log;
+        auto pending = r->controller->signInWithAppleAsync();
+        for (const char *link :
+             {"https://evil.example/login-callback?code=abc",
+              "org.quillfen.pelto://login-callback?error=access_denied&error_description=denied",
+              "org.quillfen.pelto://login-callback",
+              "org.quillfen.pelto://login-callback?code=forged"})
+            r->harness->client->acceptLoginCallback(QUrl(QString::fromLatin1(link)));
+        // The error link, the one without a code and the forged code fail in the client.
+        QTRY_COMPARE(failures.count(), 3);
+        QCOMPARE(r->state().isLoading, true);
+
+        r->clock().advance(120s);
+        QVERIFY(!waitTask(std::move(pending)));
+        QCOMPARE(r->state().isLoading, false);
+        QCOMPARE(r->state().error, std::optional<QString>(kGeneric));
+        QVERIFY(log.lines().contains(QStringLiteral(
+            "Ostrel: Apple Sign In error: Apple Sign In timed out. Please try again.")));
+        for (const QString &line : log.lines())
+            QVERIFY2(!line.contains(QLatin1String("forged")), qPrintable(line));
+
+        r->controller->setMode(AuthMode::SignUp);
+        QVERIFY(waitTask(r->controller->submitAsync(freshEmail(), kPassword)));
     }
 
     void passwordReset() {
