@@ -109,7 +109,6 @@ void OnboardingController::answerFocusProfile(int distraction, int goalIndex) {
 }
 
 QCoro::Task<void> OnboardingController::requestPermissionsAsync() {
-    QPointer<OnboardingController> self(this);
     QPointer<data::AgentBridgeService> bridge = m_agentBridge;
     bool started = false;
     QString failure;

@@ -1,6 +1,9 @@
 #include "core/routing/AppRouter.h"
 #include "core/routing/AppRoutes.h"
 
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -89,6 +92,18 @@ private slots:
         QCOMPARE(router.location(), expected);
         // A redirect's target never redirects again.
         QVERIFY(!pelto::routing::redirect(facts, expected).has_value());
+    }
+
+    // The frame's navigation callback, as the views will call it.
+    void reachableFromQml() {
+        AppRouter router(kOnboarded);
+        QQmlEngine engine;
+        engine.rootContext()->setContextProperty(QStringLiteral("router"), &router);
+        QQmlExpression go(
+            engine.rootContext(), nullptr,
+            QStringLiteral("router.go('/report'); router.location + ' ' + router.framed"));
+        QCOMPARE(go.evaluate().toString(), QStringLiteral("/report true"));
+        QVERIFY(!go.hasError());
     }
 
     void framedPagesOnlyInsideTheFrame() {

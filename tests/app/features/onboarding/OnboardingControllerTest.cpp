@@ -7,6 +7,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -274,6 +277,29 @@ private slots:
         QVERIFY(c.state().hasCompletedOnboarding);
         c.resetOnboarding();
         QCOMPARE(c.state(), OnboardingState());
+    }
+
+    // What the onboarding screens will read and call from QML.
+    void reachableFromQml() {
+        auto c = controller();
+        QQmlEngine engine;
+        engine.rootContext()->setContextProperty(QStringLiteral("onboarding"), c.get());
+        const auto eval = [&engine](const char *code) {
+            QQmlExpression expression(engine.rootContext(), nullptr, QString::fromUtf8(code));
+            const QVariant value = expression.evaluate();
+            if (expression.hasError())
+                qWarning() << expression.error();
+            return value;
+        };
+        eval("onboarding.nextStep()");
+        eval("onboarding.setDisplayName('Ada')");
+        QCOMPARE(eval("onboarding.state.displayName").toString(), QStringLiteral("Ada"));
+        QCOMPARE(eval("onboarding.state.goalIndex").toInt(), -1);
+        eval("onboarding.answerFocusProfile(1, 4)");
+        QCOMPARE(eval("onboarding.state.stepIndex").toInt(), int(OnboardingStep::Calculating));
+        QCOMPARE(eval("onboarding.state.currentStep").toInt(), int(OnboardingStep::Calculating));
+        QCOMPARE(eval("onboarding.state.goalIndex").toInt(), 4);
+        QCOMPARE(eval("onboarding.state.hasPermission").toBool(), false);
     }
 
     void dailyGoalMinutes_data() {
