@@ -10,6 +10,8 @@
 #include <QQmlExpression>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -46,6 +48,33 @@ QString freshEmail(const QString &localPart = {}) {
     if (localPart.isEmpty())
         return unique + QStringLiteral("@example.test");
     return localPart + QLatin1Char('@') + unique + QStringLiteral(".example.test");
+}
+
+// A loopback server that answers every request with the same bytes and closes.
+class GarbageServer : public QTcpServer {
+public:
+    explicit GarbageServer(QByteArray answer)
+        : m_answer(std::move(answer)) {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    socket->readAll();
+                    socket->write(m_answer);
+                    socket->disconnectFromHost();
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    QUrl baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(serverPort())); }
+
+private:
+    QByteArray m_answer;
+};
+
+QByteArray httpAnswer(const QByteArray &status, const QByteArray &body) {
+    return "HTTP/1.1 " + status + "\r\nContent-Type: application/json\r\nContent-Length: " +
+           QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
 }
 
 // Counts the client's warnings about login links while alive.
@@ -482,6 +511,44 @@ private slots:
 
         r->controller->setMode(AuthMode::SignUp);
         QVERIFY(waitTask(r->controller->submitAsync(freshEmail(), kPassword)));
+    }
+
+    // A backend that answers nonsense: every action ends, with a message the screen knows, and
+    // no code or session appears.
+    void backendAnsweringGarbage_data() {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addRow("not JSON") << httpAnswer("200 OK", "<html>hello</html>");
+        QTest::addRow("JSON of another shape") << httpAnswer("200 OK", "[1,2,3]");
+        QTest::addRow("an error without a message") << httpAnswer("500 Oops", "{}");
+        QTest::addRow("not HTTP") << QByteArray("\x00\xff\xfe garbage\r\n\r\n", 16);
+    }
+    void backendAnsweringGarbage() {
+        QFETCH(QByteArray, answer);
+        GarbageServer server(answer);
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        auto r = rig(m_env.backend.clientAt(server.baseUrl()), true);
+        auto &c = *r->controller;
+        const QStringList known{kGeneric, kWrongPassword};
+
+        for (const AuthMode mode : {AuthMode::SignIn, AuthMode::SignUp}) {
+            c.setMode(mode);
+            const bool ok = waitTask(c.submitAsync(QStringLiteral("ada@example.test"), kPassword));
+            QCOMPARE(r->state().isLoading, false);
+            QVERIFY(!r->gateway->currentUser());
+            if (ok)
+                QVERIFY(!r->state().error); // a sign-up answered without a session
+            else
+                QVERIFY2(known.contains(r->state().error.value_or(QString())),
+                         qPrintable(r->state().error.value_or(QStringLiteral("<none>"))));
+        }
+
+        waitTask(c.sendPasswordResetAsync(QStringLiteral("ada@example.test")));
+        QCOMPARE(r->state().isLoading, false);
+
+        waitTask(c.generatePairingCodeAsync());
+        QCOMPARE(r->state().isLoading, false);
+        QVERIFY(!r->state().pairingCode);
+        QCOMPARE(r->state().error, std::optional<QString>(kGeneric));
     }
 
     void passwordReset() {
