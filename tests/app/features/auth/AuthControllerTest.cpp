@@ -621,6 +621,10 @@ private slots:
         QCOMPARE(r->state().codeExpiresInSeconds, std::optional<int>(300));
         r->clock().advance(1s);
         QCOMPARE(r->state().codeExpiresInSeconds, std::optional<int>(299));
+
+        // The countdown goes with the controller.
+        r->controller.reset();
+        r->clock().advance(10s);
     }
 
     // The Mac's own registration is passed over; a phone linking with the code ends the
