@@ -217,6 +217,7 @@ QCoro::Task<bool> DeepSessionCloudMirror::updateRow(QString cloudId, int elapsed
     update.phoneUnlocks = phoneUnlocks;
     update.switchCount = switchCount;
     update.status = std::move(status);
+    update.userId = m_cloud.supabase->userId();
     const Gateway::QueuedWrite queued = Gateway::queuedDeepSessionUpdate(update);
     QPointer<DeepSessionCloudMirror> self(this);
     const offline::OfflineQueue::OnlineAction action = [self, update] {

@@ -388,12 +388,16 @@ void DeepSessionCloudTest::updatesWhileOfflineReachTheRowLater() {
     QCOMPARE(stored.size(), size_t(2));
     QCOMPARE(stored[0].operation, QStringLiteral("update"));
     QCOMPARE(stored[0].targetTable, QStringLiteral("deep_sessions"));
-    QCOMPARE(stored[0].data, QStringLiteral(R"({"_id":"%1","elapsed_seconds":29,"switch_count":0,)"
-                                            R"("phone_unlocks":1})")
-                                 .arg(cloudId));
-    QCOMPARE(stored[1].data, QStringLiteral(R"({"_id":"%1","elapsed_seconds":45,"switch_count":0,)"
-                                            R"("phone_unlocks":1,"status":"cancelled"})")
-                                 .arg(cloudId));
+    // Each stored update names its user, so it waits for that user if another signs in first.
+    const QString user = r->harness->userId();
+    QCOMPARE(stored[0].data,
+             QStringLiteral(R"({"_id":"%1","user_id":"%2","elapsed_seconds":29,"switch_count":0,)"
+                            R"("phone_unlocks":1})")
+                 .arg(cloudId, user));
+    QCOMPARE(stored[1].data,
+             QStringLiteral(R"({"_id":"%1","user_id":"%2","elapsed_seconds":45,"switch_count":0,)"
+                            R"("phone_unlocks":1,"status":"cancelled"})")
+                 .arg(cloudId, user));
     // The phone hears of an end only once the row itself has been updated.
     QVERIFY(m_env.proxy->requestsTo("PATCH", kSessions).isEmpty());
     QCOMPARE(r->eventsOf(cloudId).count(QStringLiteral("session_ended")), size_t(0));

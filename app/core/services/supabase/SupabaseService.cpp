@@ -268,6 +268,8 @@ SupabaseService::queuedDeepSessionUpdate(const DeepSessionUpdate &update) {
     // executeRaw takes the row's id from "_id" and updates the rest.
     ojson data = ojson::object();
     data["_id"] = str(update.sessionId);
+    if (update.userId)
+        data["user_id"] = str(*update.userId);
     data.update(deepSessionCounters(update));
     return {std::move(data), QStringLiteral("update"), kDeepSessions};
 }

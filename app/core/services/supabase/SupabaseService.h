@@ -103,6 +103,9 @@ public:
         qint64 phoneUnlocks = 0;
         qint64 switchCount = 0;
         std::optional<QString> status = std::nullopt;
+        // The signed-in user the row belongs to. Only the stored form carries it, so a replay
+        // waits for that user instead of being sent (and silently matching no row) under another.
+        std::optional<QString> userId = std::nullopt;
     };
     // Makes no session test (the caller does).
     QCoro::Task<void> updateDeepSession(DeepSessionUpdate update);
