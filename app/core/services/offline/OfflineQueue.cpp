@@ -64,18 +64,24 @@ OfflineQueue::~OfflineQueue() {
     stopMonitoring();
 }
 
+QCoro::Task<OfflineQueue::LinkCheck> OfflineQueue::checkLink() {
+    LinkCheck check;
+    try {
+        const platform::ConnectivityMonitor::Links links = co_await m_monitor->checkConnectivity();
+        check.online = platform::ConnectivityMonitor::isOnline(links);
+    } catch (...) {
+        check.error = std::current_exception();
+    }
+    co_return check;
+}
+
 QCoro::Task<bool> OfflineQueue::execute(nlohmann::ordered_json data, OnlineAction onlineAction,
                                         QString operation, QString targetTable) {
     QPointer<OfflineQueue> self(this);
     // A monitor that cannot answer must not cost the write: it is stored as if offline.
-    bool online = false;
-    std::exception_ptr checkError;
-    try {
-        const platform::ConnectivityMonitor::Links links = co_await m_monitor->checkConnectivity();
-        online = platform::ConnectivityMonitor::isOnline(links);
-    } catch (...) {
-        checkError = std::current_exception();
-    }
+    const LinkCheck check = co_await checkLink();
+    const bool online = check.online;
+    const std::exception_ptr checkError = check.error;
     if (!self)
         co_return false;
     if (checkError)
@@ -165,14 +171,9 @@ QCoro::Task<void> OfflineQueue::replayIfOnline() {
     QPointer<OfflineQueue> self(this);
     if (!m_gateway->isAuthenticated() || m_isDraining)
         co_return;
-    bool online = false;
-    std::exception_ptr checkError;
-    try {
-        const platform::ConnectivityMonitor::Links links = co_await m_monitor->checkConnectivity();
-        online = platform::ConnectivityMonitor::isOnline(links);
-    } catch (...) {
-        checkError = std::current_exception();
-    }
+    const LinkCheck check = co_await checkLink();
+    const bool online = check.online;
+    const std::exception_ptr checkError = check.error;
     if (!self)
         co_return;
     if (checkError) {

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -87,6 +88,13 @@ public:
     std::chrono::milliseconds retryDelay() const { return m_retryDelay; }
 
 private:
+    // Whether the monitor reports a link; a monitor that cannot answer gives its error instead.
+    struct LinkCheck {
+        bool online = false;
+        std::exception_ptr error;
+    };
+    QCoro::Task<LinkCheck> checkLink();
+
     // Drains when a user is signed in and the monitor reports a link.
     QCoro::Task<void> replayIfOnline();
     void startReplay();
