@@ -141,8 +141,10 @@ private slots:
                                          " was deleted or replaced while in use — making a fresh "
                                          "folder, database and lock",
                                      10000));
-        QVERIFY(agent.waitForLogLine("Opening database at " + agent.dbPath()));
-        QVERIFY(QFileInfo::exists(agent.dbPath()));
+        // The first opening line is the start's; the fresh database has its own.
+        const QString opening = "Opening database at " + agent.dbPath();
+        QVERIFY(QTest::qWaitFor([&] { return agent.log().count(opening) == 2; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(agent.dbPath()); }, 10000));
         QFile lock(agent.agentFolder() + "/.agent.lock");
         QVERIFY(lock.open(QIODevice::ReadOnly));
         QCOMPARE(lock.readAll(), QByteArray::number(agent.process().processId()) + "\n");
