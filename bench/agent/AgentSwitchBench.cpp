@@ -103,16 +103,8 @@ int main(int argc, char **argv) {
     const int idleSeconds = argc > 3 ? std::atoi(argv[3]) : 60;
     const int pacedSwitches = argc > 4 ? std::atoi(argv[4]) : 100;
 
-    char tmpl[] = "/tmp/pelto-agent-bench.XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) {
-        fail(kProgram, "cannot make a temporary folder");
-    }
-    const std::string root = tmpl;
+    const std::string root = makeAgentHome(kProgram, "pelto-agent-bench");
     const std::string data = root + "/data";
-    const std::string state = root + "/state";
-    std::system(("mkdir -p '" + data + "' '" + state + "/pelto'").c_str());
-    setenv("XDG_DATA_HOME", data.c_str(), 1);
-    setenv("XDG_STATE_HOME", state.c_str(), 1);
     const std::string dbPath = data + "/pelto/agent_events.db";
 
     X x(kProgram);

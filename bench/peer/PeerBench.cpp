@@ -161,16 +161,8 @@ int main(int argc, char **argv) {
     const int switches = argc > 3 ? std::atoi(argv[3]) : 100;
     const int idleSeconds = argc > 4 ? std::atoi(argv[4]) : 60;
 
-    char tmpl[] = "/tmp/pelto-peer-bench.XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) {
-        fail(kProgram, "cannot make a temporary folder");
-    }
-    const std::string root = tmpl;
+    const std::string root = makeAgentHome(kProgram, "pelto-peer-bench");
     const std::string data = root + "/data";
-    const std::string state = root + "/state";
-    std::system(("mkdir -p '" + data + "' '" + state + "/pelto'").c_str());
-    setenv("XDG_DATA_HOME", data.c_str(), 1);
-    setenv("XDG_STATE_HOME", state.c_str(), 1);
     const std::string agentDb = data + "/pelto/agent_events.db";
     const std::string pollerDb = root + "/poller.db";
 

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -31,6 +32,26 @@ using Clock = std::chrono::steady_clock;
 [[noreturn]] inline void fail(const char *program, const std::string &message) {
     std::fprintf(stderr, "%s: %s\n", program, message.c_str());
     std::exit(1);
+}
+
+// A fresh temporary home for an agent under measure: makes <root>/data and <root>/state/pelto
+// (the agent does not create its log folder) and points XDG_DATA_HOME and XDG_STATE_HOME there,
+// so the agent started afterwards writes its database to <root>/data/pelto/agent_events.db.
+// Returns <root>.
+inline std::string makeAgentHome(const char *program, const std::string &prefix) {
+    std::string pattern = "/tmp/" + prefix + ".XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr)
+        fail(program, "cannot make a temporary folder");
+    const std::string data = pattern + "/data";
+    const std::string state = pattern + "/state";
+    std::error_code error;
+    std::filesystem::create_directories(data, error);
+    std::filesystem::create_directories(state + "/pelto", error);
+    if (error)
+        fail(program, "cannot make the agent's folders under " + pattern);
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    setenv("XDG_STATE_HOME", state.c_str(), 1);
+    return pattern;
 }
 
 inline double msBetween(Clock::time_point from, Clock::time_point to) {
