@@ -14,11 +14,11 @@ Rectangle {
     signal answered(string response)
 
     readonly property var buttons: buttonMode === "warmup"
-        ? [{ name: "startSessionButton", label: "Start a session", response: "start_session" },
-           { name: "notNowButton", label: "Not now", response: "" }]
+        ? [{ name: "startSessionButton", label: "Start a session", response: "start_session", accent: true },
+           { name: "notNowButton", label: "Not now", response: "", accent: false }]
         : showButtons
-            ? [{ name: "snoozeButton", label: "Snooze 5 min", response: "snooze" },
-               { name: "refocusButton", label: "Refocus", response: "refocus" }]
+            ? [{ name: "snoozeButton", label: "Snooze 5 min", response: "snooze", accent: false },
+               { name: "refocusButton", label: "Refocus", response: "refocus", accent: true }]
             : []
 
     width: 380
@@ -59,17 +59,33 @@ Rectangle {
                         y: 16
                     }
                 }
-                // Mouth: a smile, a flat line or an open "o".
-                Rectangle {
+                // Mouth: a smile (the lower half of a ring), a flat line or an open "o".
+                Item {
+                    objectName: "smile"
+                    visible: panel.avatarState === "happy"
                     anchors.horizontalCenter: parent.horizontalCenter
-                    y: panel.avatarState === "happy" ? 26 : 31
-                    width: panel.avatarState === "alert" ? 10 : 20
-                    height: panel.avatarState === "happy" ? 10 : panel.avatarState === "alert" ? 10 : 3
-                    radius: panel.avatarState === "concerned" ? 1.5 : 5
-                    color: panel.avatarState === "happy" ? "transparent" : "#101014"
-                    border.width: panel.avatarState === "happy" ? 3 : 0
-                    border.color: "#101014"
+                    y: 27
+                    width: 22
+                    height: 11
                     clip: true
+                    Rectangle {
+                        y: -11
+                        width: 22
+                        height: 22
+                        radius: 11
+                        color: "transparent"
+                        border.width: 3
+                        border.color: "#101014"
+                    }
+                }
+                Rectangle {
+                    visible: panel.avatarState !== "happy"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    y: 31
+                    width: panel.avatarState === "alert" ? 10 : 20
+                    height: panel.avatarState === "alert" ? 10 : 3
+                    radius: panel.avatarState === "concerned" ? 1.5 : 5
+                    color: "#101014"
                 }
             }
 
@@ -96,7 +112,8 @@ Rectangle {
                     width: label.implicitWidth + 28
                     height: 34
                     radius: 10
-                    color: area.pressed ? "#4A4A5A" : index === panel.buttons.length - 1 ? "#5B5BD6" : "#2E2E3A"
+                    // The action the message invites is the accented one.
+                    color: area.pressed ? "#4A4A5A" : modelData.accent ? "#5B5BD6" : "#2E2E3A"
 
                     Text {
                         id: label
