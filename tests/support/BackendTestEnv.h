@@ -15,8 +15,10 @@
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QUrlQuery>
 
 #include <exception>
 #include <memory>
@@ -105,6 +107,29 @@ inline RawAnswer rawRequest(const QByteArray &method, const QUrl &url, const QBy
     answer.location = reply->rawHeader("Location");
     delete reply;
     return answer;
+}
+
+// The browser's part of a provider sign-in: opens the devbackend's stand-in page at `page`,
+// fills in its hidden fields and `email`, and submits it at `base` (both requests with `apiKey`
+// when given). A page that does not open gives its own answer; the submit's answer (303) carries
+// the login link in `location`.
+inline RawAnswer submitProviderPage(const QUrl &page, const QUrl &base, const QString &email,
+                                    const QByteArray &apiKey = {}) {
+    const RawAnswer opened = rawRequest("GET", page, {}, "application/json", apiKey);
+    if (opened.status != 200)
+        return opened;
+    QUrlQuery form;
+    const QRegularExpression hidden(QStringLiteral("name=\"(\\w+)\" value=\"([^\"]*)\""));
+    for (auto it = hidden.globalMatch(QString::fromUtf8(opened.body)); it.hasNext();) {
+        const auto m = it.next();
+        form.addQueryItem(m.captured(1),
+                          QString::fromLatin1(QUrl::toPercentEncoding(m.captured(2))));
+    }
+    form.addQueryItem(QStringLiteral("email"), QString::fromLatin1(QUrl::toPercentEncoding(email)));
+    QUrl submit = base;
+    submit.setPath(QStringLiteral("/auth/v1/authorize/submit"));
+    return rawRequest("POST", submit, form.toString(QUrl::FullyEncoded).toUtf8(),
+                      "application/x-www-form-urlencoded", apiKey);
 }
 
 // One App-side client against the test's devbackend: its own preferences file and a FakeClock

@@ -456,23 +456,9 @@ private slots:
         QCOMPARE(r->state().isLoading, true);
         QCOMPARE(m_env.openedUrls.size(), 1);
 
-        const RawAnswer page = rawRequest("GET", m_env.openedUrls[0]);
-        QCOMPARE(page.status, 200);
-        QUrlQuery form;
-        const QRegularExpression hidden(QStringLiteral("name=\"(\\w+)\" value=\"([^\"]*)\""));
-        for (auto it = hidden.globalMatch(QString::fromUtf8(page.body)); it.hasNext();) {
-            const auto m = it.next();
-            form.addQueryItem(m.captured(1),
-                              QString::fromLatin1(QUrl::toPercentEncoding(m.captured(2))));
-        }
         const QString email = freshEmail();
-        form.addQueryItem(QStringLiteral("email"),
-                          QString::fromLatin1(QUrl::toPercentEncoding(email)));
-        QUrl submit = m_env.proxy->baseUrl();
-        submit.setPath(QStringLiteral("/auth/v1/authorize/submit"));
         const RawAnswer redirect =
-            rawRequest("POST", submit, form.toString(QUrl::FullyEncoded).toUtf8(),
-                       "application/x-www-form-urlencoded");
+            submitProviderPage(m_env.openedUrls[0], m_env.proxy->baseUrl(), email);
         QCOMPARE(redirect.status, 303);
         r->harness->client->acceptLoginCallback(QUrl::fromEncoded(redirect.location));
 

@@ -240,21 +240,8 @@ private slots:
         QVERIFY(harness->prefs->containsKey(QString::fromLatin1(AuthClient::kCodeVerifierKey)));
 
         // The browser's part: open the page, submit the stand-in provider's form.
-        const RawAnswer page = rawRequest("GET", authorize, {}, "application/json", kApiKey);
-        QCOMPARE(page.status, 200);
-        QUrlQuery form;
-        const QRegularExpression hidden(QStringLiteral("name=\"(\\w+)\" value=\"([^\"]*)\""));
-        for (auto it = hidden.globalMatch(QString::fromUtf8(page.body)); it.hasNext();) {
-            const auto m = it.next();
-            form.addQueryItem(m.captured(1),
-                              QString::fromLatin1(QUrl::toPercentEncoding(m.captured(2))));
-        }
-        form.addQueryItem(QStringLiteral("email"), QStringLiteral("apple.user%40example.test"));
-        QUrl submit = m_env.server.baseUrl();
-        submit.setPath(QStringLiteral("/auth/v1/authorize/submit"));
-        const RawAnswer redirect =
-            rawRequest("POST", submit, form.toString(QUrl::FullyEncoded).toUtf8(),
-                       "application/x-www-form-urlencoded", kApiKey);
+        const RawAnswer redirect = submitProviderPage(
+            authorize, m_env.server.baseUrl(), QStringLiteral("apple.user@example.test"), kApiKey);
         QCOMPARE(redirect.status, 303);
         const QUrl callback = QUrl::fromEncoded(redirect.location);
         QCOMPARE(callback.scheme(), QStringLiteral("org.quillfen.pelto"));

@@ -531,21 +531,8 @@ private slots:
         QCOMPARE(m_env.openedUrls.size(), 1);
 
         // The browser's part: open the page and submit the stand-in provider's form.
-        const RawAnswer page = rawRequest("GET", m_env.openedUrls[0]);
-        QCOMPARE(page.status, 200);
-        QUrlQuery form;
-        const QRegularExpression hidden(QStringLiteral("name=\"(\\w+)\" value=\"([^\"]*)\""));
-        for (auto it = hidden.globalMatch(QString::fromUtf8(page.body)); it.hasNext();) {
-            const auto m = it.next();
-            form.addQueryItem(m.captured(1),
-                              QString::fromLatin1(QUrl::toPercentEncoding(m.captured(2))));
-        }
-        form.addQueryItem(QStringLiteral("email"), QStringLiteral("apple.gw%40example.test"));
-        QUrl submit = m_env.proxy->baseUrl();
-        submit.setPath(QStringLiteral("/auth/v1/authorize/submit"));
-        const RawAnswer redirect =
-            rawRequest("POST", submit, form.toString(QUrl::FullyEncoded).toUtf8(),
-                       "application/x-www-form-urlencoded");
+        const RawAnswer redirect = submitProviderPage(m_env.openedUrls[0], m_env.proxy->baseUrl(),
+                                                      QStringLiteral("apple.gw@example.test"));
         QCOMPARE(redirect.status, 303);
         QVERIFY(!outcome->done);
 
