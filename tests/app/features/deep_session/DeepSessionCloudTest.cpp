@@ -354,8 +354,19 @@ void DeepSessionCloudTest::createThatCouldNotBeSentIsReplayedOnce() {
     m_env.proxy->passAll();
     m_env.proxy->clear();
     r->monitor->setOnline(true);
-    QVERIFY(QTest::qWaitFor([&] { return !r->queue->isDraining(); }, 30000));
-    QVERIFY(r->pending().empty());
+    // Offline, the new link starts the replay. Refused while online, the write waits for the
+    // queue's next retry: the monitor reports no change of link then.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            if (r->queue->isDraining())
+                return false;
+            if (r->pending().empty())
+                return true;
+            if (r->queue->isRetryPending())
+                r->clock().advance(r->queue->retryDelay());
+            return false;
+        },
+        30000));
 
     const std::vector<ojson> rows = r->backendRows(QStringLiteral("deep_sessions"));
     QCOMPARE(rows.size(), size_t(1));
