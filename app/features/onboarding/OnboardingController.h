@@ -77,6 +77,9 @@ public:
     QCoro::Task<void> syncProfileToBackend();
 
     Q_INVOKABLE void nextStep();
+    // nextStep, only while the flow is still on `step`: a screen that is fading out, pressed
+    // twice or rebuilt cannot move the flow on a second time.
+    Q_INVOKABLE void nextStepFrom(pelto::onboarding::OnboardingStep step);
     Q_INVOKABLE void setDisplayName(const QString &name);
     Q_INVOKABLE void answerFocusProfile(int distraction, int goalIndex);
     Q_INVOKABLE void requestPermissions();
@@ -84,6 +87,8 @@ public:
     Q_INVOKABLE void resetOnboarding();
 
     bool isPolling() const;
+    // The clock of the poll and of the screens' timed pauses.
+    platform::Clock *clock() const { return m_clock; }
     // Stops the poll and the delayed advance; the controller does nothing afterwards.
     void dispose();
 
