@@ -41,7 +41,9 @@ OnboardingController::OnboardingController(Dependencies dependencies, QObject *p
     , m_trackingPlatform(dependencies.trackingPlatform)
     , m_supabase(dependencies.supabase)
     , m_profileChanged(std::move(dependencies.profileChanged))
-    , m_trustFlagPath(std::move(dependencies.trustFlagPath)) {
+    , m_trustFlagPath(std::move(dependencies.trustFlagPath))
+    , m_logoUrl(dependencies.logoPath.isEmpty() ? QUrl()
+                                                : QUrl::fromLocalFile(dependencies.logoPath)) {
     Q_ASSERT(m_clock);
     async::startDetached(loadState(), QStringLiteral("Ostrel: Onboarding load error"));
 }
@@ -169,11 +171,21 @@ QCoro::Task<void> OnboardingController::syncProfileToBackend() {
     answers["distraction"] = optionalNumber(m_state.distraction);
     answers["goal_index"] = optionalNumber(m_state.goalIndex);
     update.quizAnswers = std::move(answers);
+    ++m_pendingProfileSyncs;
+    emit pendingProfileSyncsChanged();
+    std::exception_ptr failure;
     try {
         co_await gateway->updateProfile(std::move(update));
     } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self) {
+        --m_pendingProfileSyncs;
+        emit pendingProfileSyncsChanged();
+    }
+    if (failure) {
         logLine(QStringLiteral("Ostrel: Failed to sync onboarding profile to Supabase: ") +
-                async::errorText(std::current_exception()));
+                async::errorText(failure));
         co_return;
     }
     if (self && m_profileChanged)
