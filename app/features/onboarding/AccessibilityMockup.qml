@@ -16,7 +16,6 @@ Rectangle {
     color: Qt.rgba(0, 0, 0, 0.25)
     border.width: 1
     border.color: OstrelColorsX.colors.border
-    clip: true
 
     ColumnLayout {
         id: column
@@ -24,10 +23,18 @@ Rectangle {
         anchors.right: parent.right
         spacing: 0
 
-        Rectangle {
+        // The header strip, parted from the list by a hairline.
+        Item {
             Layout.fillWidth: true
             implicitHeight: 30
-            color: Qt.rgba(1, 1, 1, 0.05)
+
+            Rectangle {
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                height: 1
+                color: OstrelColorsX.colors.border
+            }
 
             RowLayout {
                 anchors.fill: parent

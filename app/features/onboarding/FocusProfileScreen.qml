@@ -48,8 +48,8 @@ Item {
             objectName: "profileScroller"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.topMargin: 16
-            Layout.bottomMargin: 16
+            Layout.topMargin: 12
+            Layout.bottomMargin: 12
             contentWidth: width
             contentHeight: body.implicitHeight
             clip: true
@@ -92,7 +92,7 @@ Item {
                 }
 
                 Text {
-                    Layout.topMargin: 12
+                    Layout.topMargin: 8
                     Layout.fillWidth: true
                     text: "Build your focus profile."
                     font: OstrelTheme.headlineMedium.font
@@ -101,7 +101,7 @@ Item {
                 }
 
                 Text {
-                    Layout.topMargin: 4
+                    Layout.topMargin: 2
                     Layout.fillWidth: true
                     text: "Takes 20 seconds."
                     font: OstrelTheme.bodyMedium.font
@@ -109,14 +109,14 @@ Item {
                 }
 
                 Text {
-                    Layout.topMargin: 20
+                    Layout.topMargin: 16
                     text: "WHAT PULLS YOU AWAY MOST?"
                     font: OstrelTheme.sectionLabel.font
                     color: OstrelTheme.sectionLabel.color
                 }
 
                 Flow {
-                    Layout.topMargin: 10
+                    Layout.topMargin: 8
                     Layout.fillWidth: true
                     spacing: 8
 
@@ -140,21 +140,21 @@ Item {
                 }
 
                 Rectangle {
-                    Layout.topMargin: 18
+                    Layout.topMargin: 14
                     Layout.fillWidth: true
                     implicitHeight: 1
                     color: OstrelColorsX.colors.border
                 }
 
                 Text {
-                    Layout.topMargin: 18
+                    Layout.topMargin: 14
                     text: "HOW MUCH DEEP FOCUS DAILY?"
                     font: OstrelTheme.sectionLabel.font
                     color: OstrelTheme.sectionLabel.color
                 }
 
                 Flow {
-                    Layout.topMargin: 10
+                    Layout.topMargin: 8
                     Layout.fillWidth: true
                     spacing: 8
 

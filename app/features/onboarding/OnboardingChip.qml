@@ -15,14 +15,14 @@ AbstractButton {
     leftPadding: 14
     rightPadding: 14
     implicitWidth: implicitContentWidth + leftPadding + rightPadding
-    implicitHeight: 40
+    implicitHeight: 36
     hoverEnabled: true
     Accessible.role: Accessible.RadioButton
     Accessible.name: chip.label
     Accessible.checked: chip.selected
 
     background: Rectangle {
-        radius: 20
+        radius: 18
         color: chip.selected ? OstrelColorsX.withOpacity(OstrelColorsX.colors.accent, 0.22)
                              : Qt.rgba(1, 1, 1, chip.hovered ? 0.07 : 0.04)
         border.width: chip.selected ? 1.5 : 1

@@ -105,7 +105,10 @@ Item {
             id: switcher
             objectName: "stepSwitcher"
             anchors.fill: parent
-            anchors.margins: 40
+            anchors.leftMargin: 40
+            anchors.rightMargin: 40
+            anchors.topMargin: 32
+            anchors.bottomMargin: 32
             clip: true
 
             // Old and new screen stacked and centred, cross-fading with an ease-in-out.

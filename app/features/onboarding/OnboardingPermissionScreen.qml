@@ -73,6 +73,7 @@ Item {
             Layout.topMargin: 16
             Layout.alignment: Qt.AlignHCenter
             Layout.preferredWidth: Math.min(380, screen.width)
+            Layout.bottomMargin: 14
             agentEnabled: screen.hasPermission
             logoSource: screen.logoSource
         }

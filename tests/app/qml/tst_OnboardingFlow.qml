@@ -163,7 +163,11 @@ TestCase {
         verify(findChild(screen, "permissionContinueButton").visible)
         verify(!findChild(screen, "openSettingsButton").visible)
         verify(!findChild(screen, "toggleHint").visible)
-        verify(findChild(screen, "mockToggle").on)
+        const toggle = findChild(screen, "mockToggle")
+        verify(toggle.on)
+        // The picture waits for the switch's slide.
+        const knob = findChild(toggle, "toggleKnob")
+        tryCompare(knob, "x", toggle.width - knob.width - 2)
         shoot(root, "7-permission-enabled")
         TestClock.advanceMilliseconds(1199)
         compare(onboarding.state.stepIndex, Onboarding.Permission)
