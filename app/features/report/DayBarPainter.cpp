@@ -52,6 +52,16 @@ qreal DayBarPainter::tooltipLeft(qreal x) const {
     return geometry::tooltipLeft(x, width());
 }
 
+QString DayBarPainter::hourRangeLabel(int hour) const {
+    return geometry::hourRangeLabel(hour);
+}
+
+QList<TooltipRow> DayBarPainter::tooltipRows(int hour) const {
+    if (hour < 0 || hour >= m_hours.size())
+        return {};
+    return geometry::tooltipRows(m_hours[hour], hour, m_currentHour);
+}
+
 void DayBarPainter::paint(QPainter *painter) {
     const DayBarGeometry g =
         geometry::dayBars(m_hours, width(), height(), m_currentHour, m_hoveredHour);

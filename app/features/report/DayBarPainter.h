@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/theme/OstrelColorScheme.h"
+#include "features/report/ReportGeometry.h"
 #include "features/report/ReportMetrics.h"
 
 #include <QList>
@@ -36,6 +37,10 @@ public:
     Q_INVOKABLE int hourAt(qreal x) const;
     // The tooltip's left edge for a pointer at x, inside the item as far as its width allows.
     Q_INVOKABLE qreal tooltipLeft(qreal x) const;
+    // The tooltip of an hour: its range ("11 AM – 12 PM") and its rows, by the same off-screen
+    // rule as the bars.
+    Q_INVOKABLE QString hourRangeLabel(int hour) const;
+    Q_INVOKABLE QList<pelto::report::TooltipRow> tooltipRows(int hour) const;
 
     void paint(QPainter *painter) override;
 

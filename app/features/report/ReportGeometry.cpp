@@ -3,6 +3,22 @@
 #include <algorithm>
 #include <cmath>
 
+namespace pelto::report {
+
+QString TooltipRow::label() const {
+    switch (kind) {
+    case Kind::Fragmented:
+        return QStringLiteral("Fragmented");
+    case Kind::OffScreen:
+        return QStringLiteral("Off-screen");
+    case Kind::Focus:
+        break;
+    }
+    return QStringLiteral("Focus");
+}
+
+} // namespace pelto::report
+
 namespace pelto::report::geometry {
 
 namespace {

@@ -70,9 +70,18 @@ struct SessionGraphGeometry {
 
 // The tooltip's rows for one hour.
 struct TooltipRow {
+    Q_GADGET
+    Q_PROPERTY(pelto::report::TooltipRow::Kind kind MEMBER kind)
+    Q_PROPERTY(QString label READ label)
+    Q_PROPERTY(int minutes MEMBER minutes)
+public:
     enum class Kind { Focus, Fragmented, OffScreen };
+    Q_ENUM(Kind)
     Kind kind = Kind::Focus;
     int minutes = 0;
+
+    // "Focus", "Fragmented" or "Off-screen".
+    QString label() const;
 
     bool operator==(const TooltipRow &) const = default;
 };

@@ -102,6 +102,16 @@ private slots:
         QCOMPARE(bars.hourAt(14 * 29 + 13), 14);
         QCOMPARE(bars.tooltipLeft(680), 693.0 - 148);
         QCOMPARE(bars.tooltipLeft(5), 0.0);
+        // The tooltip reads the same hours and the same off-screen rule.
+        QCOMPARE(bars.hourRangeLabel(14), QStringLiteral("2 PM \u2013 3 PM"));
+        const QList<TooltipRow> rows = bars.tooltipRows(14);
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0].label(), QStringLiteral("Focus"));
+        QCOMPARE(rows[1].label(), QStringLiteral("Fragmented"));
+        QCOMPARE(rows[1].minutes, 20);
+        QCOMPARE(bars.tooltipRows(11).value(0).label(), QStringLiteral("Off-screen"));
+        QVERIFY(bars.tooltipRows(15).isEmpty());
+        QVERIFY(bars.tooltipRows(24).isEmpty());
     }
 
     void degenerateSizesDrawNothing_data() {
