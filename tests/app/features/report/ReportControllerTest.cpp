@@ -215,6 +215,27 @@ private slots:
         QCOMPARE(c->state().metrics.sessionCount, 0);
     }
 
+    void missingAgentDatabaseLeavesTheSessionValues() {
+        const QString path = m_agent->path();
+        m_agent.reset();
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(path + suffix);
+        QVERIFY(!QFile::exists(path));
+        for (const Session &s : kSessions)
+            insert(s);
+        const auto c = controller();
+        QTRY_VERIFY_WITH_TIMEOUT(settled(*c), 20000);
+        const report::ReportMetrics &m = c->state().metrics;
+        QCOMPARE(m.dayMin, 55);
+        QCOMPARE(m.heroTotalMin(), 55);
+        QCOMPARE(m.agentFocusMin, 0);
+        QCOMPARE(m.agentBestBlockMin, 0);
+        QVERIFY(m.distractions.isEmpty());
+        QVERIFY(m.leaks.isEmpty());
+        QCOMPARE(m.hours[9], (report::HourData{45, 0, 0, 0}));
+        QCOMPARE(m.hours[14], report::HourData{});
+    }
+
     void unreadableSessionsShowTheError() {
         // A file where the database's folder must be.
         const QString blocker = m_dir->filePath(QStringLiteral("blocker"));
