@@ -1,5 +1,7 @@
 #include "features/home/GoalPickerController.h"
 
+#include "core/platform/Preferences.h"
+#include "features/goal/DailyGoalMinutes.h"
 #include "features/home/HomeRules.h"
 
 namespace pelto::home {
@@ -8,8 +10,10 @@ QString GoalPickerState::label() const {
     return HomeRules::goalLabel(selected);
 }
 
-GoalPickerController::GoalPickerController(int currentGoal, QObject *parent)
-    : QObject(parent) {
+GoalPickerController::GoalPickerController(int currentGoal, platform::Preferences *preferences,
+                                           QObject *parent)
+    : QObject(parent)
+    , m_preferences(preferences) {
     m_state.selected = currentGoal;
     m_state.wheelIndex = HomeRules::goalStartIndex(currentGoal);
 }
@@ -33,6 +37,8 @@ QString GoalPickerController::label(int minutes) const {
 }
 
 int GoalPickerController::confirm() {
+    if (m_preferences)
+        m_preferences->setInt(QString::fromLatin1(goal::DailyGoalMinutes::kKey), m_state.selected);
     emit confirmed(m_state.selected);
     return m_state.selected;
 }

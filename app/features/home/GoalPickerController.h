@@ -4,7 +4,12 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QtQmlIntegration>
+
+namespace pelto::platform {
+class Preferences;
+}
 
 namespace pelto::home {
 
@@ -19,7 +24,10 @@ class GoalPickerController : public QObject {
     Q_PROPERTY(pelto::home::GoalPickerState state READ state NOTIFY stateChanged)
     Q_PROPERTY(QList<int> options READ options CONSTANT)
 public:
-    explicit GoalPickerController(int currentGoal, QObject *parent = nullptr);
+    // "Set Goal" stores the choice under "daily_goal_minutes" in `preferences` (when given),
+    // which announces the new goal to every reader of it.
+    explicit GoalPickerController(int currentGoal, platform::Preferences *preferences = nullptr,
+                                  QObject *parent = nullptr);
 
     const GoalPickerState &state() const { return m_state; }
     QList<int> options() const;
@@ -27,7 +35,7 @@ public:
     // The wheel now stands at `index`.
     Q_INVOKABLE void turnTo(int index);
     Q_INVOKABLE QString label(int minutes) const;
-    // "Set Goal": the minutes to store.
+    // "Set Goal": stores the minutes and gives them back.
     Q_INVOKABLE int confirm();
 
 signals:
@@ -37,6 +45,7 @@ signals:
 private:
     void publish(GoalPickerState next);
 
+    QPointer<platform::Preferences> m_preferences;
     GoalPickerState m_state;
 };
 

@@ -137,6 +137,10 @@ QString HomeFormat::displayName(const QString &name) const {
     return HomeRules::displayName(name);
 }
 
+QVariant HomeFormat::intentionOrNull(const QString &intention) const {
+    return intention.isEmpty() ? QVariant() : QVariant(intention);
+}
+
 double HomeFormat::idleProgress(int todayMinutes, int goalMinutes) const {
     return HomeRules::idleProgress(todayMinutes, goalMinutes);
 }

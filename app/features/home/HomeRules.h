@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QVariant>
 #include <QtQmlIntegration>
 
 #include <optional>
@@ -79,6 +80,8 @@ public:
     Q_INVOKABLE QString goalLine(int goalMinutes) const;
     Q_INVOKABLE QString sessionTitle(const pelto::domain::DeepSessionState &session) const;
     Q_INVOKABLE QString displayName(const QString &name) const;
+    // The set-up dialog's intention as the session takes it: an empty text is no intention.
+    Q_INVOKABLE QVariant intentionOrNull(const QString &intention) const;
     Q_INVOKABLE double idleProgress(int todayMinutes, int goalMinutes) const;
     Q_INVOKABLE double sessionProgress(const pelto::domain::DeepSessionState &session) const;
     // "orange", "success" or "accent": the theme's colour slot.
