@@ -102,6 +102,10 @@ QString PresetsStripController::deleteTitle(int position) const {
     return QStringLiteral("Delete \"%1\"?").arg(PresetListModel::label(preset->name));
 }
 
+bool PresetsStripController::canScrollRight(double offset, double maxOffset) const {
+    return offset < maxOffset - 10;
+}
+
 QUrl PresetsStripController::iconUrl(const QString &bundleId) const {
     return AppIcons::iconUrl(m_state.appSupportPath, bundleId);
 }

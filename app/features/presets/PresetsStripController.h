@@ -73,6 +73,9 @@ public:
     // "Delete "<name>"?" for the card at `position`, its name shortened as on the card.
     Q_INVOKABLE QString deleteTitle(int position) const;
 
+    // The fade over the row's right edge shows while the row can still scroll more than 10 px.
+    Q_INVOKABLE bool canScrollRight(double offset, double maxOffset) const;
+
     Q_INVOKABLE QUrl iconUrl(const QString &bundleId) const;
     Q_INVOKABLE pelto::presets::PresetIconGrid iconGrid(int appCount) const;
 

@@ -25,6 +25,7 @@ struct SessionSetupState {
     Q_PROPERTY(int presetCount MEMBER presetCount)
     Q_PROPERTY(QString appSupportPath MEMBER appSupportPath)
     Q_PROPERTY(bool showAppPanel READ showAppPanel)
+    Q_PROPERTY(int maxWidth READ maxWidth)
     Q_PROPERTY(bool showPresetChips READ showPresetChips)
     Q_PROPERTY(bool showBookmark READ showBookmark)
     Q_PROPERTY(int highlightedOption READ highlightedOption)
@@ -54,6 +55,8 @@ public:
     bool operator==(const SessionSetupState &other) const = default;
 
     bool showAppPanel() const { return !loadingApps && hasApps; }
+    // The dialog is at most 620 wide with the application panel, 380 without.
+    int maxWidth() const { return showAppPanel() ? 620 : 380; }
     bool showPresetChips() const { return presetCount > 0; }
     bool showBookmark() const { return presetCount == 0 && !presetMode; }
     // Index of the length chip drawn highlighted, -1 for none (custom entry open, or a length

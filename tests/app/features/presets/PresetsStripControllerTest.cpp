@@ -144,6 +144,22 @@ private slots:
         QVERIFY(s->deleteTitle(0).isEmpty());
     }
 
+    void scrollHint_data() {
+        QTest::addColumn<double>("offset");
+        QTest::addColumn<double>("maxOffset");
+        QTest::addColumn<bool>("fade");
+        QTest::addRow("at the start") << 0.0 << 400.0 << true;
+        QTest::addRow("11 from the end") << 389.0 << 400.0 << true;
+        QTest::addRow("10 from the end") << 390.0 << 400.0 << false;
+        QTest::addRow("nothing to scroll") << 0.0 << 0.0 << false;
+    }
+
+    void scrollHint() {
+        QFETCH(double, offset);
+        QFETCH(double, maxOffset);
+        QTEST(strip()->canScrollRight(offset, maxOffset), "fade");
+    }
+
     void iconsComeFromTheIndexFolder() {
         pelto::data::TrackingPlatform platform(&m_h->host);
         pelto::services::AppIndexService index(&platform);

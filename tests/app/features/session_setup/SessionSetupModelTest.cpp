@@ -372,8 +372,10 @@ private slots:
         SessionSetupModel model(m_prefs.get(), false);
         QVERIFY(model.state().loadingApps);
         QVERIFY(!model.state().showAppPanel());
+        QCOMPARE(model.state().maxWidth(), 380);
         QCoro::waitFor(model.loadApps(&index));
         QVERIFY(model.state().showAppPanel());
+        QCOMPARE(model.state().maxWidth(), 620);
         QCOMPARE(model.apps()->rowCount(), 2);
         const auto url = [&](const QString &id) {
             for (int i = 0; i < model.apps()->rowCount(); ++i) {
