@@ -8,8 +8,9 @@ Button {
 
     leftPadding: 12
     rightPadding: 12
-    topPadding: 8
-    bottomPadding: 8
+    // As tall as the filled and outlined buttons, so they line up in a row.
+    topPadding: OstrelTheme.buttonPaddingVertical
+    bottomPadding: OstrelTheme.buttonPaddingVertical
     hoverEnabled: true
     font.pixelSize: 14
     font.weight: Font.DemiBold
@@ -26,7 +27,7 @@ Button {
 
     background: Rectangle {
         implicitWidth: 48
-        implicitHeight: 36
+        implicitHeight: 44
         radius: OstrelTheme.buttonRadius
         color: control.down ? OstrelColorsX.withOpacity(OstrelTheme.textButtonForeground, 0.16)
                             : control.hovered
