@@ -55,6 +55,23 @@ Item {
 
         readonly property real margin: 48
 
+        // Points the backdrop's pixels at where the card sits over it now. Called before each
+        // frame, so moves of the card or any ancestor (a scrolled list, a resized window) are
+        // followed without each of them having to be watched.
+        function track() {
+            if (!root.blurring)
+                return
+            const area = root.mapToItem(root.backdrop, -margin, -margin, root.width + 2 * margin,
+                                        root.height + 2 * margin)
+            const current = backdropPixels.sourceRect
+            if (current.x === area.x && current.y === area.y && current.width === area.width
+                    && current.height === area.height)
+                return
+            // qmllint disable type
+            backdropPixels.sourceRect = area
+            // qmllint enable type
+        }
+
         ShaderEffectSource {
             id: backdropPixels
             x: -frost.margin
@@ -62,19 +79,6 @@ Item {
             width: root.width + 2 * frost.margin
             height: root.height + 2 * frost.margin
             sourceItem: root.blurring ? root.backdrop : null
-            // Where the card sits over the backdrop; moves and resizes of the card and its
-            // parent reach it through the geometry the binding reads.
-            // qmllint disable type
-            sourceRect: {
-                if (!root.backdrop)
-                    return Qt.rect(0, 0, 0, 0)
-                const watched = [root.x, root.y, root.width, root.height,
-                                 root.parent ? root.parent.x : 0, root.parent ? root.parent.y : 0]
-                return root.mapToItem(root.backdrop, -frost.margin, -frost.margin,
-                                      root.width + 2 * frost.margin,
-                                      root.height + 2 * frost.margin)
-            }
-            // qmllint enable type
             hideSource: false
             visible: false
             live: true
@@ -86,10 +90,26 @@ Item {
             width: backdropPixels.width
             height: backdropPixels.height
             source: backdropPixels
-            radius: root.blurRadius * 2
+            // FastBlur's widest setting; close to a Gaussian of deviation 28 at a fraction of
+            // its cost.
+            radius: 64
             transparentBorder: false
         }
     }
+
+    Connections {
+        target: root.blurring ? root.Window.window : null
+        function onAfterAnimating() {
+            frost.track()
+        }
+    }
+
+    Component.onCompleted: frost.track()
+    onBlurringChanged: frost.track()
+    onXChanged: frost.track()
+    onYChanged: frost.track()
+    onWidthChanged: frost.track()
+    onHeightChanged: frost.track()
 
     Rectangle {
         id: frostMask
