@@ -8,6 +8,7 @@
 #include "core/platform/Preferences.h"
 #include "core/platform/network/FakeConnectivityMonitor.h"
 #include "core/platform/process/ServiceManager.h"
+#include "core/services/avatar/AvatarService.h"
 #include "core/services/backend/AuthClient.h"
 #include "core/services/backend/BackendClient.h"
 #include "core/services/backend/BackendConfig.h"
@@ -48,6 +49,18 @@ public:
 
 private:
     platform::FakeClock *m_clock;
+};
+
+// Where view tests write their screenshots: `grabImage(item).save(Screens.pathFor("kit-gallery"))`
+// writes <build>/screens/kit-gallery.png.
+class Screens : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE QString pathFor(const QString &name) const {
+        const QString folder = QStringLiteral(PELTO_SCREENS_DIR);
+        QDir().mkpath(folder);
+        return folder + QLatin1Char('/') + name + QStringLiteral(".png");
+    }
 };
 
 // The agent as the views' tests see it (`TestAgent`): "starting" it starts nothing and is only
@@ -161,6 +174,9 @@ public slots:
         m_registry = std::make_unique<di::AppRegistry>(&m_host, m_clock.get(), m_prefs.get(),
                                                        m_client.get(), std::move(options));
         di::AppRegistry::setQmlInstance(m_registry.get());
+        // Avatars come from this run's devbackend, not the build's default address.
+        m_registry->avatarServiceProvider()->setBaseUrl(
+            QUrl(m_backend->baseUrl().toString() + QStringLiteral("/avatar/")));
         m_testClock = std::make_unique<TestClock>(m_clock.get());
     }
 
@@ -168,10 +184,7 @@ public slots:
         app::prepareEngine(engine);
         engine->rootContext()->setContextProperty(QStringLiteral("TestClock"), m_testClock.get());
         engine->rootContext()->setContextProperty(QStringLiteral("TestAgent"), m_agent.get());
-        // Where view tests of the xcb run leave their pictures.
-        QDir().mkpath(QStringLiteral(PELTO_SCREENS_DIR));
-        engine->rootContext()->setContextProperty(QStringLiteral("ScreensDir"),
-                                                  QStringLiteral(PELTO_SCREENS_DIR));
+        engine->rootContext()->setContextProperty(QStringLiteral("Screens"), &m_screens);
     }
 
     void cleanupTestCase() {
@@ -210,6 +223,7 @@ private:
     std::unique_ptr<TestAgent> m_agent;
     std::unique_ptr<di::AppRegistry> m_registry;
     std::unique_ptr<TestClock> m_testClock;
+    Screens m_screens;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(pelto_app, Setup)

@@ -71,7 +71,7 @@ TestCase {
         waitForRendering(item)
         const image = grabImage(item)
         // Throws when the file cannot be written.
-        image.save(ScreensDir + "/onboarding-" + fileName + ".png")
+        image.save(Screens.pathFor("onboarding-" + fileName))
     }
 
     // Walks the controller (not the screens) onto `step`.
