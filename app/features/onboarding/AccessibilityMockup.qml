@@ -42,7 +42,7 @@ Rectangle {
                 anchors.rightMargin: 12
                 spacing: 6
 
-                OnboardingIcon {
+                Icon {
                     name: "accessibility_new"
                     size: 15
                     color: OstrelColorsX.colors.textSecondary

@@ -34,7 +34,7 @@ Rectangle {
             radius: 10
             color: OstrelColorsX.withOpacity(card.accent, 0.16)
 
-            OnboardingIcon {
+            Icon {
                 anchors.centerIn: parent
                 name: card.icon
                 size: 20

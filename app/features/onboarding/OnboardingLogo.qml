@@ -33,7 +33,7 @@ Item {
         visible: !logo.showsFallback
     }
 
-    OnboardingIcon {
+    Icon {
         objectName: "logoFallback"
         anchors.centerIn: parent
         name: "auto_awesome"

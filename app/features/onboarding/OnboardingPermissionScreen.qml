@@ -30,7 +30,7 @@ Item {
             border.width: 1
             border.color: OstrelColorsX.withOpacity(OstrelColorsX.colors.accent, 0.5)
 
-            OnboardingIcon {
+            Icon {
                 anchors.centerIn: parent
                 name: "fingerprint"
                 size: 30
@@ -97,7 +97,7 @@ Item {
                 anchors.centerIn: parent
                 spacing: 6
 
-                OnboardingIcon {
+                Icon {
                     anchors.verticalCenter: parent.verticalCenter
                     name: "check_circle"
                     size: 18

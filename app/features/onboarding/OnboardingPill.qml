@@ -22,7 +22,7 @@ Rectangle {
         anchors.centerIn: parent
         spacing: 6
 
-        OnboardingIcon {
+        Icon {
             anchors.verticalCenter: parent.verticalCenter
             name: pill.icon
             size: 14
