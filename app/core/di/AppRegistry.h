@@ -55,6 +55,10 @@ class DailyStreak;
 class ReportSessions;
 class TodayDeepWorkSeconds;
 } // namespace pelto::goal
+namespace pelto::wallpaper {
+class WallpaperPlayer;
+class WallpaperPlayerFactory;
+} // namespace pelto::wallpaper
 namespace pelto::offline {
 class OfflineQueue;
 }
@@ -97,6 +101,10 @@ struct AppRegistryOptions {
     std::function<std::unique_ptr<platform::ConnectivityMonitor>()> connectivityMonitor = {};
     // Default: the agent bridge with its own defaults.
     std::function<std::unique_ptr<data::AgentBridgeService>()> agentBridge = {};
+    // Makes the video backgrounds' players. Default:
+    // wallpaper::WallpaperPlayerFactory::fromEnvironment (QtMultimedia, or the preview stills).
+    std::function<std::unique_ptr<wallpaper::WallpaperPlayer>(QString assetPath)> wallpaperPlayer =
+        {};
 };
 
 // The App's shared objects, one lazily built member per provider, named after it: built at the
@@ -119,6 +127,7 @@ class AppRegistry : public QObject {
     Q_MOC_INCLUDE("features/goal/DailyStreak.h")
     Q_MOC_INCLUDE("features/goal/ReportSessions.h")
     Q_MOC_INCLUDE("features/goal/TodayDeepWorkSeconds.h")
+    Q_MOC_INCLUDE("core/wallpaper/WallpaperPlayerFactory.h")
     Q_PROPERTY(pelto::di::CurrentUser *currentUser READ currentUserProvider CONSTANT)
     Q_PROPERTY(pelto::di::UserProfile *userProfile READ userProfileProvider CONSTANT)
     Q_PROPERTY(pelto::di::UserDisplayName *userDisplayName READ userDisplayNameProvider CONSTANT)
@@ -134,6 +143,8 @@ class AppRegistry : public QObject {
     Q_PROPERTY(
         pelto::state::SettableDouble *videoBgOverlayLight READ videoBgOverlayLightProvider CONSTANT)
     Q_PROPERTY(QString appVersion READ appVersionProvider CONSTANT)
+    Q_PROPERTY(pelto::wallpaper::WallpaperPlayerFactory *wallpaperPlayerFactory READ
+                   wallpaperPlayerFactoryProvider CONSTANT)
     Q_PROPERTY(
         pelto::goal::DailyGoalMinutes *dailyGoalMinutes READ dailyGoalMinutesProvider CONSTANT)
     Q_PROPERTY(pelto::goal::DailyStreak *dailyStreak READ dailyStreakProvider CONSTANT)
@@ -238,6 +249,7 @@ public:
     state::SettableBool *videoBgEnabledProvider();
     state::SettableDouble *videoBgOverlayDarkProvider();
     state::SettableDouble *videoBgOverlayLightProvider();
+    wallpaper::WallpaperPlayerFactory *wallpaperPlayerFactoryProvider();
 
     // Builds the jobs that start-up keeps alive for the run: device registration, the sidebar
     // channel, classification, the agent bootstrap, the daily digest and the weekly goal check.
@@ -307,6 +319,7 @@ private:
     std::unique_ptr<state::SettableBool> m_videoBgEnabled;
     std::unique_ptr<state::SettableDouble> m_videoBgOverlayDark;
     std::unique_ptr<state::SettableDouble> m_videoBgOverlayLight;
+    std::unique_ptr<wallpaper::WallpaperPlayerFactory> m_wallpaperPlayerFactory;
 };
 
 } // namespace pelto::di
