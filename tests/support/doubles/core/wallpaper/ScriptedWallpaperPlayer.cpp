@@ -13,8 +13,10 @@ QCoro::Task<void> ScriptedWallpaperPlayer::initialize() {
     m_calls << QStringLiteral("initialize");
     if (m_disposed)
         throw WallpaperPlayerError("the player was disposed");
-    m_initializing = true;
-    co_await qCoro(this, &ScriptedWallpaperPlayer::initializationSettled);
+    if (!m_loadAtOnce) {
+        m_initializing = true;
+        co_await qCoro(this, &ScriptedWallpaperPlayer::initializationSettled);
+    }
     if (!m_initError.isEmpty())
         throw WallpaperPlayerError(m_initError.toStdString());
     m_loaded = true;
@@ -74,6 +76,14 @@ WallpaperPlayerFactory::Create ScriptedWallpaperPlayers::factory() {
     return [this](QString assetPath) -> std::unique_ptr<WallpaperPlayer> {
         auto player = std::make_unique<ScriptedWallpaperPlayer>(std::move(assetPath));
         m_made.append(player.get());
+        return player;
+    };
+}
+
+WallpaperPlayerFactory::Create ScriptedWallpaperPlayers::instant() {
+    return [](QString assetPath) -> std::unique_ptr<WallpaperPlayer> {
+        auto player = std::make_unique<ScriptedWallpaperPlayer>(std::move(assetPath));
+        player->loadAtOnce();
         return player;
     };
 }

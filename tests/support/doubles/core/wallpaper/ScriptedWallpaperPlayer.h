@@ -19,6 +19,9 @@ public:
     explicit ScriptedWallpaperPlayer(QString assetPath, QSize naturalSize = QSize(960, 540),
                                      QObject *parent = nullptr);
 
+    // Loads at once instead of waiting for completeInitialization().
+    void loadAtOnce() { m_loadAtOnce = true; }
+
     QCoro::Task<void> initialize() override;
     QCoro::Task<void> setLooping(bool looping) override;
     QCoro::Task<void> setVolume(double volume) override;
@@ -56,6 +59,7 @@ private:
     QString m_playError;
     bool m_initializing = false;
     bool m_loaded = false;
+    bool m_loadAtOnce = false;
     bool m_holdDisposal = false;
     bool m_disposalEndsLoad = true;
     bool m_disposing = false;
@@ -67,6 +71,9 @@ private:
 class ScriptedWallpaperPlayers {
 public:
     WallpaperPlayerFactory::Create factory();
+    // Players that load at once, by themselves; nothing remembers them. For view tests that
+    // need a wallpaper that plays but no picture.
+    static WallpaperPlayerFactory::Create instant();
 
     // Every player made so far; those already deleted are null.
     const QList<QPointer<ScriptedWallpaperPlayer>> &made() const { return m_made; }
