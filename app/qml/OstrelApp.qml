@@ -1,22 +1,47 @@
 import QtQuick
+import Pelto
 
-// The App's root. The screens are added here as they are built.
+// The App's root: the router decides which top-level screen shows.
 Item {
     id: root
     objectName: "ostrelApp"
     implicitWidth: 1200
     implicitHeight: 780
 
+    readonly property AppRouter router: Registry.router
+    readonly property string location: router ? router.location : "/auth"
+
     Rectangle {
         anchors.fill: parent
         color: "#0B0B0F"
     }
 
-    Text {
-        objectName: "ostrelTitle"
-        anchors.centerIn: parent
-        text: "Pelto"
-        color: "#F5F5F7"
-        font.pixelSize: 32
+    Loader {
+        id: page
+        objectName: "routePage"
+        anchors.fill: parent
+        sourceComponent: root.location === "/auth" ? authPage
+                       : root.location === "/onboarding" ? onboardingFlow
+                       : framePage
+    }
+
+    Component {
+        id: authPage
+        AuthPage {}
+    }
+
+    Component {
+        id: onboardingFlow
+        OnboardingFlow {
+            onCompleted: Registry.router.go("/home")
+        }
+    }
+
+    Component {
+        id: framePage
+        OstrelScaffold {
+            location: Registry.router.location
+            onNavigate: path => Registry.router.go(path)
+        }
     }
 }

@@ -39,6 +39,9 @@
 #include "features/goal/DailyStreak.h"
 #include "features/goal/ReportSessions.h"
 #include "features/goal/TodayDeepWorkSeconds.h"
+#include "core/routing/AppRouter.h"
+#include "features/auth/AuthController.h"
+#include "features/onboarding/OnboardingController.h"
 
 #include <QJSEngine>
 #include <QPointer>
@@ -80,6 +83,12 @@ AppRegistry::AppRegistry(Host *host, platform::Clock *clock, platform::Preferenc
 // The tracking service and the session controller, which reach each other, stop first; the
 // tracking repository is disposed explicitly: it holds a subscription to the bridge.
 AppRegistry::~AppRegistry() {
+    // The router follows these two; nothing may rebuild it while the members go.
+    if (m_currentUser)
+        m_currentUser->disconnect(this);
+    if (m_onboardingController)
+        m_onboardingController->disconnect(this);
+    m_router.reset();
     if (m_trackingService)
         m_trackingService->dispose();
     if (m_deepSessionController)

@@ -19,8 +19,17 @@ class QQmlEngine;
 #include <memory>
 #include <optional>
 
+namespace pelto::auth {
+class AuthController;
+}
 namespace pelto::deep_session {
 class DeepSessionController;
+}
+namespace pelto::onboarding {
+class OnboardingController;
+}
+namespace pelto::routing {
+class AppRouter;
 }
 namespace pelto::tracking {
 class TrackingService;
@@ -118,6 +127,9 @@ class AppRegistry : public QObject {
     QML_NAMED_ELEMENT(Registry)
     QML_SINGLETON
     Q_MOC_INCLUDE("core/di/CurrentUser.h")
+    Q_MOC_INCLUDE("core/routing/AppRouter.h")
+    Q_MOC_INCLUDE("features/auth/AuthController.h")
+    Q_MOC_INCLUDE("features/onboarding/OnboardingController.h")
     Q_MOC_INCLUDE("core/di/LinkedDevices.h")
     Q_MOC_INCLUDE("core/di/UserDisplayName.h")
     Q_MOC_INCLUDE("core/di/UserProfile.h")
@@ -155,6 +167,10 @@ class AppRegistry : public QObject {
         pelto::tracking::TrackingService *trackingService READ trackingServiceProvider CONSTANT)
     Q_PROPERTY(pelto::deep_session::DeepSessionController *deepSessionController READ
                    deepSessionControllerProvider CONSTANT)
+    Q_PROPERTY(pelto::routing::AppRouter *router READ appRouterProvider CONSTANT)
+    Q_PROPERTY(pelto::auth::AuthController *authController READ authControllerProvider CONSTANT)
+    Q_PROPERTY(pelto::onboarding::OnboardingController *onboardingController READ
+                   onboardingControllerProvider CONSTANT)
 public:
     using Options = AppRegistryOptions;
 
@@ -251,9 +267,19 @@ public:
     state::SettableDouble *videoBgOverlayLightProvider();
     wallpaper::WallpaperPlayerFactory *wallpaperPlayerFactoryProvider();
 
+    // --- Navigation, sign-in and onboarding ------------------------------------------------------
+
+    // The one router; rebuilt (back to its initial location) at every replacement of the
+    // onboarding state and every real change of the signed-in user.
+    routing::AppRouter *appRouterProvider();
+    // Sign-in, password reset and the pairing code; lives for the run.
+    auth::AuthController *authControllerProvider();
+    // Loads the stored completion at its first read.
+    onboarding::OnboardingController *onboardingControllerProvider();
+
     // Builds the jobs that start-up keeps alive for the run: device registration, the sidebar
     // channel, classification, the agent bootstrap, the daily digest and the weekly goal check.
-    void startStartupJobs();
+    Q_INVOKABLE void startStartupJobs();
 
 private:
     QCoro::Task<HostReply> onSidebarCall(QString method, Value arguments);
@@ -261,6 +287,7 @@ private:
     QCoro::Task<void> initializeClassification();
     QCoro::Task<void> bootstrapAgent();
     QCoro::Task<std::optional<QString>> classificationAccessToken();
+    void rebuildRouter();
 
     Host *m_host;
     QPointer<platform::Clock> m_clock;
@@ -312,6 +339,9 @@ private:
     std::unique_ptr<StartupJob> m_appClassificationInit;
 
     std::unique_ptr<deep_session::DeepSessionController> m_deepSessionController;
+    std::unique_ptr<auth::AuthController> m_authController;
+    std::unique_ptr<onboarding::OnboardingController> m_onboardingController;
+    std::unique_ptr<routing::AppRouter> m_router;
     std::unique_ptr<tracking::TrackingService> m_trackingService;
     std::unique_ptr<services::GreetingService> m_greetingService;
 

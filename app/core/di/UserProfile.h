@@ -31,8 +31,10 @@ public:
     // The profile row for QML; empty while loading, signed out or on an error.
     QVariantMap value() const { return m_value; }
 
-private:
+    // Fetches the row again (after this App changed it).
     void rebuild();
+
+private:
     QCoro::Task<void> load(quint64 generation);
 
     CurrentUser *m_user;

@@ -1,0 +1,70 @@
+#include "core/di/AppRegistry.h"
+
+#include "core/di/CurrentUser.h"
+#include "core/di/UserProfile.h"
+#include "core/platform/Clock.h"
+#include "core/routing/AppRouter.h"
+#include "core/services/backend/BackendClient.h"
+#include "features/auth/AuthController.h"
+#include "features/onboarding/OnboardingController.h"
+
+#include <QPointer>
+
+namespace pelto::di {
+
+// Navigation, sign-in and onboarding: the router follows the signed-in user and the onboarding
+// state, and starts over whenever either moves.
+
+routing::AppRouter *AppRegistry::appRouterProvider() {
+    if (!m_router) {
+        m_router = std::make_unique<routing::AppRouter>();
+        connect(currentUserProvider(), &CurrentUser::changed, this, &AppRegistry::rebuildRouter);
+        connect(onboardingControllerProvider(), &onboarding::OnboardingController::stateChanged,
+                this, &AppRegistry::rebuildRouter);
+        rebuildRouter();
+    }
+    return m_router.get();
+}
+
+void AppRegistry::rebuildRouter() {
+    if (!m_router)
+        return;
+    m_router->rebuild({
+        .signedIn = currentUserProvider()->isSignedIn(),
+        .onboarded = onboardingControllerProvider()->state().hasCompletedOnboarding,
+    });
+}
+
+auth::AuthController *AppRegistry::authControllerProvider() {
+    if (!m_authController) {
+        m_authController = std::make_unique<auth::AuthController>(auth::AuthController::Dependencies{
+            .supabase = supabaseServiceProvider(),
+            .clock = m_clock.data(),
+            .authClient = m_backendClient->auth(),
+            .deviceService = deviceServiceProvider(),
+        });
+    }
+    return m_authController.get();
+}
+
+onboarding::OnboardingController *AppRegistry::onboardingControllerProvider() {
+    if (!m_onboardingController) {
+        QPointer<AppRegistry> self(this);
+        m_onboardingController =
+            std::make_unique<onboarding::OnboardingController>(onboarding::OnboardingController::Dependencies{
+                .clock = m_clock.data(),
+                .preferences = m_preferences,
+                .agentBridge = agentBridgeServiceProvider(),
+                .trackingPlatform = trackingPlatformProvider(),
+                .supabase = supabaseServiceProvider(),
+                .profileChanged =
+                    [self] {
+                        if (self)
+                            self->userProfileProvider()->rebuild();
+                    },
+            });
+    }
+    return m_onboardingController.get();
+}
+
+} // namespace pelto::di
