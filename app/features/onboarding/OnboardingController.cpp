@@ -41,9 +41,7 @@ OnboardingController::OnboardingController(Dependencies dependencies, QObject *p
     , m_trackingPlatform(dependencies.trackingPlatform)
     , m_supabase(dependencies.supabase)
     , m_profileChanged(std::move(dependencies.profileChanged))
-    , m_trustFlagPath(std::move(dependencies.trustFlagPath))
-    , m_logoUrl(dependencies.logoPath.isEmpty() ? QUrl()
-                                                : QUrl::fromLocalFile(dependencies.logoPath)) {
+    , m_trustFlagPath(std::move(dependencies.trustFlagPath)) {
     Q_ASSERT(m_clock);
     async::startDetached(loadState(), QStringLiteral("Ostrel: Onboarding load error"));
 }

@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -40,9 +39,6 @@ class OnboardingController : public QObject {
     Q_PROPERTY(pelto::onboarding::OnboardingState state READ state NOTIFY stateChanged)
     // Profile uploads still on their way; the App (or a test) may wait for them before it ends.
     Q_PROPERTY(int pendingProfileSyncs READ pendingProfileSyncs NOTIFY pendingProfileSyncsChanged)
-    // The App's logo for the onboarding screens; empty when there is none, and the screens then
-    // show the sparkle symbol in its place.
-    Q_PROPERTY(QUrl logoUrl READ logoUrl CONSTANT)
 public:
     struct Dependencies {
         // Required.
@@ -59,8 +55,6 @@ public:
         // The agent's trust flag; empty: the agent folder of the current environment, looked up
         // at each poll.
         QString trustFlagPath = {};
-        // The logo picture; empty: none.
-        QString logoPath = {};
     };
 
     static constexpr auto kCompletedKey = "onboarding_completed";
@@ -75,7 +69,6 @@ public:
 
     const OnboardingState &state() const { return m_state; }
     int pendingProfileSyncs() const { return m_pendingProfileSyncs; }
-    QUrl logoUrl() const { return m_logoUrl; }
 
     // Daily goal minutes for a goal index; none outside 0..4.
     static std::optional<int> dailyGoalMinutes(std::optional<int> goalIndex);
@@ -125,7 +118,6 @@ private:
     QPointer<supabase::SupabaseService> m_supabase;
     std::function<void()> m_profileChanged;
     QString m_trustFlagPath;
-    QUrl m_logoUrl;
 
     OnboardingState m_state;
     std::unique_ptr<platform::Timer> m_pollTimer;

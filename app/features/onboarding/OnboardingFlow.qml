@@ -57,10 +57,12 @@ Item {
         id: backdrop
         anchors.fill: parent
 
-        // The wallpaper goes here (the onboarding variant of the video background).
-        Item {
+        Loader {
             anchors.fill: parent
-            visible: Registry.videoBgEnabled.value
+            active: Registry.videoBgEnabled.value
+            sourceComponent: VideoBackground {
+                variant: "onboarding"
+            }
         }
 
         OstrelGradientBackground {
@@ -141,7 +143,7 @@ Item {
         id: welcomeScreen
         WelcomeScreen {
             enabled: StackView.status !== StackView.Deactivating
-            logoSource: Registry.onboardingController.logoUrl
+            logoSource: Wallpapers.logoUrl
             onGetStarted: Registry.onboardingController.nextStepFrom(Onboarding.Welcome)
             onLogin: Registry.onboardingController.nextStepFrom(Onboarding.Welcome)
         }
@@ -177,7 +179,7 @@ Item {
         OnboardingPermissionScreen {
             enabled: StackView.status !== StackView.Deactivating
             hasPermission: Registry.onboardingController.state.hasPermission
-            logoSource: Registry.onboardingController.logoUrl
+            logoSource: Wallpapers.logoUrl
             onOpenSettings: Registry.onboardingController.requestPermissions()
             onContinueRequested: Registry.onboardingController.nextStepFrom(Onboarding.Permission)
         }
@@ -188,7 +190,7 @@ Item {
         PlanReadyScreen {
             enabled: StackView.status !== StackView.Deactivating
             goalIndex: Registry.onboardingController.state.goalIndex
-            logoSource: Registry.onboardingController.logoUrl
+            logoSource: Wallpapers.logoUrl
             onStart: Registry.onboardingController.completeOnboarding()
         }
     }

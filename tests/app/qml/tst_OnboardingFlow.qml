@@ -66,12 +66,12 @@ TestCase {
 
     // The xcb run renders blur and shadows; it leaves a picture of each screen.
     function shoot(item: Item, fileName: string) {
-        if (Qt.platform.pluginName !== "xcb")
+        if (!TestScreens.enabled())
             return
         waitForRendering(item)
         const image = grabImage(item)
         // Throws when the file cannot be written.
-        image.save(Screens.pathFor("onboarding-" + fileName))
+        image.save(TestScreens.path("onboarding-" + fileName))
     }
 
     // Walks the controller (not the screens) onto `step`.
