@@ -96,6 +96,11 @@ TestCase {
         tryVerify(() => page.item !== null && page.item.objectName === "onboardingFlow")
         const flow = page.item
 
+        // The wallpaper lies under a veil of 0.85 times the dark overlay setting.
+        fuzzyCompare(findChild(flow, "veil").opacity, 0.85 * Registry.videoBgOverlayDark.value,
+                     1e-6)
+        verify(findChild(flow, "videoBackground") !== null)
+
         // Welcome: a double click moves on one step only.
         let screen = expectScreen(flow, "welcomeScreen")
         shoot(root, "1-welcome")
