@@ -3,11 +3,14 @@
 #include <QMetaType>
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
 namespace pelto::auth {
 Q_NAMESPACE
+// Views name the modes as Auth.SignIn, Auth.SignUp and Auth.ForgotPassword.
+QML_NAMED_ELEMENT(Auth)
 
 // Which form the sign-in page shows.
 enum class AuthMode { SignIn, SignUp, ForgotPassword };
@@ -18,6 +21,7 @@ Q_ENUM_NS(AuthMode)
 // except the error, which a copy without one clears.
 struct AuthState {
     Q_GADGET
+    QML_VALUE_TYPE(authState)
     Q_PROPERTY(pelto::auth::AuthMode mode MEMBER mode)
     Q_PROPERTY(bool isLoading MEMBER isLoading)
     Q_PROPERTY(bool hasError READ hasError)
