@@ -30,8 +30,9 @@ Item {
     readonly property string shownMessage: localMessage !== "" ? localMessage
                                            : authState.hasError ? authState.error : ""
 
-    readonly property bool signingUp: authState.mode === Auth.SignUp
-    readonly property bool resetting: authState.mode === Auth.ForgotPassword
+    readonly property int mode: authState.modeIndex
+    readonly property bool signingUp: mode === Auth.SignUp
+    readonly property bool resetting: mode === Auth.ForgotPassword
 
     // The logo picture; when it cannot be loaded a paw stands in.
     property url logoSource: ""

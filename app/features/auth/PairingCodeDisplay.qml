@@ -13,8 +13,11 @@ Item {
     readonly property AuthController controller: Registry.authController
     readonly property authState authState: controller.state
 
-    // "success", "loading", "expired" or "code": the first that applies.
-    readonly property string phase: authState.pairingSuccess ? "success"
+    // "success", "loading", "expired" or "code": the first that applies. Before the view has
+    // asked for its code it shows the spinner, not a code left from an earlier opening or
+    // "Code expired" for a code it never asked for.
+    readonly property string phase: !requested ? "loading"
+        : authState.pairingSuccess ? "success"
         : (authState.isLoading && !authState.hasPairingCode) ? "loading"
         : !authState.hasPairingCode ? "expired"
         : "code"

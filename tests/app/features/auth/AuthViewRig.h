@@ -39,6 +39,8 @@ struct AuthViewRig {
     std::unique_ptr<pelto::di::AppRegistry> registry;
     std::unique_ptr<QQuickView> view;
     QString email;
+    // What the App asked the desktop to open (provider sign-in pages).
+    QList<QUrl> openedUrls;
 
     explicit AuthViewRig(const QUrl &baseUrl) {
         // The server's tokens expire on real time, so the clock starts there.
@@ -46,13 +48,12 @@ struct AuthViewRig {
         prefs = pelto::platform::Preferences::load(dir.filePath(QStringLiteral("prefs.json")));
         pelto::backend::BackendConfig config = pelto::backend::BackendConfig::fromBuild();
         config.baseUrl = baseUrl;
-        client =
-            std::make_unique<pelto::backend::BackendClient>(config, prefs.get(), clock.get());
+        client = std::make_unique<pelto::backend::BackendClient>(config, prefs.get(), clock.get());
         client->http()->setTimeout(std::chrono::seconds(20));
         client->setUp();
         pelto::di::AppRegistryOptions options;
         options.databasePath = dir.filePath(QStringLiteral("pelto.db"));
-        options.openUrl = [](const QUrl &) {};
+        options.openUrl = [this](const QUrl &url) { openedUrls.append(url); };
         options.connectivityMonitor = [] {
             return std::make_unique<pelto::platform::FakeConnectivityMonitor>(true);
         };
@@ -118,7 +119,8 @@ struct AuthViewRig {
         QQuickItem *target = item(objectName);
         QVERIFY2(target, objectName);
         QVERIFY2(target->isVisible(), objectName);
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        const QPointF centre =
+            target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
         QTest::mouseClick(view.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     }
 
@@ -129,7 +131,12 @@ struct AuthViewRig {
         field->forceActiveFocus();
         QMetaObject::invokeMethod(field, "selectAll");
         QTest::keyClick(view.get(), Qt::Key_Delete);
-        QTest::keyClicks(view.get(), text);
+        // One key per character as typed (a surrogate pair is one character).
+        for (const uint codePoint : text.toUcs4())
+            QTest::sendKeyEvent(
+                QTest::Click, view.get(), Qt::Key_unknown,
+                QString::fromUcs4(reinterpret_cast<const char32_t *>(&codePoint), 1),
+                Qt::NoModifier);
     }
 
     // Writes the window into the build's screens folder when it is drawn by a real X server

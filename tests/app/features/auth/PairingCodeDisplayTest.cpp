@@ -3,6 +3,7 @@
 
 #include "core/services/backend/RealtimeChannel.h"
 #include "core/services/backend/RestClient.h"
+#include "core/services/supabase/SupabaseService.h"
 
 #include <QColor>
 #include <QProcess>
@@ -102,13 +103,13 @@ private slots:
         QTest::addRow("90 seconds") << 90 << QList<int>{0, 1, 29, 1, 58, 1}
                                     << QStringList{"1:30", "1:29", "1:00", "0:59", "0:01", ""}
                                     << QList<bool>{false, false, false, true, true, false};
-        QTest::addRow("no time left") << 0 << QList<int>{0, 1} << QStringList{"0:00", ""}
-                                      << QList<bool>{true, false};
-        QTest::addRow("over ten minutes") << 725 << QList<int>{0, 5} << QStringList{"12:05", "12:00"}
-                                          << QList<bool>{false, false};
-        QTest::addRow("negative from the backend") << -5 << QList<int>{0, 1}
-                                                   << QStringList{"0:00", ""}
-                                                   << QList<bool>{true, false};
+        QTest::addRow("no time left")
+            << 0 << QList<int>{0, 1} << QStringList{"0:00", ""} << QList<bool>{true, false};
+        QTest::addRow("over ten minutes")
+            << 725 << QList<int>{0, 5} << QStringList{"12:05", "12:00"}
+            << QList<bool>{false, false};
+        QTest::addRow("negative from the backend")
+            << -5 << QList<int>{0, 1} << QStringList{"0:00", ""} << QList<bool>{true, false};
     }
     void countdown() {
         QFETCH(int, lifetime);
@@ -119,7 +120,15 @@ private slots:
         QVERIFY(server.listen(QHostAddress::LocalHost));
         server.answer(QStringLiteral("K7Q2ZD"), lifetime);
         AuthViewRig rig(server.baseUrl());
+        server.hold();
         QVERIFY(rig.show(kDialog));
+        // Until the code is there, the spinner: never "Code expired" for a code not yet asked
+        // for.
+        QVERIFY(rig.shown("pairingSpinner"));
+        QVERIFY(!rig.shown("pairingExpired"));
+        QTRY_COMPARE(server.held(), 1);
+        QVERIFY(rig.shown("pairingSpinner"));
+        server.release();
         QTRY_VERIFY(rig.shown("pairingCodeView"));
         QCOMPARE(rig.text("pairingCodeText"), QStringLiteral("K 7 Q 2 Z D"));
 
@@ -182,7 +191,8 @@ private slots:
     void failedRequest_data() {
         QTest::addColumn<QByteArray>("body");
         QTest::addRow("no code") << QByteArray(R"({"expires_in_seconds":300})");
-        QTest::addRow("seconds as text") << QByteArray(R"({"code":"AB12CD","expires_in_seconds":"300"})");
+        QTest::addRow("seconds as text")
+            << QByteArray(R"({"code":"AB12CD","expires_in_seconds":"300"})");
         QTest::addRow("not JSON") << QByteArray("<html>oops</html>");
     }
     void failedRequest() {
@@ -192,9 +202,10 @@ private slots:
         server.answerRaw(body);
         AuthViewRig rig(server.baseUrl());
         QVERIFY(rig.show(kDialog));
-        QTRY_VERIFY(rig.shown("pairingExpired"));
-        QTRY_VERIFY(!rig.controller()->state().isLoading);
-        QVERIFY(rig.controller()->state().error.has_value());
+        QTRY_COMPARE(server.pairingRequests(), 1);
+        QTRY_VERIFY(rig.controller()->state().error.has_value());
+        QVERIFY(!rig.controller()->state().isLoading);
+        QVERIFY(rig.shown("pairingExpired"));
         const auto texts = rig.view->rootObject()->findChildren<QQuickItem *>();
         for (QQuickItem *item : texts) {
             const QString text = item->property("text").toString();
