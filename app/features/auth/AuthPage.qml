@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import QtQuick.Shapes
-import Qt5Compat.GraphicalEffects
 import Pelto
 
 // The sign-in page of "/auth": the product's branding on the left, and on the right a frosted
@@ -125,9 +124,8 @@ Item {
         implicitHeight: 48
         Accessible.name: text
         contentItem: Item {
-            implicitHeight: label.implicitHeight
+            implicitHeight: 20
             Text {
-                id: label
                 anchors.centerIn: parent
                 visible: !button.busy
                 text: button.text
@@ -298,12 +296,20 @@ Item {
                 Layout.preferredHeight: 80
                 Layout.bottomMargin: 28
 
-                RectangularGlow {
-                    anchors.fill: logoFrame
-                    glowRadius: 18
-                    spread: 0.1
-                    cornerRadius: logoFrame.radius + glowRadius
-                    color: OstrelColorsX.withOpacity(OstrelColorsX.colors.accent, 0.55)
+                // The accent glow: rings fading outwards around the frame.
+                Repeater {
+                    model: 6
+                    Rectangle {
+                        required property int index
+                        readonly property real grow: (index + 1) * 3
+                        x: -grow
+                        y: -grow
+                        width: 80 + 2 * grow
+                        height: 80 + 2 * grow
+                        radius: 22 + grow
+                        color: OstrelColorsX.withOpacity(OstrelColorsX.colors.accent,
+                                                         0.12 - index * 0.018)
+                    }
                 }
                 Rectangle {
                     id: logoFrame
@@ -509,9 +515,8 @@ Item {
                     Accessible.name: text
                     onClicked: page.signInWithApple()
                     contentItem: Item {
-                        implicitHeight: appleRow.implicitHeight
+                        implicitHeight: 20
                         Row {
-                            id: appleRow
                             anchors.centerIn: parent
                             spacing: 10
                             AppleLogo {

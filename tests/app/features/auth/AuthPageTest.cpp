@@ -173,7 +173,6 @@ private slots:
         rig->click("backToSignInLink");
         QVERIFY(rig->shown("signInForm"));
         QCOMPARE(rig->controller()->state().mode, auth::AuthMode::SignIn);
-        rig->saveScreen(QStringLiteral("signin-signin-typed"));
     }
 
     // The reset request: the controller's own check, the confirmation with the address on its
@@ -183,11 +182,16 @@ private slots:
         auto rig = page();
         QVERIFY(rig);
         rig->click("forgotPasswordLink");
+        rig->type("resetEmailField", QStringLiteral("ada.example.test"));
         rig->click("sendResetButton");
         QTRY_VERIFY(rig->shown("resetError"));
         QCOMPARE(rig->text("resetErrorText"),
                  QStringLiteral("Please enter your email address first."));
         QVERIFY(m_proxy->requestsTo(kRecover).isEmpty());
+        // The message goes with the next mode change.
+        rig->click("backToSignInLink");
+        rig->click("forgotPasswordLink");
+        QVERIFY(!rig->shown("resetError"));
 
         rig->type("resetEmailField", QStringLiteral("  ada@example.test "));
         QCOMPARE(rig->text("emailField"), QStringLiteral("  ada@example.test "));
