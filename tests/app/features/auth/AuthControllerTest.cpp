@@ -568,6 +568,33 @@ private slots:
         QVERIFY(!r->state().error);
     }
 
+    // No backend at all (nothing listens on its port): every action ends at once with the
+    // generic message, and nothing is left loading.
+    void backendStopped() {
+        quint16 port = 0;
+        {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            port = probe.serverPort();
+        }
+        auto r = rig(m_env.backend.clientAt(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port))),
+                     true);
+        auto &c = *r->controller;
+        for (const AuthMode mode : {AuthMode::SignIn, AuthMode::SignUp}) {
+            c.setMode(mode);
+            QVERIFY(!waitTask(c.submitAsync(QStringLiteral("ada@example.test"), kPassword)));
+            QCOMPARE(r->state().isLoading, false);
+            QCOMPARE(r->state().error, std::optional<QString>(kGeneric));
+        }
+        QVERIFY(!waitTask(c.sendPasswordResetAsync(QStringLiteral("ada@example.test"))));
+        QCOMPARE(r->state().isLoading, false);
+        QCOMPARE(r->state().error, std::optional<QString>(kGeneric));
+        waitTask(c.generatePairingCodeAsync());
+        QCOMPARE(r->state().isLoading, false);
+        QVERIFY(!r->state().pairingCode);
+        QCOMPARE(r->state().error, std::optional<QString>(kGeneric));
+    }
+
     // A backend that answers nonsense: every action ends, with a message the screen knows, and
     // no code or session appears.
     void backendAnsweringGarbage_data() {
