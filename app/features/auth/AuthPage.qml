@@ -349,7 +349,7 @@ Item {
                 text: "Pelto"
                 font.family: "Sora"
                 font.pixelSize: 64
-                font.weight: Font.Black
+                font.weight: Font.ExtraBold
                 font.letterSpacing: -1.5
                 color: OstrelColorsX.colors.textPrimary
             }
