@@ -103,6 +103,12 @@ Item {
         font.weight: Font.Medium
         color: linkArea.containsMouse ? OstrelColorsX.colors.accentLight
                                       : OstrelColorsX.colors.accent
+        // Reachable with Tab like the buttons, and pressed with Enter or Space.
+        activeFocusOnTab: interactive
+        font.underline: activeFocus
+        Keys.onReturnPressed: link.activated()
+        Keys.onEnterPressed: link.activated()
+        Keys.onSpacePressed: link.activated()
         Accessible.role: Accessible.Link
         Accessible.name: text
         Accessible.onPressAction: link.activated()

@@ -173,6 +173,16 @@ private slots:
         rig->click("backToSignInLink");
         QVERIFY(rig->shown("signInForm"));
         QCOMPARE(rig->controller()->state().mode, auth::AuthMode::SignIn);
+
+        // By keyboard: Tab goes from the e-mail to the password to "Forgot password?", which
+        // Enter follows.
+        rig->item("emailField")->forceActiveFocus();
+        QTest::keyClick(rig->view.get(), Qt::Key_Tab);
+        QVERIFY(rig->item("passwordField")->hasActiveFocus());
+        QTest::keyClick(rig->view.get(), Qt::Key_Tab);
+        QVERIFY(rig->item("forgotPasswordLink")->hasActiveFocus());
+        QTest::keyClick(rig->view.get(), Qt::Key_Return);
+        QVERIFY(rig->shown("resetForm"));
     }
 
     // The reset request: the controller's own check, the confirmation with the address on its
