@@ -7,6 +7,7 @@
 #include "core/platform/FakeClock.h"
 #include "core/platform/Preferences.h"
 #include "core/platform/network/FakeConnectivityMonitor.h"
+#include "core/services/avatar/AvatarService.h"
 #include "core/services/backend/AuthClient.h"
 #include "core/services/backend/BackendClient.h"
 #include "core/services/backend/BackendConfig.h"
@@ -40,6 +41,18 @@ public:
 
 private:
     platform::FakeClock *m_clock;
+};
+
+// Where view tests write their screenshots: `grabImage(item).save(Screens.pathFor("kit-gallery"))`
+// writes <build>/screens/kit-gallery.png.
+class Screens : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE QString pathFor(const QString &name) const {
+        const QString folder = QStringLiteral(PELTO_SCREENS_DIR);
+        QDir().mkpath(folder);
+        return folder + QLatin1Char('/') + name + QStringLiteral(".png");
+    }
 };
 
 // Before any test case runs, builds the App's real registry over a fake host, a fake clock,
@@ -87,12 +100,16 @@ public slots:
         m_registry = std::make_unique<di::AppRegistry>(&m_host, m_clock.get(), m_prefs.get(),
                                                        m_client.get(), std::move(options));
         di::AppRegistry::setQmlInstance(m_registry.get());
+        // Avatars come from this run's devbackend, not the build's default address.
+        m_registry->avatarServiceProvider()->setBaseUrl(
+            QUrl(m_backend->baseUrl().toString() + QStringLiteral("/avatar/")));
         m_testClock = std::make_unique<TestClock>(m_clock.get());
     }
 
     void qmlEngineAvailable(QQmlEngine *engine) {
         app::prepareEngine(engine);
         engine->rootContext()->setContextProperty(QStringLiteral("TestClock"), m_testClock.get());
+        engine->rootContext()->setContextProperty(QStringLiteral("Screens"), &m_screens);
     }
 
     void cleanupTestCase() {
@@ -129,6 +146,7 @@ private:
     testing::FakeHost m_host;
     std::unique_ptr<di::AppRegistry> m_registry;
     std::unique_ptr<TestClock> m_testClock;
+    Screens m_screens;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(pelto_app, Setup)

@@ -75,6 +75,7 @@ class Preferences;
 namespace pelto::services {
 class AppClassificationService;
 class AppIndexService;
+class AvatarService;
 class DailyDigestBootstrap;
 class DailyDigestService;
 class DeviceService;
@@ -125,6 +126,7 @@ class AppRegistry : public QObject {
     Q_MOC_INCLUDE("core/di/LinkedDevices.h")
     Q_MOC_INCLUDE("core/di/UserDisplayName.h")
     Q_MOC_INCLUDE("core/di/UserProfile.h")
+    Q_MOC_INCLUDE("core/services/avatar/AvatarService.h")
     Q_MOC_INCLUDE("core/services/tracking/TrackingService.h")
     Q_MOC_INCLUDE("features/deep_session/DeepSessionController.h")
     Q_MOC_INCLUDE("features/goal/DailyGoalMinutes.h")
@@ -146,6 +148,7 @@ class AppRegistry : public QObject {
     Q_PROPERTY(
         pelto::state::SettableDouble *videoBgOverlayLight READ videoBgOverlayLightProvider CONSTANT)
     Q_PROPERTY(QString appVersion READ appVersionProvider CONSTANT)
+    Q_PROPERTY(pelto::services::AvatarService *avatarService READ avatarServiceProvider CONSTANT)
     Q_PROPERTY(
         pelto::goal::DailyGoalMinutes *dailyGoalMinutes READ dailyGoalMinutesProvider CONSTANT)
     Q_PROPERTY(pelto::goal::DailyStreak *dailyStreak READ dailyStreakProvider CONSTANT)
@@ -254,6 +257,8 @@ public:
     state::SettableBool *videoBgEnabledProvider();
     state::SettableDouble *videoBgOverlayDarkProvider();
     state::SettableDouble *videoBgOverlayLightProvider();
+    // The user pictures' fetcher and store, over the preferences store.
+    services::AvatarService *avatarServiceProvider();
 
     // --- Navigation, sign-in and onboarding ------------------------------------------------------
 
@@ -337,6 +342,8 @@ private:
     std::unique_ptr<state::SettableBool> m_videoBgEnabled;
     std::unique_ptr<state::SettableDouble> m_videoBgOverlayDark;
     std::unique_ptr<state::SettableDouble> m_videoBgOverlayLight;
+    // A child of the registry, so it needs no complete type here.
+    services::AvatarService *m_avatarService = nullptr;
 };
 
 } // namespace pelto::di
