@@ -74,25 +74,9 @@ Item {
         color: OstrelColorsX.colors.textSecondary
     }
 
-    component Field: TextField {
-        id: field
+    component Field: GlassTextField {
         Layout.fillWidth: true
-        implicitHeight: 46
-        leftPadding: 14
-        rightPadding: 14
-        font.pixelSize: 15
-        color: OstrelColorsX.colors.textPrimary
-        placeholderTextColor: OstrelColorsX.colors.textMuted
-        selectionColor: OstrelColorsX.withOpacity(OstrelColorsX.colors.accent, 0.5)
-        selectedTextColor: OstrelColorsX.colors.textPrimary
         selectByMouse: true
-        background: Rectangle {
-            radius: 10
-            color: OstrelColorsX.withOpacity(OstrelColorsX.colors.surface, 0.7)
-            border.width: field.activeFocus ? 1.5 : 1
-            border.color: field.activeFocus ? OstrelColorsX.colors.accent
-                                            : OstrelColorsX.colors.border
-        }
     }
 
     component Link: Text {
@@ -123,41 +107,6 @@ Item {
         }
     }
 
-    component PrimaryButton: Button {
-        id: button
-        property bool busy: false
-        Layout.fillWidth: true
-        implicitHeight: 48
-        Accessible.name: text
-        contentItem: Item {
-            implicitHeight: 20
-            Text {
-                anchors.centerIn: parent
-                visible: !button.busy
-                text: button.text
-                font.pixelSize: 15
-                font.weight: Font.DemiBold
-                color: OstrelTheme.filledButtonForeground
-            }
-            BusyIndicator {
-                objectName: button.objectName + "Spinner"
-                anchors.centerIn: parent
-                visible: button.busy
-                running: visible
-                width: 22
-                height: 22
-                palette.dark: "white"
-            }
-        }
-        background: Rectangle {
-            radius: OstrelTheme.buttonRadius
-            color: button.down ? Qt.darker(OstrelTheme.filledButtonBackground, 1.15)
-                 : button.hovered && button.enabled ? Qt.lighter(OstrelTheme.filledButtonBackground, 1.08)
-                 : OstrelTheme.filledButtonBackground
-            opacity: button.enabled || button.busy ? 1 : 0.6
-        }
-    }
-
     component ErrorBox: Rectangle {
         id: box
         property string message: ""
@@ -175,11 +124,10 @@ Item {
             anchors.fill: parent
             anchors.margins: 10
             spacing: 8
-            Text {
+            Icon {
                 Layout.alignment: Qt.AlignTop
-                font.family: "Material Icons"
-                font.pixelSize: 18
-                text: "error_outline"
+                name: "error_outline"
+                size: 18
                 color: OstrelColorsX.colors.danger
             }
             Text {
@@ -211,11 +159,10 @@ Item {
             id: pillRow
             anchors.centerIn: parent
             spacing: 8
-            Text {
+            Icon {
                 anchors.verticalCenter: parent.verticalCenter
-                font.family: "Material Icons"
-                font.pixelSize: 18
-                text: pill.icon
+                name: pill.icon
+                size: 18
                 color: OstrelColorsX.colors.accentLight
             }
             Text {
@@ -338,13 +285,12 @@ Item {
                         visible: status === Image.Ready
                         Accessible.name: "Pelto logo"
                     }
-                    Text {
+                    Icon {
                         objectName: "logoFallback"
                         anchors.centerIn: parent
                         visible: logo.status !== Image.Ready
-                        font.family: "Material Icons"
-                        font.pixelSize: 44
-                        text: "pets"
+                        name: "pets"
+                        size: 44
                         color: OstrelColorsX.colors.accentLight
                     }
                 }
@@ -458,8 +404,7 @@ Item {
                     text: page.password
                     onTextChanged: page.password = text
                     placeholderText: "••••••••"
-                    echoMode: TextInput.Password
-                    passwordCharacter: "•"
+                    password: true
                     inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
                     Accessible.name: "Password"
                     onAccepted: page.submit()
@@ -482,10 +427,11 @@ Item {
 
                 PrimaryButton {
                     objectName: "primaryButton"
+                    Layout.fillWidth: true
+                    implicitHeight: 48
                     Layout.topMargin: 20
                     text: page.signingUp ? "Sign Up" : "Sign In"
                     busy: page.loading
-                    enabled: !page.loading
                     onClicked: page.submit()
                 }
 
@@ -493,20 +439,16 @@ Item {
                     Layout.topMargin: 20
                     Layout.fillWidth: true
                     spacing: 12
-                    Rectangle {
+                    Divider {
                         Layout.fillWidth: true
-                        implicitHeight: 1
-                        color: OstrelColorsX.colors.border
                     }
                     Text {
                         text: "or"
                         font.pixelSize: 12
                         color: OstrelColorsX.colors.textMuted
                     }
-                    Rectangle {
+                    Divider {
                         Layout.fillWidth: true
-                        implicitHeight: 1
-                        color: OstrelColorsX.colors.border
                     }
                 }
 
@@ -587,11 +529,10 @@ Item {
                     spacing: 6
                     Accessible.role: Accessible.Link
                     Accessible.name: "Back to sign in"
-                    Text {
+                    Icon {
                         anchors.verticalCenter: parent.verticalCenter
-                        font.family: "Material Icons"
-                        font.pixelSize: 18
-                        text: "arrow_back"
+                        name: "arrow_back"
+                        size: 18
                         color: backLink.color
                     }
                     Link {
@@ -642,10 +583,11 @@ Item {
 
                 PrimaryButton {
                     objectName: "sendResetButton"
+                    Layout.fillWidth: true
+                    implicitHeight: 48
                     Layout.topMargin: 20
                     text: "Send Reset Link"
                     busy: page.loading
-                    enabled: !page.loading
                     onClicked: page.sendReset()
                 }
             }
@@ -666,11 +608,10 @@ Item {
                     color: OstrelColorsX.withOpacity(OstrelColorsX.colors.success, 0.15)
                     border.width: 1
                     border.color: OstrelColorsX.withOpacity(OstrelColorsX.colors.success, 0.4)
-                    Text {
+                    Icon {
                         anchors.centerIn: parent
-                        font.family: "Material Icons"
-                        font.pixelSize: 34
-                        text: "mark_email_read"
+                        name: "mark_email_read"
+                        size: 34
                         color: OstrelColorsX.colors.success
                     }
                 }
@@ -703,6 +644,8 @@ Item {
                 }
                 PrimaryButton {
                     objectName: "backToSignInButton"
+                    Layout.fillWidth: true
+                    implicitHeight: 48
                     Layout.topMargin: 24
                     text: "Back to Sign In"
                     onClicked: page.showMode(Auth.SignIn)

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Pelto
 
 // The pairing code for the phone's companion app: the code as text and as a QR code with its
@@ -67,11 +66,10 @@ Item {
             anchors.centerIn: parent
             spacing: 12
 
-            Text {
+            Icon {
                 anchors.horizontalCenter: parent.horizontalCenter
-                font.family: "Material Icons"
-                font.pixelSize: 64
-                text: "check_circle"
+                name: "check_circle"
+                size: 64
                 color: OstrelColorsX.colors.success
             }
             Text {
@@ -84,13 +82,16 @@ Item {
         }
     }
 
-    BusyIndicator {
+    Spinner {
         id: spinner
         objectName: "pairingSpinner"
         visible: display.phase === "loading"
         running: visible
         anchors.centerIn: parent
-        palette.dark: OstrelColorsX.colors.accent
+        size: 36
+        lineWidth: 3
+        color: OstrelColorsX.colors.accent
+        Accessible.role: Accessible.Indicator
         Accessible.name: "Requesting a pairing code"
     }
 
@@ -108,30 +109,11 @@ Item {
             font: OstrelTheme.titleMedium.font
             color: OstrelColorsX.colors.textSecondary
         }
-        Button {
-            id: expiredButton
+        PrimaryButton {
             objectName: "expiredGenerateButton"
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Generate New Code"
-            Accessible.name: text
-            leftPadding: OstrelTheme.buttonPaddingHorizontal
-            rightPadding: OstrelTheme.buttonPaddingHorizontal
-            topPadding: OstrelTheme.buttonPaddingVertical
-            bottomPadding: OstrelTheme.buttonPaddingVertical
             onClicked: display.requestCode()
-            contentItem: Text {
-                text: expiredButton.text
-                font.pixelSize: 15
-                font.weight: Font.DemiBold
-                color: OstrelTheme.filledButtonForeground
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-            }
-            background: Rectangle {
-                radius: OstrelTheme.buttonRadius
-                color: expiredButton.down ? Qt.darker(OstrelTheme.filledButtonBackground, 1.15)
-                                          : OstrelTheme.filledButtonBackground
-            }
         }
     }
 
@@ -199,28 +181,11 @@ Item {
             Accessible.name: "QR code of the pairing code"
         }
 
-        Button {
-            id: newCodeButton
+        TextButton {
             objectName: "generateNewCodeButton"
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Generate New Code"
-            flat: true
-            Accessible.name: text
             onClicked: display.requestCode()
-            contentItem: Text {
-                text: newCodeButton.text
-                font.pixelSize: 14
-                font.weight: Font.DemiBold
-                color: OstrelTheme.textButtonForeground
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-            }
-            background: Rectangle {
-                radius: OstrelTheme.buttonRadius
-                color: newCodeButton.hovered || newCodeButton.down
-                       ? OstrelColorsX.withOpacity(OstrelColorsX.colors.accent, 0.12)
-                       : "transparent"
-            }
         }
     }
 }

@@ -226,8 +226,7 @@ private slots:
         rig->click("resendLink");
         QTRY_COMPARE(m_proxy->heldCount(), 1);
         QVERIFY(rig->shown("resetForm"));
-        QVERIFY(rig->shown("sendResetButtonSpinner"));
-        QCOMPARE(rig->read("sendResetButton", "enabled").toBool(), false);
+        QVERIFY(rig->spinnerShown("sendResetButton"));
         m_proxy->passAll();
         m_proxy->release();
         QTRY_VERIFY(rig->shown("resetSent"));
@@ -245,8 +244,7 @@ private slots:
         m_proxy->hold("POST", kToken);
         rig->click("primaryButton");
         QTRY_COMPARE(m_proxy->heldCount(), 1);
-        QVERIFY(rig->shown("primaryButtonSpinner"));
-        QCOMPARE(rig->read("primaryButton", "enabled").toBool(), false);
+        QVERIFY(rig->spinnerShown("primaryButton"));
         QCOMPARE(rig->read("appleButton", "enabled").toBool(), false);
         rig->click("primaryButton");
         rig->click("appleButton");
@@ -259,8 +257,7 @@ private slots:
         m_proxy->passAll();
         m_proxy->release();
         QTRY_COMPARE(rig->text("signInErrorText"), kWrongPassword);
-        QVERIFY(!rig->shown("primaryButtonSpinner"));
-        QCOMPARE(rig->read("primaryButton", "enabled").toBool(), true);
+        QVERIFY(!rig->spinnerShown("primaryButton"));
         QCOMPARE(rig->read("appleButton", "enabled").toBool(), true);
         QCOMPARE(m_proxy->requestsTo("POST", kToken).size(), 1);
     }
@@ -321,7 +318,7 @@ private slots:
                                 QStringLiteral("Something went wrong. Please try again.")};
         QVERIFY2(known.contains(rig->text("signInErrorText")),
                  qPrintable(rig->text("signInErrorText")));
-        QCOMPARE(rig->read("primaryButton", "enabled").toBool(), true);
+        QVERIFY(!rig->spinnerShown("primaryButton"));
         QCOMPARE(rig->text("emailField"), email);
     }
 

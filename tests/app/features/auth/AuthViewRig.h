@@ -115,6 +115,14 @@ struct AuthViewRig {
         return found && found->isVisible();
     }
 
+    // A filled button shows its spinner (in place of its label) while it waits.
+    bool spinnerShown(const char *buttonName) const {
+        QQuickItem *button = item(buttonName);
+        auto *spinner =
+            button ? button->findChild<QQuickItem *>(QStringLiteral("buttonSpinner")) : nullptr;
+        return spinner && spinner->isVisible();
+    }
+
     void click(const char *objectName) {
         QQuickItem *target = item(objectName);
         QVERIFY2(target, objectName);
