@@ -11,11 +11,15 @@
 #include "core/services/backend/AuthClient.h"
 #include "core/services/backend/BackendClient.h"
 #include "core/services/backend/BackendConfig.h"
+#include "core/wallpaper/ScriptedWallpaperPlayer.h"
+#include "core/wallpaper/StillWallpaperPlayer.h"
 #include "features/deep_session/DeepSessionController.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QGuiApplication>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QTemporaryDir>
@@ -43,15 +47,17 @@ private:
     platform::FakeClock *m_clock;
 };
 
-// Where view tests write their screenshots: `grabImage(item).save(Screens.pathFor("kit-gallery"))`
-// writes <build>/screens/kit-gallery.png.
-class Screens : public QObject {
+// Where view tests put their screenshots (`TestScreens.path("wallpaper-none")`): PNG files in
+// <build>/screens, written on the xcb run only, where blur and shadows render.
+class TestScreens : public QObject {
     Q_OBJECT
 public:
-    Q_INVOKABLE QString pathFor(const QString &name) const {
-        const QString folder = QStringLiteral(PELTO_SCREENS_DIR);
-        QDir().mkpath(folder);
-        return folder + QLatin1Char('/') + name + QStringLiteral(".png");
+    Q_INVOKABLE bool enabled() const {
+        return QGuiApplication::platformName() == QLatin1String("xcb");
+    }
+    Q_INVOKABLE QString path(const QString &name) const {
+        QDir().mkpath(QStringLiteral(PELTO_SCREENS_DIR));
+        return QDir(QStringLiteral(PELTO_SCREENS_DIR)).filePath(name + QStringLiteral(".png"));
     }
 };
 
@@ -97,6 +103,17 @@ public slots:
         options.connectivityMonitor = [] {
             return std::make_unique<platform::FakeConnectivityMonitor>(true);
         };
+        // No test waits for a video decoder. On xcb the wallpapers show their stills for the
+        // screens; offscreen they load without a picture, because Qt 6.4's software renderer
+        // leaks the texture of every image an item has drawn (a cycle LeakSanitizer reports).
+        if (m_screens.enabled()) {
+            options.wallpaperPlayer =
+                [](QString assetPath) -> std::unique_ptr<wallpaper::WallpaperPlayer> {
+                return std::make_unique<wallpaper::StillWallpaperPlayer>(std::move(assetPath));
+            };
+        } else {
+            options.wallpaperPlayer = wallpaper::ScriptedWallpaperPlayers::instant();
+        }
         m_registry = std::make_unique<di::AppRegistry>(&m_host, m_clock.get(), m_prefs.get(),
                                                        m_client.get(), std::move(options));
         di::AppRegistry::setQmlInstance(m_registry.get());
@@ -109,7 +126,7 @@ public slots:
     void qmlEngineAvailable(QQmlEngine *engine) {
         app::prepareEngine(engine);
         engine->rootContext()->setContextProperty(QStringLiteral("TestClock"), m_testClock.get());
-        engine->rootContext()->setContextProperty(QStringLiteral("Screens"), &m_screens);
+        engine->rootContext()->setContextProperty(QStringLiteral("TestScreens"), &m_screens);
     }
 
     void cleanupTestCase() {
@@ -146,7 +163,7 @@ private:
     testing::FakeHost m_host;
     std::unique_ptr<di::AppRegistry> m_registry;
     std::unique_ptr<TestClock> m_testClock;
-    Screens m_screens;
+    TestScreens m_screens;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(pelto_app, Setup)

@@ -206,13 +206,13 @@ TestCase {
         page.snackBar.show("Session saved ✅")
         waitForRendering(page)
         const shot = grabImage(page)
-        shot.save(Screens.pathFor("kit-gallery" + suffix))
+        shot.save(TestScreens.path("kit-gallery" + suffix))
 
         page.snackBar.hide()
         page.dialog.open()
         tryVerify(() => page.dialog.opened, 5000)
         waitForRendering(page)
-        grabImage(page).save(Screens.pathFor("kit-dialog" + suffix))
+        grabImage(page).save(TestScreens.path("kit-dialog" + suffix))
         page.dialog.close()
     }
 }
