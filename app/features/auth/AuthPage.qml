@@ -34,7 +34,7 @@ Item {
     readonly property bool resetting: mode === Auth.ForgotPassword
 
     // The logo picture; when it cannot be loaded a paw stands in.
-    property url logoSource: ""
+    property url logoSource: Wallpapers.logoUrl
 
     function submit() {
         if (page.loading)
@@ -206,11 +206,15 @@ Item {
         objectName: "authBackground"
         anchors.fill: parent
 
-        // The wallpaper video goes here.
-        OstrelGradientBackground {
+        // The wallpaper only exists while it is wanted, so no player runs behind the plain fill.
+        Loader {
             objectName: "authWallpaper"
             anchors.fill: parent
-            visible: page.videoBackground
+            active: page.videoBackground
+            visible: active
+            sourceComponent: VideoBackground {
+                variant: "signIn"
+            }
         }
         Rectangle {
             objectName: "authVeil"

@@ -328,14 +328,25 @@ private slots:
         auto rig = page();
         QVERIFY(rig);
         QVERIFY(rig->shown("authWallpaper"));
+        QTRY_VERIFY(rig->shown("videoBackgroundBox"));
         QVERIFY(rig->shown("authVeil"));
         QVERIFY(!rig->shown("authPlainFill"));
+        // The logo from the installed assets, so no paw stands in.
+        QTRY_VERIFY(rig->shown("logoImage"));
+        QVERIFY(!rig->shown("logoFallback"));
         QCOMPARE(rig->read("authVeil", "opacity").toDouble(), 0.24);
         rig->registry->videoBgEnabledProvider()->setValue(false);
         QVERIFY(!rig->shown("authWallpaper"));
         QVERIFY(!rig->shown("authVeil"));
         QVERIFY(rig->shown("authPlainFill"));
         QCOMPARE(rig->read("authPlainFill", "color").value<QColor>(), QColor(0xFF0D0D0F));
+        QTRY_VERIFY(!rig->item("videoBackground"));
+
+        // A logo that cannot be loaded: the paw in its place.
+        rig->view->rootObject()->setProperty(
+            "logoSource", QUrl::fromLocalFile(rig->dir.filePath(QStringLiteral("missing.png"))));
+        QTRY_VERIFY(rig->shown("logoFallback"));
+        QVERIFY(!rig->shown("logoImage"));
     }
 };
 

@@ -10,6 +10,7 @@
 #include "core/platform/network/FakeConnectivityMonitor.h"
 #include "core/services/backend/AuthClient.h"
 #include "core/services/backend/BackendClient.h"
+#include "core/wallpaper/StillWallpaperPlayer.h"
 #include "features/auth/AuthController.h"
 
 #include <QDir>
@@ -56,6 +57,11 @@ struct AuthViewRig {
         options.openUrl = [this](const QUrl &url) { openedUrls.append(url); };
         options.connectivityMonitor = [] {
             return std::make_unique<pelto::platform::FakeConnectivityMonitor>(true);
+        };
+        // The wallpapers' stills: the screens show a wallpaper without waiting for a decoder.
+        options.wallpaperPlayer =
+            [](QString assetPath) -> std::unique_ptr<pelto::wallpaper::WallpaperPlayer> {
+            return std::make_unique<pelto::wallpaper::StillWallpaperPlayer>(std::move(assetPath));
         };
         registry = std::make_unique<pelto::di::AppRegistry>(&host, clock.get(), prefs.get(),
                                                             client.get(), std::move(options));
