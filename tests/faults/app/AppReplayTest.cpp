@@ -114,7 +114,8 @@ private slots:
                 ::kill(pid_t(child->processId()), SIGKILL);
                 ++killedWhileReplaying;
             }
-            QVERIFY(child->waitForFinished(10000));
+            // waitForFinished() answers false for a child that has already gone.
+            QVERIFY(child->state() == QProcess::NotRunning || child->waitForFinished(10000));
         }
 
         // Left alone, the next run replays whatever the kills left behind.
