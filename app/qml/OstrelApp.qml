@@ -1,15 +1,58 @@
 import QtQuick
+import QtQuick.Window
 import Pelto
 
-// The App's root: the router decides which top-level screen shows.
+// The App's root: one dark theme, the start-up jobs kept alive for the run, and the router
+// deciding which top-level screen shows.
 Item {
     id: root
     objectName: "ostrelApp"
     implicitWidth: 1200
     implicitHeight: 780
 
+    readonly property string title: "Pelto"
+    // Read before anything else: its first build creates the onboarding controller and follows
+    // the signed-in user.
     readonly property AppRouter router: Registry.router
     readonly property string location: router ? router.location : "/auth"
+    // The sign-in page and the onboarding flow are top-level pages; every other location is
+    // one of the framed pages, all inside the one frame.
+    readonly property string pageKind: location === "/auth" ? "auth"
+                                     : location === "/onboarding" ? "onboarding"
+                                     : "frame"
+    readonly property bool pageTransitionRunning: pageFade.running
+
+    // The one theme is dark whatever the desktop's appearance: the Basic controls take their
+    // colours from this palette, never from the platform's.
+    palette {
+        window: "#17131E"
+        windowText: "#EAEAF0"
+        base: "#17131E"
+        alternateBase: "#0F0B1C"
+        text: "#EAEAF0"
+        button: "#635BD4"
+        buttonText: "#FFFFFF"
+        brightText: "#FFFFFF"
+        highlight: "#635BD4"
+        highlightedText: "#FFFFFF"
+        link: "#635BD4"
+        toolTipBase: "#17131E"
+        toolTipText: "#EAEAF0"
+        light: "#2A2535"
+        midlight: "#221D2B"
+        mid: "#1C1824"
+        dark: "#0F0B1C"
+        shadow: "#000000"
+    }
+
+    // Names its window, then keeps the start-up jobs alive for the run. Each job is built once
+    // per registry, so a second root view (tests make several) starts nothing twice.
+    Component.onCompleted: {
+        const window = root.Window.window
+        if (window)
+            window.title = root.title
+        Registry.startStartupJobs()
+    }
 
     Rectangle {
         anchors.fill: parent
@@ -20,9 +63,31 @@ Item {
         id: page
         objectName: "routePage"
         anchors.fill: parent
-        sourceComponent: root.location === "/auth" ? authPage
-                       : root.location === "/onboarding" ? onboardingFlow
+        sourceComponent: root.pageKind === "auth" ? authPage
+                       : root.pageKind === "onboarding" ? onboardingFlow
                        : framePage
+
+        property bool firstPage: true
+
+        // A new top-level page fades in; the framed pages change inside the frame at once.
+        onLoaded: {
+            if (firstPage || root.pageKind === "frame") {
+                pageFade.stop()
+                opacity = 1
+            } else {
+                pageFade.restart()
+            }
+            firstPage = false
+        }
+
+        NumberAnimation {
+            id: pageFade
+            target: page
+            property: "opacity"
+            from: 0
+            to: 1
+            duration: 250
+        }
     }
 
     Component {
