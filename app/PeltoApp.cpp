@@ -281,7 +281,9 @@ QCoro::Task<void> startUp(Host *host, StartOptions options) {
         for (const auto &e : view->errors())
             errors << e.toString();
         host->startFailed(errors.join(QLatin1Char('\n')));
+        co_return;
     }
+    view->setTitle(view->rootObject()->property("title").toString());
 }
 
 } // namespace

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Window
 import Pelto
 
 // The App's root: one dark theme, the start-up jobs kept alive for the run, and the router
@@ -10,6 +9,7 @@ Item {
     implicitWidth: 1200
     implicitHeight: 780
 
+    // The main window's title; start-up gives it to the host's view.
     readonly property string title: "Pelto"
     // Read before anything else: its first build creates the onboarding controller and follows
     // the signed-in user.
@@ -45,14 +45,9 @@ Item {
         shadow: "#000000"
     }
 
-    // Names its window, then keeps the start-up jobs alive for the run. Each job is built once
-    // per registry, so a second root view (tests make several) starts nothing twice.
-    Component.onCompleted: {
-        const window = root.Window.window
-        if (window)
-            window.title = root.title
-        Registry.startStartupJobs()
-    }
+    // Keeps the start-up jobs alive for the run. Each job is built once per registry, so a
+    // second root view (tests make several) starts nothing twice.
+    Component.onCompleted: Registry.startStartupJobs()
 
     Rectangle {
         anchors.fill: parent

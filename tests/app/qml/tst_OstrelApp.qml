@@ -35,7 +35,6 @@ TestCase {
         const root = createRoot()
         compare(root.objectName, "ostrelApp")
         compare(root.title, "Pelto")
-        compare(root.Window.window.title, "Pelto")
         // Dark whatever the desktop's appearance: light text on dark surfaces.
         verify(luminance(root.palette.window) < 0.15, "window " + root.palette.window)
         verify(luminance(root.palette.base) < 0.15, "base " + root.palette.base)
