@@ -135,6 +135,10 @@ public:
     }
 
     const QStringList &lines() const { return m_lines; }
+    const QString &errors() {
+        m_stderr += QString::fromUtf8(m_process.readAllStandardError());
+        return m_stderr;
+    }
     QString output() const {
         return m_lines.join(QLatin1Char('\n')) + QLatin1Char('\n') + m_stderr;
     }
@@ -218,6 +222,21 @@ private slots:
             ::kill(static_cast<pid_t>(agent->pid), SIGKILL);
         if (m_backend)
             m_backend->stop();
+    }
+
+    // A backend address the App cannot use ends the host with status 1 and one clear line, before
+    // anything is shown.
+    void unusableBackendEndsTheHost() {
+        PeltoProcess pelto(QUrl(QStringLiteral("http://backend.example.com")));
+        QVERIFY(pelto.start());
+        QVERIFY(pelto.process().waitForFinished(kStartMs));
+        QCOMPARE(pelto.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(pelto.process().exitCode(), 1);
+        QVERIFY2(pelto.errors().contains(QStringLiteral(
+                     "Pelto cannot start: The backend URL must use https (plain http is accepted "
+                     "only for a loopback host)\n")),
+                 qPrintable(pelto.output()));
+        QVERIFY(pelto.shownLocations().isEmpty());
     }
 
     // A new user: sign-up, onboarding with the agent's consent, the home page.
