@@ -10,6 +10,7 @@
 #include "data/datasources/platform/ChannelCall.h"
 #include "data/datasources/platform/OverlayPlatform.h"
 #include "domain/usecases/DetectDistraction.h"
+#include "l10n/AppStrings.h"
 
 #include "appid/KnownApps.h"
 
@@ -348,10 +349,8 @@ void TrackingService::checkWarmup() {
         return;
     m_warmupShown = true;
     log(QStringLiteral("Ostrel: Warm-up invitation after %1m of untracked focus").arg(minutes));
-    showOverlay(
-        QStringLiteral("happy"), 30,
-        QStringLiteral("You've been focused for %1m. Want to make it a session?").arg(minutes),
-        false, QStringLiteral("warmup"));
+    showOverlay(QStringLiteral("happy"), 30, l10n::AppStrings::warmupInvitation(minutes), false,
+                QStringLiteral("warmup"));
 }
 
 // --- overlay answers -----------------------------------------------------------------------
