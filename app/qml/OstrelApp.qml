@@ -25,23 +25,23 @@ Item {
     // The one theme is dark whatever the desktop's appearance: the Basic controls take their
     // colours from this palette, never from the platform's.
     palette {
-        window: "#17131E"
-        windowText: "#EAEAF0"
-        base: "#17131E"
-        alternateBase: "#0F0B1C"
-        text: "#EAEAF0"
-        button: "#635BD4"
-        buttonText: "#FFFFFF"
-        brightText: "#FFFFFF"
-        highlight: "#635BD4"
-        highlightedText: "#FFFFFF"
-        link: "#635BD4"
-        toolTipBase: "#17131E"
-        toolTipText: "#EAEAF0"
-        light: "#2A2535"
-        midlight: "#221D2B"
-        mid: "#1C1824"
-        dark: "#0F0B1C"
+        window: OstrelColorsX.colors.surface
+        windowText: OstrelColorsX.colors.textPrimary
+        base: OstrelColorsX.colors.surface
+        alternateBase: OstrelColorsX.colors.background
+        text: OstrelColorsX.colors.textPrimary
+        button: OstrelTheme.filledButtonBackground
+        buttonText: OstrelTheme.filledButtonForeground
+        brightText: OstrelTheme.filledButtonForeground
+        highlight: OstrelTheme.filledButtonBackground
+        highlightedText: OstrelTheme.filledButtonForeground
+        link: OstrelTheme.textButtonForeground
+        toolTipBase: OstrelTheme.dialogBackground
+        toolTipText: OstrelColorsX.colors.textPrimary
+        light: OstrelColorsX.colors.border
+        midlight: OstrelColorsX.colors.card
+        mid: OstrelColorsX.colors.divider
+        dark: OstrelColorsX.colors.background
         shadow: "#000000"
     }
 
