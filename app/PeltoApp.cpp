@@ -132,6 +132,8 @@ private:
 //                   screen) or "pelto-test: locate NAME none"
 //   eval EXPR    -> "pelto-test: eval RESULT" or "pelto-test: eval error: MESSAGE"; EXPR is
 //                   evaluated in the root view's context, where the Pelto module is imported.
+//   grab PATH    -> "pelto-test: grab ok" once the main view's picture is saved as PATH (PNG),
+//                   or "pelto-test: grab error".
 class TestHooks : public QObject {
 public:
     explicit TestHooks(QQuickView *view)
@@ -165,6 +167,10 @@ private:
             log(QStringLiteral("pelto-test: locate %1 %2").arg(argument, locate(argument)));
         else if (command == QLatin1String("eval"))
             log(QStringLiteral("pelto-test: eval ") + evaluate(argument));
+        else if (command == QLatin1String("grab"))
+            log(QStringLiteral("pelto-test: grab ") +
+                (m_view && m_view->grabWindow().save(argument, "PNG") ? QStringLiteral("ok")
+                                                                      : QStringLiteral("error")));
         else
             log(QStringLiteral("pelto-test: unknown command ") + command);
     }

@@ -134,6 +134,16 @@ public:
         return shown;
     }
 
+    // Saves a picture of the main window, sized as a 1280×800 screen shows it, under the build's
+    // screens folder.
+    bool screenshot(const QString &name) {
+        QDir().mkpath(QStringLiteral(PELTO_SCREENS_DIR));
+        eval(QStringLiteral("Window.window.width = 1280, Window.window.height = 800, 'ok'"));
+        return command(
+                   QStringLiteral("grab %1/%2.png").arg(QStringLiteral(PELTO_SCREENS_DIR), name)) ==
+               QLatin1String("ok");
+    }
+
     const QStringList &lines() const { return m_lines; }
     const QString &errors() {
         m_stderr += QString::fromUtf8(m_process.readAllStandardError());
@@ -247,6 +257,7 @@ private slots:
                       .isEmpty(),
                  qPrintable(pelto.output()));
         QVERIFY(!pelto.locate(QStringLiteral("authPage")).isEmpty());
+        QVERIFY(pelto.screenshot(QStringLiteral("start-signed-out-auth")));
 
         // Sign-up.
         QCOMPARE(pelto.eval(QStringLiteral("Registry.authController.toggleMode(), 'ok'")),
@@ -303,6 +314,7 @@ private slots:
                  qPrintable(pelto.output()));
         QCOMPARE(pelto.shownLocations(), QStringList{QStringLiteral("/home")});
         QCOMPARE(pelto.eval(QStringLiteral("Registry.currentUser.email")), m_email);
+        QVERIFY(pelto.screenshot(QStringLiteral("start-session-restored-home")));
 
         QVERIFY2(!pelto
                       .waitForLine(QStringLiteral("^AgentBridge: Agent not running — installing$"),
