@@ -128,8 +128,9 @@ private:
 
 // PELTO_TEST_HOOKS: end-to-end tests drive the real process through its standard input, one
 // command a line, each answered by one line on standard output:
-//   locate NAME  -> "pelto-test: locate NAME X Y W H" (the visible item's rectangle on the
-//                   screen) or "pelto-test: locate NAME none"
+//   locate PATH  -> "pelto-test: locate PATH X Y W H" (the rectangle on the screen of the
+//                   first shown item named PATH, or the last name of OUTER/NAME inside a shown
+//                   OUTER) or "pelto-test: locate PATH none"
 //   eval EXPR    -> "pelto-test: eval RESULT" or "pelto-test: eval error: MESSAGE"; EXPR is
 //                   evaluated in the root view's context, where the Pelto module is imported.
 //   grab PATH    -> "pelto-test: grab ok" once the main view's picture is saved as PATH (PNG),
@@ -175,22 +176,39 @@ private:
             log(QStringLiteral("pelto-test: unknown command ") + command);
     }
 
-    QString locate(const QString &name) const {
-        QQuickItem *root = m_view ? m_view->rootObject() : nullptr;
-        if (!root)
-            return QStringLiteral("none");
-        const auto items = root->findChildren<QQuickItem *>(name);
-        for (QQuickItem *item : items) {
-            if (!item->isVisible() || item->width() <= 0 || item->height() <= 0)
+    // Items of the visual tree under `from` named `name` that a user can see: visible, with a
+    // size, and fully opaque (a screen fading out during a change does not count).
+    static void shown(QQuickItem *from, const QString &name, QList<QQuickItem *> &found) {
+        const auto children = from->childItems();
+        for (QQuickItem *child : children) {
+            if (!child->isVisible() || child->opacity() < 0.999)
                 continue;
-            const QPointF topLeft = item->mapToGlobal(QPointF(0, 0));
-            return QStringLiteral("%1 %2 %3 %4")
-                .arg(qRound(topLeft.x()))
-                .arg(qRound(topLeft.y()))
-                .arg(qRound(item->width()))
-                .arg(qRound(item->height()));
+            if (child->objectName() == name && child->width() > 0 && child->height() > 0)
+                found.append(child);
+            shown(child, name, found);
         }
-        return QStringLiteral("none");
+    }
+
+    // NAME, or OUTER/NAME for a NAME inside a shown OUTER.
+    QString locate(const QString &path) const {
+        QQuickItem *scope = m_view ? m_view->contentItem() : nullptr;
+        const QStringList names = path.split(QLatin1Char('/'));
+        QQuickItem *item = nullptr;
+        for (const QString &name : names) {
+            QList<QQuickItem *> found;
+            if (scope)
+                shown(scope, name, found);
+            item = found.isEmpty() ? nullptr : found.first();
+            scope = item;
+        }
+        if (!item)
+            return QStringLiteral("none");
+        const QPointF topLeft = item->mapToGlobal(QPointF(0, 0));
+        return QStringLiteral("%1 %2 %3 %4")
+            .arg(qRound(topLeft.x()))
+            .arg(qRound(topLeft.y()))
+            .arg(qRound(item->width()))
+            .arg(qRound(item->height()));
     }
 
     QString evaluate(const QString &source) const {
