@@ -174,6 +174,14 @@ bool xdotool(const QStringList &arguments) {
     return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
 }
 
+// A click in the middle of `rect` (screen coordinates), through the X server as a mouse does.
+bool clickAt(const QRect &rect) {
+    const QPoint centre = rect.center();
+    return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                    QString::number(centre.x()), QString::number(centre.y()),
+                    QStringLiteral("click"), QStringLiteral("1")});
+}
+
 QJsonObject readPreferences() {
     const QString dir = QDir(QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")))
                             .filePath(QStringLiteral("quillfen/Pelto"));
@@ -192,6 +200,35 @@ private:
     std::unique_ptr<DevBackendProcess> m_backend;
     QString m_email;
     qint64 m_firstAgentPid = 0;
+
+    // Waits until the view at `path` (NAME or OUTER/NAME, see the host's locate hook) is shown;
+    // its rectangle on the screen, empty when it never was.
+    static QRect waitShown(PeltoProcess &pelto, const QString &path, int ms = kStepMs) {
+        QRect rect;
+        (void)QTest::qWaitFor(
+            [&] {
+                rect = pelto.locate(path);
+                return !rect.isEmpty() || pelto.process().state() == QProcess::NotRunning;
+            },
+            ms);
+        return rect;
+    }
+
+    // Clicks the view at `path` once it is shown.
+    static bool click(PeltoProcess &pelto, const QString &path) {
+        const QRect rect = waitShown(pelto, path);
+        if (rect.isEmpty()) {
+            qWarning("not shown: %s", qPrintable(path));
+            return false;
+        }
+        return clickAt(rect);
+    }
+
+    // Clicks the text field at `path` and types `text` into it, key by key.
+    static bool typeInto(PeltoProcess &pelto, const QString &path, const QString &text) {
+        return click(pelto, path) && xdotool({QStringLiteral("type"), QStringLiteral("--delay"),
+                                              QStringLiteral("20"), text});
+    }
 
     // Quits the host as a user does: the window manager's close shortcut on its window, which
     // ends the run where there is no tray. Its preferences are written on the way out.
