@@ -159,6 +159,20 @@ private slots:
         QVERIFY(run.registry() == nullptr);
     }
 
+    // Setting up the backend client sends nothing: with no backend to reach, the window still
+    // shows its first page.
+    void offlineStartShowsTheWindow() {
+        Run run;
+        app::StartOptions start = options();
+        start.backend->baseUrl = QUrl(QStringLiteral("http://127.0.0.1:1"));
+        app::start(run.host.get(), std::move(start));
+        QVERIFY(run.host->failures().isEmpty());
+        QVERIFY(run.view()->rootObject() != nullptr);
+        QCOMPARE(run.router()->location(), QStringLiteral("/auth"));
+        QCOMPARE(pageName(run.view()), QStringLiteral("authPage"));
+        shutDown(run);
+    }
+
     // A run-time backend address wins over the build's only when it is set.
     void environmentOverridesTheBuildsBackend() {
         const backend::BackendConfig build{QUrl(QStringLiteral("https://build.example.com")),
