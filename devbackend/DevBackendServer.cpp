@@ -1,5 +1,6 @@
 #include "DevBackendServer.h"
 
+#include "AvatarArt.h"
 #include "JsonDepth.h"
 #include "RequestGuard.h"
 
@@ -66,6 +67,13 @@ QByteArray apiKeyOf(const QHttpServerRequest &request) {
 }
 
 // A body nested too deep, refused in the error shape of the endpoint family it was sent to.
+HttpReply avatarReply(const QString &seed) {
+    HttpReply r;
+    r.headers.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("image/svg+xml")});
+    r.body = drawThumbsAvatar(seed);
+    return r;
+}
+
 HttpReply tooDeep(const QString &path) {
     const QString detail = QStringLiteral("JSON nested deeper than %1 levels").arg(kMaxJsonDepth);
     if (path.startsWith(QLatin1String("/rest/v1/")))
@@ -224,6 +232,10 @@ HttpReply DevBackendServer::route(const QHttpServerRequest &request) {
 
     if (path.startsWith(QLatin1String("/auth/v1/")))
         return routeAuth(request, path.mid(8));
+    // The avatar service's stand-in is public, like the real one: no key, no token.
+    if (path == QLatin1String("/avatar/9.x/thumbs/svg") && method == "GET")
+        return avatarReply(request.query().queryItemValue(QStringLiteral("seed"),
+                                                          QUrl::FullyDecoded));
 
     const QByteArray apikey = apiKeyOf(request);
     if (apikey.isEmpty())

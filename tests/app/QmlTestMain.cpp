@@ -7,14 +7,19 @@
 #include "core/platform/FakeClock.h"
 #include "core/platform/Preferences.h"
 #include "core/platform/network/FakeConnectivityMonitor.h"
+#include "core/services/avatar/AvatarService.h"
 #include "core/services/backend/AuthClient.h"
 #include "core/services/backend/BackendClient.h"
 #include "core/services/backend/BackendConfig.h"
+#include "core/wallpaper/ScriptedWallpaperPlayer.h"
+#include "core/wallpaper/StillWallpaperPlayer.h"
 #include "features/deep_session/DeepSessionController.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QGuiApplication>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QTemporaryDir>
@@ -40,6 +45,20 @@ public:
 
 private:
     platform::FakeClock *m_clock;
+};
+
+// Where view tests put their screenshots (`TestScreens.path("wallpaper-none")`): PNG files in
+// <build>/screens, written on the xcb run only, where blur and shadows render.
+class TestScreens : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE bool enabled() const {
+        return QGuiApplication::platformName() == QLatin1String("xcb");
+    }
+    Q_INVOKABLE QString path(const QString &name) const {
+        QDir().mkpath(QStringLiteral(PELTO_SCREENS_DIR));
+        return QDir(QStringLiteral(PELTO_SCREENS_DIR)).filePath(name + QStringLiteral(".png"));
+    }
 };
 
 // Before any test case runs, builds the App's real registry over a fake host, a fake clock,
@@ -84,15 +103,30 @@ public slots:
         options.connectivityMonitor = [] {
             return std::make_unique<platform::FakeConnectivityMonitor>(true);
         };
+        // No test waits for a video decoder. On xcb the wallpapers show their stills for the
+        // screens; offscreen they load without a picture, because Qt 6.4's software renderer
+        // leaks the texture of every image an item has drawn (a cycle LeakSanitizer reports).
+        if (m_screens.enabled()) {
+            options.wallpaperPlayer =
+                [](QString assetPath) -> std::unique_ptr<wallpaper::WallpaperPlayer> {
+                return std::make_unique<wallpaper::StillWallpaperPlayer>(std::move(assetPath));
+            };
+        } else {
+            options.wallpaperPlayer = wallpaper::ScriptedWallpaperPlayers::instant();
+        }
         m_registry = std::make_unique<di::AppRegistry>(&m_host, m_clock.get(), m_prefs.get(),
                                                        m_client.get(), std::move(options));
         di::AppRegistry::setQmlInstance(m_registry.get());
+        // Avatars come from this run's devbackend, not the build's default address.
+        m_registry->avatarServiceProvider()->setBaseUrl(
+            QUrl(m_backend->baseUrl().toString() + QStringLiteral("/avatar/")));
         m_testClock = std::make_unique<TestClock>(m_clock.get());
     }
 
     void qmlEngineAvailable(QQmlEngine *engine) {
         app::prepareEngine(engine);
         engine->rootContext()->setContextProperty(QStringLiteral("TestClock"), m_testClock.get());
+        engine->rootContext()->setContextProperty(QStringLiteral("TestScreens"), &m_screens);
     }
 
     void cleanupTestCase() {
@@ -129,6 +163,7 @@ private:
     testing::FakeHost m_host;
     std::unique_ptr<di::AppRegistry> m_registry;
     std::unique_ptr<TestClock> m_testClock;
+    TestScreens m_screens;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(pelto_app, Setup)

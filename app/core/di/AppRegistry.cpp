@@ -24,6 +24,7 @@
 #include "core/services/offline/OfflineQueue.h"
 #include "core/services/supabase/SupabaseService.h"
 #include "core/services/tracking/TrackingService.h"
+#include "core/wallpaper/WallpaperPlayerFactory.h"
 #include "data/datasources/agent/AgentBootstrap.h"
 #include "data/datasources/agent/AgentBridgeService.h"
 #include "data/datasources/platform/OverlayPlatform.h"

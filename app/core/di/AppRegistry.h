@@ -64,6 +64,10 @@ class DailyStreak;
 class ReportSessions;
 class TodayDeepWorkSeconds;
 } // namespace pelto::goal
+namespace pelto::wallpaper {
+class WallpaperPlayer;
+class WallpaperPlayerFactory;
+} // namespace pelto::wallpaper
 namespace pelto::offline {
 class OfflineQueue;
 }
@@ -75,6 +79,7 @@ class Preferences;
 namespace pelto::services {
 class AppClassificationService;
 class AppIndexService;
+class AvatarService;
 class DailyDigestBootstrap;
 class DailyDigestService;
 class DeviceService;
@@ -106,6 +111,10 @@ struct AppRegistryOptions {
     std::function<std::unique_ptr<platform::ConnectivityMonitor>()> connectivityMonitor = {};
     // Default: the agent bridge with its own defaults.
     std::function<std::unique_ptr<data::AgentBridgeService>()> agentBridge = {};
+    // Makes the video backgrounds' players. Default:
+    // wallpaper::WallpaperPlayerFactory::fromEnvironment (QtMultimedia, or the preview stills).
+    std::function<std::unique_ptr<wallpaper::WallpaperPlayer>(QString assetPath)> wallpaperPlayer =
+        {};
 };
 
 // The App's shared objects, one lazily built member per provider, named after it: built at the
@@ -125,12 +134,14 @@ class AppRegistry : public QObject {
     Q_MOC_INCLUDE("core/di/LinkedDevices.h")
     Q_MOC_INCLUDE("core/di/UserDisplayName.h")
     Q_MOC_INCLUDE("core/di/UserProfile.h")
+    Q_MOC_INCLUDE("core/services/avatar/AvatarService.h")
     Q_MOC_INCLUDE("core/services/tracking/TrackingService.h")
     Q_MOC_INCLUDE("features/deep_session/DeepSessionController.h")
     Q_MOC_INCLUDE("features/goal/DailyGoalMinutes.h")
     Q_MOC_INCLUDE("features/goal/DailyStreak.h")
     Q_MOC_INCLUDE("features/goal/ReportSessions.h")
     Q_MOC_INCLUDE("features/goal/TodayDeepWorkSeconds.h")
+    Q_MOC_INCLUDE("core/wallpaper/WallpaperPlayerFactory.h")
     Q_PROPERTY(pelto::di::CurrentUser *currentUser READ currentUserProvider CONSTANT)
     Q_PROPERTY(pelto::di::UserProfile *userProfile READ userProfileProvider CONSTANT)
     Q_PROPERTY(pelto::di::UserDisplayName *userDisplayName READ userDisplayNameProvider CONSTANT)
@@ -146,6 +157,9 @@ class AppRegistry : public QObject {
     Q_PROPERTY(
         pelto::state::SettableDouble *videoBgOverlayLight READ videoBgOverlayLightProvider CONSTANT)
     Q_PROPERTY(QString appVersion READ appVersionProvider CONSTANT)
+    Q_PROPERTY(pelto::services::AvatarService *avatarService READ avatarServiceProvider CONSTANT)
+    Q_PROPERTY(pelto::wallpaper::WallpaperPlayerFactory *wallpaperPlayerFactory READ
+                   wallpaperPlayerFactoryProvider CONSTANT)
     Q_PROPERTY(
         pelto::goal::DailyGoalMinutes *dailyGoalMinutes READ dailyGoalMinutesProvider CONSTANT)
     Q_PROPERTY(pelto::goal::DailyStreak *dailyStreak READ dailyStreakProvider CONSTANT)
@@ -254,6 +268,9 @@ public:
     state::SettableBool *videoBgEnabledProvider();
     state::SettableDouble *videoBgOverlayDarkProvider();
     state::SettableDouble *videoBgOverlayLightProvider();
+    // The user pictures' fetcher and store, over the preferences store.
+    services::AvatarService *avatarServiceProvider();
+    wallpaper::WallpaperPlayerFactory *wallpaperPlayerFactoryProvider();
 
     // --- Navigation, sign-in and onboarding ------------------------------------------------------
 
@@ -337,6 +354,9 @@ private:
     std::unique_ptr<state::SettableBool> m_videoBgEnabled;
     std::unique_ptr<state::SettableDouble> m_videoBgOverlayDark;
     std::unique_ptr<state::SettableDouble> m_videoBgOverlayLight;
+    // A child of the registry, so it needs no complete type here.
+    services::AvatarService *m_avatarService = nullptr;
+    std::unique_ptr<wallpaper::WallpaperPlayerFactory> m_wallpaperPlayerFactory;
 };
 
 } // namespace pelto::di

@@ -2,6 +2,7 @@
 
 #include "core/platform/Clock.h"
 #include "core/platform/Preferences.h"
+#include "core/wallpaper/WallpaperPlayerFactory.h"
 
 #include <QPointer>
 
@@ -80,6 +81,16 @@ state::SettableDouble *AppRegistry::videoBgOverlayLightProvider() {
     if (!m_videoBgOverlayLight)
         m_videoBgOverlayLight = std::make_unique<state::SettableDouble>(kDefaultVideoOverlay);
     return m_videoBgOverlayLight.get();
+}
+
+wallpaper::WallpaperPlayerFactory *AppRegistry::wallpaperPlayerFactoryProvider() {
+    if (!m_wallpaperPlayerFactory) {
+        m_wallpaperPlayerFactory = std::make_unique<wallpaper::WallpaperPlayerFactory>(
+            m_options.wallpaperPlayer
+                ? m_options.wallpaperPlayer
+                : wallpaper::WallpaperPlayerFactory::fromEnvironment(m_clock.data()));
+    }
+    return m_wallpaperPlayerFactory.get();
 }
 
 } // namespace pelto::di

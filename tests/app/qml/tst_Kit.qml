@@ -1,0 +1,132 @@
+import QtQuick
+import QtTest
+import Pelto
+
+// The shared views' behaviour: flipping cards, the avatar's fallback and picture, the busy
+// button and the password field.
+TestCase {
+    id: testCase
+    name: "Kit"
+    width: 800
+    height: 600
+    when: windowShown
+    visible: true
+
+    Component {
+        id: flippable
+        FlippableCard {
+            width: 320
+            title: "FOCUS SCORE"
+            backText: "How steadily you stayed on one thing today."
+            GlassCard {
+                padding: 20
+                Text { text: "Front"; color: "white" }
+            }
+        }
+    }
+
+    Component {
+        id: avatar
+        UserAvatar {}
+    }
+
+    Component {
+        id: busyButton
+        PrimaryButton { text: "Sign in" }
+    }
+
+    Component {
+        id: passwordField
+        GlassTextField { password: true }
+    }
+
+    SignalSpy {
+        id: clicks
+        signalName: "clicked"
+    }
+
+    function test_flipsAtOnceBothWays() {
+        const card = createTemporaryObject(flippable, testCase)
+        verify(!card.flipped)
+        const front = findChild(card, "flipFront")
+        const back = findChild(card, "flipBack")
+        verify(front.visible)
+        verify(!back.visible)
+        mouseClick(findChild(card, "flipBadge"))
+        verify(card.flipped)
+        verify(!front.visible)
+        verify(back.visible)
+        compare(findChild(card, "flipTitle").visible, true)
+        compare(findChild(card, "flipHint").text, "tap to go back")
+        compare(card.height, back.height)
+        mouseClick(back, 10, 10)
+        verify(!card.flipped)
+        verify(front.visible)
+    }
+
+    function test_emptyTitleShowsNoTitleLine() {
+        const card = createTemporaryObject(flippable, testCase, { title: "" })
+        card.flip()
+        verify(!findChild(card, "flipTitle").visible)
+        verify(findChild(card, "flipText").visible)
+        verify(findChild(card, "flipHint").visible)
+    }
+
+    function test_avatarFallback_data() {
+        return [
+            { tag: "name", seed: "ana", initial: "A" },
+            { tag: "empty seed", seed: "", initial: "?" },
+            { tag: "accented", seed: "élodie", initial: "É" },
+            { tag: "emoji", seed: "🦊 fox", initial: "🦊" }
+        ]
+    }
+
+    // With no service there is never a picture: the accent circle and the initial stay.
+    function test_avatarFallback(data) {
+        const view = createTemporaryObject(avatar, testCase, { seed: data.seed, size: 50,
+                                                               service: null })
+        const fallback = findChild(view, "avatarFallback")
+        verify(fallback.visible)
+        compare(fallback.color, Qt.color("#635BD4"))
+        const initial = findChild(view, "avatarInitial")
+        compare(initial.text, data.initial)
+        compare(initial.font.pixelSize, 22)
+        compare(initial.color, Qt.color("white"))
+        verify(!findChild(view, "avatarPicture").visible)
+    }
+
+    // The App's own service, over this run's devbackend, draws the picture.
+    function test_avatarPictureReplacesTheInitial() {
+        const view = createTemporaryObject(avatar, testCase, { seed: "Ana Kit", size: 48 })
+        tryVerify(() => view.hasPicture, 10000)
+        verify(findChild(view, "avatarPicture").visible)
+        verify(findChild(view, "avatarPicture").valid)
+        verify(!findChild(view, "avatarFallback").visible)
+    }
+
+    function test_busyButtonShowsSpinnerAndTakesNoPress() {
+        const button = createTemporaryObject(busyButton, testCase)
+        clicks.clear()
+        clicks.target = button
+        const idleWidth = button.width
+        mouseClick(button)
+        compare(clicks.count, 1)
+        button.busy = true
+        verify(findChild(button, "buttonSpinner").visible)
+        compare(button.contentItem.opacity, 0)
+        compare(button.width, idleWidth)
+        mouseClick(button)
+        compare(clicks.count, 1)
+        button.busy = false
+        mouseClick(button)
+        compare(clicks.count, 2)
+    }
+
+    function test_passwordShowsDots() {
+        const field = createTemporaryObject(passwordField, testCase)
+        field.text = "abcde"
+        compare(field.displayText, "•••••")
+        field.password = false
+        compare(field.displayText, "abcde")
+    }
+}
