@@ -304,13 +304,12 @@ private slots:
         QVERIFY(!pelto.locate(QStringLiteral("authPage")).isEmpty());
         QVERIFY(pelto.screenshot(QStringLiteral("start-signed-out-auth")));
 
-        // Sign-up.
-        QCOMPARE(pelto.eval(QStringLiteral("Registry.authController.toggleMode(), 'ok'")),
-                 QStringLiteral("ok"));
-        QCOMPARE(pelto.eval(QStringLiteral("Registry.authController.submit('%1', 'correct horse'),"
-                                           " 'ok'")
-                                .arg(m_email)),
-                 QStringLiteral("ok"));
+        // Sign-up, through the sign-in page.
+        QVERIFY(click(pelto, QStringLiteral("authPage/modeSwitchAction")));
+        QVERIFY(typeInto(pelto, QStringLiteral("authPage/emailField"), m_email));
+        QVERIFY(typeInto(pelto, QStringLiteral("authPage/passwordField"),
+                         QStringLiteral("correct horse")));
+        QVERIFY(click(pelto, QStringLiteral("authPage/primaryButton")));
         QVERIFY2(
             !pelto.waitForLine(QStringLiteral("^pelto: first frame of /onboarding at "), kStepMs)
                  .isEmpty(),
