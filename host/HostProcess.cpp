@@ -101,7 +101,7 @@ void HostProcess::startFailed(const QString &reason) {
     if (m_failed)
         return;
     m_failed = true;
-    QTextStream(stderr) << "pelto: the App could not start: " << reason << Qt::endl;
+    QTextStream(stderr) << "Pelto cannot start: " << reason << Qt::endl;
     emit failed(reason);
 }
 

@@ -1,15 +1,53 @@
 import QtQuick
 import Pelto
 
-// The App's root: the router decides which top-level screen shows.
+// The App's root: one dark theme, the start-up jobs kept alive for the run, and the router
+// deciding which top-level screen shows.
 Item {
     id: root
     objectName: "ostrelApp"
     implicitWidth: 1200
     implicitHeight: 780
 
+    // The main window's title; start-up gives it to the host's view.
+    readonly property string title: "Pelto"
+    // Read before anything else: its first build creates the onboarding controller and follows
+    // the signed-in user.
     readonly property AppRouter router: Registry.router
     readonly property string location: router ? router.location : "/auth"
+    // The sign-in page and the onboarding flow are top-level pages; every other location is
+    // one of the framed pages, all inside the one frame.
+    readonly property string pageKind: location === "/auth" ? "auth"
+                                     : location === "/onboarding" ? "onboarding"
+                                     : "frame"
+    readonly property bool pageTransitionRunning: pageFade.running
+
+    // The one theme is dark whatever the desktop's appearance: the Basic controls take their
+    // colours from this palette, never from the platform's.
+    palette {
+        window: OstrelColorsX.colors.surface
+        windowText: OstrelColorsX.colors.textPrimary
+        base: OstrelColorsX.colors.surface
+        alternateBase: OstrelColorsX.colors.background
+        text: OstrelColorsX.colors.textPrimary
+        button: OstrelTheme.filledButtonBackground
+        buttonText: OstrelTheme.filledButtonForeground
+        brightText: OstrelTheme.filledButtonForeground
+        highlight: OstrelTheme.filledButtonBackground
+        highlightedText: OstrelTheme.filledButtonForeground
+        link: OstrelTheme.textButtonForeground
+        toolTipBase: OstrelTheme.dialogBackground
+        toolTipText: OstrelColorsX.colors.textPrimary
+        light: OstrelColorsX.colors.border
+        midlight: OstrelColorsX.colors.card
+        mid: OstrelColorsX.colors.divider
+        dark: OstrelColorsX.colors.background
+        shadow: "#000000"
+    }
+
+    // Keeps the start-up jobs alive for the run. Each job is built once per registry, so a
+    // second root view (tests make several) starts nothing twice.
+    Component.onCompleted: Registry.startStartupJobs()
 
     Rectangle {
         anchors.fill: parent
@@ -20,9 +58,31 @@ Item {
         id: page
         objectName: "routePage"
         anchors.fill: parent
-        sourceComponent: root.location === "/auth" ? authPage
-                       : root.location === "/onboarding" ? onboardingFlow
+        sourceComponent: root.pageKind === "auth" ? authPage
+                       : root.pageKind === "onboarding" ? onboardingFlow
                        : framePage
+
+        property bool firstPage: true
+
+        // A new top-level page fades in; the framed pages change inside the frame at once.
+        onLoaded: {
+            if (firstPage || root.pageKind === "frame") {
+                pageFade.stop()
+                opacity = 1
+            } else {
+                pageFade.restart()
+            }
+            firstPage = false
+        }
+
+        NumberAnimation {
+            id: pageFade
+            target: page
+            property: "opacity"
+            from: 0
+            to: 1
+            duration: 250
+        }
     }
 
     Component {

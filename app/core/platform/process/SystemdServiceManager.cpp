@@ -77,11 +77,19 @@ QCoro::Task<bool> SystemdServiceManager::isLoaded(ServiceDefinition expected) {
     if (!listed.started || listed.timedOut) {
         co_return false;
     }
+    // "UNIT LOAD ACTIVE SUB DESCRIPTION". A unit that is loaded but stopped (by the user) or
+    // failed (past its restart limit) runs no agent, and systemd will not start it again before
+    // the next login: it does not count, so the App's start-up check starts it.
     bool loaded = false;
     const QStringList lines = listed.standardOutput.split(QLatin1Char('\n'));
     for (const QString &line : lines) {
-        if (line.contains(QLatin1String(kUnitName)) &&
-            line.split(QLatin1Char(' '), Qt::SkipEmptyParts).contains(QStringLiteral("loaded"))) {
+        QStringList columns = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (!columns.isEmpty() && columns.first() == QStringLiteral("●"))
+            columns.removeFirst();
+        if (columns.size() >= 3 && columns[0] == QLatin1String(kUnitName) &&
+            columns[1] == QStringLiteral("loaded") &&
+            (columns[2] == QStringLiteral("active") || columns[2] == QStringLiteral("activating") ||
+             columns[2] == QStringLiteral("reloading"))) {
             loaded = true;
             break;
         }

@@ -218,10 +218,18 @@ private slots:
             "org.quillfen.pelto.agent.service loaded active running Pelto activity agent\n");
         QTest::addRow("loaded, same display")
             << loaded << QStringLiteral("HOME=/h \"DISPLAY=:7\"") << true;
-        QTest::addRow("unit name inside a longer line")
+        QTest::addRow("unit among others, marked")
             << QStringLiteral("x.service loaded active running X\n● "
-                              "org.quillfen.pelto.agent.service loaded failed failed Pelto\n")
+                              "org.quillfen.pelto.agent.service loaded activating auto-restart "
+                              "Pelto\n")
             << QStringLiteral("DISPLAY=:7") << true;
+        // Loaded but running no agent: systemd will not start it again by itself.
+        QTest::addRow("failed past its restart limit")
+            << QStringLiteral("● org.quillfen.pelto.agent.service loaded failed failed Pelto\n")
+            << QStringLiteral("DISPLAY=:7") << false;
+        QTest::addRow("stopped by the user")
+            << QStringLiteral("org.quillfen.pelto.agent.service loaded inactive dead Pelto\n")
+            << QStringLiteral("DISPLAY=:7") << false;
         QTest::addRow("not found")
             << QStringLiteral("org.quillfen.pelto.agent.service not-found inactive dead "
                               "org.quillfen.pelto.agent.service\n")
