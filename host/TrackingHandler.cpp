@@ -1,5 +1,7 @@
 #include "TrackingHandler.h"
 
+#include <paths/Paths.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
@@ -120,8 +122,14 @@ void TrackingHandler::exportIcon(const pelto::appid::DesktopEntry &entry,
         out.commit();
 }
 
+// Any X client may read the active window, so the only permission there is to ask for is the
+// user's consent to the activity agent: it counts once the agent, started with that consent, has
+// marked itself trusted. Answering "granted" whenever the display answers would skip the consent
+// step in onboarding, and the agent would never be installed.
 QCoro::Task<HostReply> TrackingHandler::hasPermissions(Value) {
-    co_return HostReply::ok(m_windows->serverAnswers());
+    co_return HostReply::ok(
+        m_windows->serverAnswers() &&
+        QFileInfo::exists(QString::fromStdString(pelto::paths::axTrustedFlagPath())));
 }
 
 QCoro::Task<HostReply> TrackingHandler::getActiveAppName(Value) {

@@ -8,7 +8,10 @@
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
+
 #include <QTest>
+
+#include <paths/Paths.h>
 
 #include <memory>
 
@@ -160,6 +163,14 @@ void TrackingHandlerTest::runningAppsAndActivation() {
     QTRY_VERIFY_WITH_TIMEOUT(running().contains("\"org.example.Alpha\"") &&
                                  running().contains("\"org.example.Beta\""),
                              10000);
+    // The display answers, but the agent has not marked itself trusted yet.
+    const QString trustFlag = QString::fromStdString(pelto::paths::axTrustedFlagPath());
+    QFile::remove(trustFlag);
+    QVERIFY(call("hasPermissions").value == Value(false));
+    QVERIFY(QDir().mkpath(QFileInfo(trustFlag).path()));
+    QFile flag(trustFlag);
+    QVERIFY(flag.open(QIODevice::WriteOnly));
+    flag.close();
     QVERIFY(call("hasPermissions").value == Value(true));
 
     Value toAlpha = Value::object();

@@ -58,8 +58,12 @@ TestCase {
         // Sharp, 20 px apart would differ by ~0.46 (white vs black under the glass); blurred,
         // much less. A card still showing the backdrop under its old place would be dark on
         // both sides, the edge included.
-        tryVerify(() => edgeStep(scene) < 0.3, 3000)
-        const edge = grabImage(scene).pixel(300, 150).r
-        verify(edge > 0.15 && edge < 0.4, "edge " + edge)
+        // On a loaded machine the frame that moves the blur can come late: wait for it.
+        tryVerify(() => {
+            const image = grabImage(scene)
+            const edge = image.pixel(300, 150).r
+            const step = Math.abs(image.pixel(290, 150).r - image.pixel(310, 150).r)
+            return step < 0.3 && edge > 0.15 && edge < 0.4
+        }, 10000, "the card shows the edge blurred at its new place")
     }
 }
