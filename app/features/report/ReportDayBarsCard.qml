@@ -14,11 +14,23 @@ GlassCard {
     readonly property alias bars: bars
     readonly property alias tooltip: tooltip
     readonly property color orange: "#E87A3E"
+    // Counts the painter's changes (hours, current hour), so the tooltip follows a new day under
+    // a pointer that did not move.
+    property int barsRevision: 0
 
     // Where the pointer is over the bars, as the page would learn it from a move.
     function hoverAt(x: real) {
         root.hoveredHour = bars.hourAt(x)
         root.hoverX = x
+    }
+    // The hour's tooltip rows as a fresh array, so the rows are rebuilt whenever it is asked again
+    // (the painter's list of the same length would count as the same model).
+    function rowsOf(hour: int): var {
+        const rows = bars.tooltipRows(hour)
+        const out = []
+        for (let i = 0; i < rows.length; ++i)
+            out.push({ label: rows[i].label, minutes: rows[i].minutes })
+        return out
     }
     function leave() {
         root.hoveredHour = -1
@@ -47,6 +59,8 @@ GlassCard {
             currentHour: root.currentHour
             hoveredHour: root.hoveredHour
 
+            onChanged: root.barsRevision++
+
             HoverHandler {
                 id: hover
                 onPointChanged: {
@@ -64,7 +78,10 @@ GlassCard {
                 objectName: "dayTooltip"
                 visible: root.hoveredHour >= 0
                 z: 2
-                x: visible ? bars.tooltipLeft(root.hoverX) : 0
+                x: {
+                    bars.width
+                    return visible ? bars.tooltipLeft(root.hoverX) : 0
+                }
                 y: 4
                 width: 148
                 height: tipColumn.implicitHeight + 16
@@ -88,10 +105,16 @@ GlassCard {
                         color: OstrelColorsX.colors.textPrimary
                     }
                     Repeater {
-                        model: root.hoveredHour >= 0 ? bars.tooltipRows(root.hoveredHour) : []
+                        objectName: "tooltipRows"
+                        // Read again when the day or the current hour changes under a still pointer.
+                        model: {
+                            root.barsRevision
+                            const r = root.hoveredHour >= 0 ? root.rowsOf(root.hoveredHour) : []
+                            return r
+                        }
                         delegate: RowLayout {
                             id: tipRow
-                            required property tooltipRow modelData
+                            required property var modelData
                             readonly property color tone: modelData.label === "Focus"
                                                           ? OstrelColorsX.colors.accent
                                                           : modelData.label === "Fragmented"

@@ -319,7 +319,6 @@ Item {
                             spacing: 16
 
                             ColumnLayout {
-                                Layout.fillWidth: true
                                 spacing: 2
                                 ReportCountUp {
                                     id: heroCount
@@ -337,6 +336,10 @@ Item {
                                     font: OstrelTheme.bodyMedium.font
                                     color: OstrelColorsX.colors.textSecondary
                                 }
+                            }
+
+                            Item {
+                                Layout.fillWidth: true
                             }
 
                             ColumnLayout {
@@ -474,6 +477,7 @@ Item {
                                     color: OstrelColorsX.colors.textMuted
                                 }
                                 Row {
+                                    Layout.topMargin: 6
                                     visible: root.metrics.avgSwitches > 0
                                     spacing: 6
                                     Text {

@@ -48,6 +48,8 @@ TestCase {
         host.page.controller = ReportFixture.controller(kind, host.page)
         tryVerify(() => !host.page.pageState.loading && !host.page.pageState.building, 20000)
         host.today = host.page.pageState.selectedDate
+        // The X pointer stays where the last test left it: off the bars.
+        mouseMove(host, 2, 2)
         return host
     }
     function item(host, name) {
@@ -151,6 +153,10 @@ TestCase {
         verify(host.page.pageState.reachedMilestones >= 2)
 
         shoot(host, "report-full-day")
+        const flick = host.page.flickable
+        flick.contentY = flick.contentHeight - flick.height
+        tryCompare(host.page, "scrollFraction", 1)
+        shoot(host, "report-full-day-insights")
     }
 
     function test_dayWithoutSessions() {
@@ -292,6 +298,31 @@ TestCase {
         mouseMove(host, 5, 5)
         tryCompare(card, "hoveredHour", -1)
         verify(!tip.visible)
+    }
+
+    function test_tooltipFollowsTheDayUnderAStillPointer() {
+        const host = makePage("fixture")
+        const card = host.page.dayBars
+        const bars = card.bars
+        const y = bars.height / 2
+        // 4 PM today is still to come: no row.
+        const four = bars.mapToItem(host, bars.width * 16.5 / 24, y)
+        mouseMove(host, four.x, four.y)
+        tryCompare(card, "hoveredHour", 16)
+        const before = []
+        collect(card.tooltip, "tooltipLabel", before)
+        compare(before, [])
+
+        // Yesterday at 4 PM held the 25-minute session.
+        stepBack(host, 1)
+        compare(card.hoveredHour, 16)
+        const labels = []
+        collect(card.tooltip, "tooltipLabel", labels)
+        compare(labels, ["Focus"])
+        const minutes = []
+        collect(card.tooltip, "tooltipMinutes", minutes)
+        compare(minutes, ["25m"])
+        compare(findChild(card.tooltip, "tooltipSwitches").text, "1 switch")
     }
 
     function test_narrowWindow() {
