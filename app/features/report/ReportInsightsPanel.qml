@@ -201,58 +201,67 @@ Column {
                         spacing: 0
                         Repeater {
                             model: root.pageState.streakCells
-                            delegate: ColumnLayout {
+                            // Seven cells of equal width: each an item as wide as its share,
+                            // with the letter and the circle centred in it.
+                            delegate: Item {
                                 id: cell
                                 required property streakCell modelData
                                 Layout.fillWidth: true
                                 Layout.preferredWidth: 1
-                                spacing: 4
-                                Text {
-                                    objectName: "streakLetter"
-                                    Layout.alignment: Qt.AlignHCenter
-                                    text: cell.modelData.letter
-                                    font.pixelSize: 11
-                                    font.bold: cell.modelData.today
-                                    color: cell.modelData.today ? OstrelColorsX.colors.textPrimary
-                                                                : OstrelColorsX.colors.textMuted
-                                }
-                                Rectangle {
-                                    Layout.alignment: Qt.AlignHCenter
-                                    width: 32
-                                    height: 32
-                                    radius: 16
-                                    color: cell.modelData.goalDay
-                                           ? Qt.rgba(0.91, 0.48, 0.24, 0.2) : Qt.rgba(1, 1, 1, 0.04)
-                                    border.width: 1.5
-                                    border.color: cell.modelData.goalDay
-                                                  ? "#E87A3E"
-                                                  : cell.modelData.today
-                                                    ? OstrelColorsX.colors.textMuted
-                                                    : OstrelColorsX.colors.border
-                                    Icon {
-                                        anchors.centerIn: parent
-                                        visible: cell.modelData.goalDay
-                                        name: "pentagon"
-                                        size: 16
-                                        color: "#E87A3E"
+                                implicitHeight: cellColumn.implicitHeight
+                                implicitWidth: 32
+
+                                ColumnLayout {
+                                    id: cellColumn
+                                    anchors.horizontalCenter: parent.horizontalCenter
+                                    spacing: 4
+                                    Text {
+                                        objectName: "streakLetter"
+                                        Layout.alignment: Qt.AlignHCenter
+                                        text: cell.modelData.letter
+                                        font.pixelSize: 11
+                                        font.bold: cell.modelData.today
+                                        color: cell.modelData.today ? OstrelColorsX.colors.textPrimary
+                                                                    : OstrelColorsX.colors.textMuted
                                     }
                                     Rectangle {
-                                        anchors.centerIn: parent
-                                        visible: !cell.modelData.goalDay
-                                                 && cell.modelData.minutes < 1
-                                        width: 4
-                                        height: 4
-                                        radius: 2
-                                        color: OstrelColorsX.colors.textMuted
-                                    }
-                                    Text {
-                                        anchors.centerIn: parent
-                                        visible: !cell.modelData.goalDay
-                                                 && cell.modelData.minutes >= 1
-                                        text: cell.modelData.minutes + "m"
-                                        font.pixelSize: 9
-                                        font.bold: true
-                                        color: OstrelColorsX.colors.textMuted
+                                        Layout.alignment: Qt.AlignHCenter
+                                        width: 32
+                                        height: 32
+                                        radius: 16
+                                        color: cell.modelData.goalDay
+                                               ? Qt.rgba(0.91, 0.48, 0.24, 0.2) : Qt.rgba(1, 1, 1, 0.04)
+                                        border.width: 1.5
+                                        border.color: cell.modelData.goalDay
+                                                      ? "#E87A3E"
+                                                      : cell.modelData.today
+                                                        ? OstrelColorsX.colors.textMuted
+                                                        : OstrelColorsX.colors.border
+                                        Icon {
+                                            anchors.centerIn: parent
+                                            visible: cell.modelData.goalDay
+                                            name: "pentagon"
+                                            size: 16
+                                            color: "#E87A3E"
+                                        }
+                                        Rectangle {
+                                            anchors.centerIn: parent
+                                            visible: !cell.modelData.goalDay
+                                                     && cell.modelData.minutes < 1
+                                            width: 4
+                                            height: 4
+                                            radius: 2
+                                            color: OstrelColorsX.colors.textMuted
+                                        }
+                                        Text {
+                                            anchors.centerIn: parent
+                                            visible: !cell.modelData.goalDay
+                                                     && cell.modelData.minutes >= 1
+                                            text: cell.modelData.minutes + "m"
+                                            font.pixelSize: 9
+                                            font.bold: true
+                                            color: OstrelColorsX.colors.textMuted
+                                        }
                                     }
                                 }
                             }
@@ -329,8 +338,10 @@ Column {
                 spacing: 20
 
                 ColumnLayout {
+                    // Two columns of equal width.
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
+                    Layout.maximumWidth: 100000
                     Layout.alignment: Qt.AlignVCenter
                     spacing: 2
 
@@ -369,6 +380,7 @@ Column {
                     objectName: "refocusDetail"
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
+                    Layout.maximumWidth: 100000
                     Layout.alignment: Qt.AlignVCenter
                     visible: root.refocus.hasDrifts
                     spacing: 6

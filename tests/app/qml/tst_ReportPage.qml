@@ -279,6 +279,7 @@ TestCase {
         mouseMove(host, two.x, two.y)
         tryCompare(card, "hoveredHour", 14)
         compare(findChild(tip, "tooltipRange").text, "2 PM – 3 PM")
+        tryCompare(item(host, "heroTotal"), "text", "2h 30m", 3000)
         const labels = []
         collect(tip, "tooltipLabel", labels)
         verify(labels.length > 0)
