@@ -12,7 +12,7 @@ Rectangle {
     readonly property color tone: session.completed ? OstrelColorsX.colors.accent : orange
 
     // "9:05 AM": the 12-hour clock, 12 for midnight and noon.
-    function startText(start: date): string {
+    function startText(start): string {
         const h = start.getHours()
         const hour12 = h % 12 === 0 ? 12 : h % 12
         const minutes = start.getMinutes()
