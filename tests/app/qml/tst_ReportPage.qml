@@ -43,6 +43,21 @@ TestCase {
         }
     }
 
+    Component {
+        id: stripComponent
+
+        ReportHScroll {
+            width: 800
+            itemWidth: 340
+            itemHeight: 160
+            delegate: Rectangle {
+                width: 340
+                height: 160
+                color: "gray"
+            }
+        }
+    }
+
     function makePage(kind, width) {
         const host = createTemporaryObject(hostComponent, testCase, { width: width || 1280 })
         host.page.controller = ReportFixture.controller(kind, host.page)
@@ -332,6 +347,31 @@ TestCase {
         compare(host.page.panelH, 52)
         tryCompare(item(host, "heroTotal"), "text", "2h 30m", 3000)
         shoot(host, "report-narrow-900")
+    }
+
+    function test_sessionStripIndicator_data() {
+        return [
+            { tag: "one session: no indicator", count: 1, indicator: false },
+            { tag: "four sessions: a quarter", count: 4, indicator: true },
+        ]
+    }
+    function test_sessionStripIndicator(data) {
+        const model = []
+        for (let i = 0; i < data.count; ++i)
+            model.push(i)
+        const strip = createTemporaryObject(stripComponent, testCase, { model: model })
+        const track = findChild(strip, "hscrollTrack")
+        compare(track.parent.visible, data.indicator)
+        if (!data.indicator)
+            return
+        compare(track.width, 320)
+        const thumb = findChild(strip, "hscrollThumb")
+        compare(thumb.width, 80)
+        compare(thumb.x, 0)
+        // Scrolled to the end, the thumb sits at the track's right end.
+        strip.list.positionViewAtEnd()
+        tryCompare(strip, "fraction", 1)
+        compare(thumb.x, 240)
     }
 
     function test_sidePadding_data() {
