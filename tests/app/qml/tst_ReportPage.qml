@@ -169,6 +169,8 @@ TestCase {
 
         shoot(host, "report-full-day")
         const flick = host.page.flickable
+        flick.contentY = findChild(host.page, "sessionsCard").y
+        shoot(host, "report-full-day-sessions")
         flick.contentY = flick.contentHeight - flick.height
         tryCompare(host.page, "scrollFraction", 1)
         shoot(host, "report-full-day-insights")
