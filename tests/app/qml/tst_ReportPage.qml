@@ -201,6 +201,15 @@ TestCase {
         shoot(host, "report-no-sessions")
     }
 
+    function test_loadingShowsOnlyTheSpinner() {
+        // No controller yet: the first list has not come.
+        const host = createTemporaryObject(hostComponent, testCase)
+        verify(item(host, "reportSpinner").visible)
+        verify(!item(host, "reportBody").visible)
+        verify(!item(host, "reportEmpty").visible)
+        verify(!item(host, "reportError").visible)
+    }
+
     function test_unreadableSessionsShowTheError() {
         const host = makePage("broken")
         verify(item(host, "reportError").visible)
