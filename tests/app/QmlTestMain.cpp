@@ -3,6 +3,8 @@
 #include "GraphicsDriverPin.h"
 
 #include "PeltoApp.h"
+#include "core/database/AppDatabase.h"
+#include "core/database/daos/DeepSessionDao.h"
 #include "core/di/AppRegistry.h"
 #include "core/platform/FakeClock.h"
 #include "core/platform/Preferences.h"
@@ -16,6 +18,8 @@
 #include "core/wallpaper/StillWallpaperPlayer.h"
 #include "data/datasources/agent/AgentBridgeService.h"
 #include "features/deep_session/DeepSessionController.h"
+#include "features/goal/ReportSessions.h"
+#include "features/report/ReportController.h"
 
 #include <paths/Paths.h>
 
@@ -116,6 +120,97 @@ private:
     int m_loads = 0;
 };
 
+// Report controllers over session databases of their own, so the report's view tests see a known
+// day whatever the other test cases did to the shared one (`ReportFixture.controller("fixture",
+// owner)`). "fixture": a full day yesterday, the day before and a short streak; "empty": no
+// session at all; "broken": a database that cannot be opened. The controller goes with `owner`.
+class ReportFixture : public QObject {
+    Q_OBJECT
+public:
+    ReportFixture(platform::FakeClock *clock, di::AppRegistry *registry)
+        : m_clock(clock)
+        , m_registry(registry) {}
+
+    Q_INVOKABLE QObject *controller(const QString &kind, QObject *owner) {
+        auto sources = std::make_unique<Sources>();
+        QString path = m_dir.filePath(QStringLiteral("report-%1.db").arg(++m_count));
+        if (kind == QLatin1String("broken")) {
+            // A file where the database's folder must be.
+            const QString blocker = m_dir.filePath(QStringLiteral("blocker-%1").arg(m_count));
+            QFile file(blocker);
+            file.open(QIODevice::WriteOnly);
+            path = blocker + QStringLiteral("/pelto.db");
+        }
+        sources->database = std::make_unique<db::AppDatabase>(path);
+        sources->dao = std::make_unique<db::DeepSessionDao>(sources->database.get(), m_clock);
+        if (kind == QLatin1String("fixture"))
+            fillFixture(sources->dao.get());
+        sources->sessions = std::make_unique<goal::ReportSessions>(sources->dao.get());
+        report::ReportController::Dependencies deps;
+        deps.sessions = sources->sessions.get();
+        deps.goal = m_registry->dailyGoalMinutesProvider();
+        deps.clock = m_clock;
+        auto *controller = new report::ReportController(deps, owner);
+        QQmlEngine::setObjectOwnership(controller, QQmlEngine::CppOwnership);
+        // The sources outlive the controller that reads them.
+        Sources *kept = sources.release();
+        QObject::connect(controller, &QObject::destroyed, [kept] { delete kept; });
+        return controller;
+    }
+
+private:
+    struct Sources {
+        std::unique_ptr<db::AppDatabase> database;
+        std::unique_ptr<db::DeepSessionDao> dao;
+        std::unique_ptr<goal::ReportSessions> sessions;
+    };
+
+    struct Row {
+        int daysAgo;
+        QTime start;
+        int elapsedMin;
+        int plannedMin;
+        const char *status;
+        int switches;
+        const char *intention;
+    };
+
+    void fillFixture(db::DeepSessionDao *dao) {
+        // Yesterday is the full day; the day before it is the comparison; a session a day
+        // before them makes a streak, and today has one short session.
+        static const Row kRows[] = {
+            {1, QTime(8, 0), 50, 50, "completed", 0, "Write the quarterly plan"},
+            {1, QTime(10, 30), 12, 45, "cancelled", 2, "Inbox zero"},
+            {1, QTime(14, 0), 60, 60, "completed", 8, nullptr},
+            {1, QTime(16, 20), 25, 25, "completed", 1,
+             "Review the pull requests of the release branch and answer every comment"},
+            {1, QTime(20, 7), 3, 25, "cancelled", 0, nullptr},
+            {2, QTime(9, 0), 40, 40, "completed", 0, nullptr},
+            {3, QTime(9, 0), 25, 25, "completed", 0, nullptr},
+            {4, QTime(9, 0), 25, 25, "completed", 0, nullptr},
+            {0, QTime(0, 7), 22, 25, "completed", 1, "Morning pages"},
+        };
+        const QDate today = m_clock->nowLocal().date();
+        int id = 0;
+        for (const Row &row : kRows) {
+            const QDateTime start(today.addDays(-row.daysAgo), row.start);
+            db::DeepSessionRecordsCompanion c = db::DeepSessionRecordsCompanion::insert(
+                QStringLiteral("fixture-%1").arg(++id), start, row.plannedMin * 60);
+            c.status = QString::fromLatin1(row.status);
+            c.elapsedSeconds = row.elapsedMin * 60;
+            c.switchCount = row.switches;
+            if (row.intention)
+                c.intention = std::optional<QString>(QString::fromUtf8(row.intention));
+            QCoro::waitFor(dao->insertSession(c));
+        }
+    }
+
+    platform::FakeClock *m_clock;
+    di::AppRegistry *m_registry;
+    QTemporaryDir m_dir;
+    int m_count = 0;
+};
+
 // Before any test case runs, builds the App's real registry over a fake host, a fake clock,
 // temporary XDG folders and the real devbackend on a free loopback port, with a freshly signed-up
 // user signed in, and hands it to QML as the `Registry` singleton. Every view test therefore
@@ -195,6 +290,7 @@ public slots:
         m_registry->avatarServiceProvider()->setBaseUrl(
             QUrl(m_backend->baseUrl().toString() + QStringLiteral("/avatar/")));
         m_testClock = std::make_unique<TestClock>(m_clock.get());
+        m_reportFixture = std::make_unique<ReportFixture>(m_clock.get(), m_registry.get());
     }
 
     void qmlEngineAvailable(QQmlEngine *engine) {
@@ -202,6 +298,8 @@ public slots:
         engine->rootContext()->setContextProperty(QStringLiteral("TestClock"), m_testClock.get());
         engine->rootContext()->setContextProperty(QStringLiteral("TestAgent"), m_agent.get());
         engine->rootContext()->setContextProperty(QStringLiteral("TestScreens"), &m_screens);
+        engine->rootContext()->setContextProperty(QStringLiteral("ReportFixture"),
+                                                  m_reportFixture.get());
     }
 
     void cleanupTestCase() {
@@ -213,6 +311,7 @@ public slots:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         // The registry's values hold the client and the store; they go first.
         di::AppRegistry::setQmlInstance(nullptr);
+        m_reportFixture.reset();
         m_registry.reset();
         m_client.reset();
         m_backend->stop();
@@ -240,6 +339,7 @@ private:
     std::unique_ptr<TestAgent> m_agent;
     std::unique_ptr<di::AppRegistry> m_registry;
     std::unique_ptr<TestClock> m_testClock;
+    std::unique_ptr<ReportFixture> m_reportFixture;
     TestScreens m_screens;
 };
 

@@ -28,6 +28,9 @@ class DeepSessionController;
 namespace pelto::onboarding {
 class OnboardingController;
 }
+namespace pelto::report {
+class ReportController;
+}
 namespace pelto::routing {
 class AppRouter;
 }
@@ -141,6 +144,7 @@ class AppRegistry : public QObject {
     Q_MOC_INCLUDE("features/goal/DailyStreak.h")
     Q_MOC_INCLUDE("features/goal/ReportSessions.h")
     Q_MOC_INCLUDE("features/goal/TodayDeepWorkSeconds.h")
+    Q_MOC_INCLUDE("features/report/ReportController.h")
     Q_MOC_INCLUDE("core/wallpaper/WallpaperPlayerFactory.h")
     Q_PROPERTY(pelto::di::CurrentUser *currentUser READ currentUserProvider CONSTANT)
     Q_PROPERTY(pelto::di::UserProfile *userProfile READ userProfileProvider CONSTANT)
@@ -256,6 +260,14 @@ public:
     // The deep-work session; building it starts listening to the menu bar's actions.
     deep_session::DeepSessionController *deepSessionControllerProvider();
     services::GreetingService *greetingServiceProvider();
+
+    // --- Daily report ----------------------------------------------------------------------------
+
+    // A new report controller for one shown report screen, owned by `owner` (the screen), so it
+    // goes with it; today is selected at first.
+    Q_INVOKABLE pelto::report::ReportController *createReportController(QObject *owner);
+    // The greeting line above the report's title; the same line until the situation changes.
+    Q_INVOKABLE QString journeyGreeting();
 
     // --- Frame settings --------------------------------------------------------------------------
 

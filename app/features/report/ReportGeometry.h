@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <optional>
+#include <QtQmlIntegration>
 
 namespace pelto::report {
 
@@ -71,6 +72,7 @@ struct SessionGraphGeometry {
 // The tooltip's rows for one hour.
 struct TooltipRow {
     Q_GADGET
+    QML_VALUE_TYPE(tooltipRow)
     Q_PROPERTY(pelto::report::TooltipRow::Kind kind MEMBER kind)
     Q_PROPERTY(QString label READ label)
     Q_PROPERTY(int minutes MEMBER minutes)

@@ -6,12 +6,14 @@
 #include <QList>
 #include <QMetaType>
 #include <QString>
+#include <QtQmlIntegration>
 
 namespace pelto::report {
 
 // One milestone of the report: how far the user is toward its target. Immutable value.
 struct MilestoneData {
     Q_GADGET
+    QML_VALUE_TYPE(milestoneData)
     Q_PROPERTY(QString emoji MEMBER emoji)
     Q_PROPERTY(QString title MEMBER title)
     Q_PROPERTY(QString subtitle MEMBER subtitle)
@@ -37,6 +39,7 @@ public:
 // One of the STREAK card's seven day cells, oldest first.
 struct StreakCell {
     Q_GADGET
+    QML_VALUE_TYPE(streakCell)
     Q_PROPERTY(QDate date MEMBER date)
     Q_PROPERTY(QString letter MEMBER letter)
     Q_PROPERTY(int minutes MEMBER minutes)
@@ -55,6 +58,7 @@ public:
 // The STREAK card's goal figures for today, whatever day is shown.
 struct GoalProgress {
     Q_GADGET
+    QML_VALUE_TYPE(goalProgress)
     Q_PROPERTY(int goal MEMBER goal)
     Q_PROPERTY(int todayMin MEMBER todayMin)
     Q_PROPERTY(int toGo MEMBER toGo)
@@ -73,6 +77,7 @@ public:
 // The FOCUS MUSCLE card's figures.
 struct FocusMuscle {
     Q_GADGET
+    QML_VALUE_TYPE(focusMuscle)
     Q_PROPERTY(int best MEMBER best)
     Q_PROPERTY(bool showComparison MEMBER showComparison)
     Q_PROPERTY(int difference MEMBER difference)
@@ -97,6 +102,7 @@ public:
 // The REFOCUS RATE card's figures.
 struct RefocusRate {
     Q_GADGET
+    QML_VALUE_TYPE(refocusRate)
     Q_PROPERTY(bool hasDrifts MEMBER hasDrifts)
     Q_PROPERTY(int rate MEMBER rate)
     Q_PROPERTY(double fraction MEMBER fraction)

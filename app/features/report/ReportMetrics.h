@@ -15,12 +15,14 @@
 #include <nlohmann/json.hpp>
 
 #include <optional>
+#include <QtQmlIntegration>
 
 namespace pelto::report {
 
 // One session of the report's list, as read from its map. Immutable value.
 struct ReportSession {
     Q_GADGET
+    QML_VALUE_TYPE(reportSession)
     Q_PROPERTY(QDateTime startedAt MEMBER startedAt)
     Q_PROPERTY(int elapsedSeconds MEMBER elapsedSeconds)
     Q_PROPERTY(int durationSeconds MEMBER durationSeconds)
@@ -50,6 +52,7 @@ public:
 // the agent saw activity.
 struct HourData {
     Q_GADGET
+    QML_VALUE_TYPE(hourData)
     Q_PROPERTY(int focusMin MEMBER focusMin)
     Q_PROPERTY(int fragmentedMin MEMBER fragmentedMin)
     Q_PROPERTY(int switches MEMBER switches)
@@ -68,6 +71,7 @@ public:
 // it and the cards and painters read it.
 struct ReportMetrics {
     Q_GADGET
+    QML_VALUE_TYPE(reportMetrics)
     Q_PROPERTY(int dayMin MEMBER dayMin)
     Q_PROPERTY(int prevMin MEMBER prevMin)
     Q_PROPERTY(bool hasChangePct READ hasChangePct)

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMetaType>
 #include <QString>
+#include <QtQmlIntegration>
 
 namespace pelto::report {
 
@@ -16,6 +17,7 @@ namespace pelto::report {
 // insights drawn from it. The views read it; only the controller makes new ones.
 struct ReportState {
     Q_GADGET
+    QML_VALUE_TYPE(reportState)
     Q_PROPERTY(QDateTime selectedDate MEMBER selectedDate)
     Q_PROPERTY(bool isCurrentPeriod MEMBER isCurrentPeriod)
     Q_PROPERTY(QString periodLabel MEMBER periodLabel)

@@ -2,6 +2,7 @@
 
 #include <QMetaType>
 #include <QString>
+#include <QtQmlIntegration>
 
 namespace pelto::data {
 
@@ -9,6 +10,7 @@ namespace pelto::data {
 // the measured fact behind it and a fixed tip. A value read by the daily report.
 struct ConcentrationLeak {
     Q_GADGET
+    QML_VALUE_TYPE(concentrationLeak)
     Q_PROPERTY(QString type MEMBER type)
     Q_PROPERTY(QString icon MEMBER icon)
     Q_PROPERTY(int score MEMBER score)

@@ -2,6 +2,7 @@
 
 #include <QMetaType>
 #include <QString>
+#include <QtQmlIntegration>
 
 namespace pelto::data {
 
@@ -10,6 +11,7 @@ namespace pelto::data {
 // daily report.
 struct DistractionBreakdownEntry {
     Q_GADGET
+    QML_VALUE_TYPE(distractionBreakdownEntry)
     Q_PROPERTY(QString app MEMBER app)
     Q_PROPERTY(QString bundleId MEMBER bundleId)
     Q_PROPERTY(int count MEMBER count)

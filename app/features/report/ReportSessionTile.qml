@@ -1,0 +1,93 @@
+import QtQuick
+import QtQuick.Layouts
+import Pelto
+
+// One session of the sessions strip: its start time in a chip tinted with its tone (accent when
+// completed, else orange), the intention, how it ended and its length, and its time line below.
+Rectangle {
+    id: root
+
+    property reportSession session
+    readonly property color orange: "#E87A3E"
+    readonly property color tone: session.completed ? OstrelColorsX.colors.accent : orange
+
+    // "9:05 AM": the 12-hour clock, 12 for midnight and noon.
+    function startText(start): string {
+        const h = start.getHours()
+        const hour12 = h % 12 === 0 ? 12 : h % 12
+        const minutes = start.getMinutes()
+        return hour12 + ":" + (minutes < 10 ? "0" : "") + minutes + " " + (h < 12 ? "AM" : "PM")
+    }
+    // "25m" below an hour, else "1h 2m".
+    function durationText(seconds: int): string {
+        const m = Math.trunc(seconds / 60)
+        if (m < 60)
+            return m + "m"
+        return Math.trunc(seconds / 3600) + "h " + (m % 60) + "m"
+    }
+
+    radius: 16
+    color: Qt.rgba(1, 1, 1, 0.04)
+    border.width: 1
+    border.color: Qt.rgba(tone.r, tone.g, tone.b, 0.35)
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 14
+        spacing: 10
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+
+            Rectangle {
+                implicitWidth: startLabel.implicitWidth + 14
+                implicitHeight: startLabel.implicitHeight + 6
+                radius: 8
+                color: Qt.rgba(root.tone.r, root.tone.g, root.tone.b, 0.16)
+                Text {
+                    id: startLabel
+                    objectName: "sessionStart"
+                    anchors.centerIn: parent
+                    text: root.startText(root.session.startedAt)
+                    font.pixelSize: 12
+                    font.bold: true
+                    color: root.tone
+                }
+            }
+            Text {
+                objectName: "sessionIntention"
+                Layout.fillWidth: true
+                text: root.session.intention
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font.pixelSize: 13
+                color: OstrelColorsX.colors.textSecondary
+            }
+            Icon {
+                objectName: "sessionOutcome"
+                name: root.session.completed ? "check_circle" : "cancel"
+                size: 16
+                color: root.session.completed ? OstrelColorsX.colors.success : root.orange
+            }
+            Text {
+                objectName: "sessionDuration"
+                text: root.durationText(root.session.elapsedSeconds)
+                font.pixelSize: 13
+                font.bold: true
+                color: root.session.completed ? OstrelColorsX.colors.textPrimary
+                                              : OstrelColorsX.colors.textMuted
+            }
+        }
+
+        SessionGraphPainter {
+            objectName: "sessionGraph"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 80
+            session: root.session
+            colors: OstrelColorsX.colors
+        }
+
+        Item { Layout.fillHeight: true }
+    }
+}

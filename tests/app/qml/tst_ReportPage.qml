@@ -1,0 +1,409 @@
+import QtQuick
+import QtTest
+import Pelto
+
+// The daily report page over report controllers of its own (ReportFixture: a known full day
+// yesterday, no session at all, or a database that cannot be opened), on the registry's fake
+// clock. Screens go to <build>/screens on the xcb run.
+TestCase {
+    id: testCase
+    name: "ReportPage"
+    width: 1280
+    height: 800
+    when: windowShown
+    visible: true
+
+    readonly property var months: ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep",
+        "Oct", "Nov", "Dec"]
+
+    Component {
+        id: hostComponent
+
+        Item {
+            id: host
+            width: 1280
+            height: 800
+
+            property alias page: page
+            property bool ownController: false
+            property date today
+
+            Item {
+                id: backdrop
+                anchors.fill: parent
+                OstrelGradientBackground { anchors.fill: parent }
+            }
+            ReportPageV4 {
+                id: page
+                anchors.fill: parent
+                backdrop: backdrop
+                createsController: host.ownController
+                windowWidth: host.width
+            }
+        }
+    }
+
+    Component {
+        id: stripComponent
+
+        ReportHScroll {
+            width: 800
+            itemWidth: 340
+            itemHeight: 160
+            delegate: Rectangle {
+                width: 340
+                height: 160
+                color: "gray"
+            }
+        }
+    }
+
+    function makePage(kind, width) {
+        const host = createTemporaryObject(hostComponent, testCase, { width: width || 1280 })
+        host.page.controller = ReportFixture.controller(kind, host.page)
+        tryVerify(() => !host.page.pageState.loading && !host.page.pageState.building, 20000)
+        host.today = host.page.pageState.selectedDate
+        // The X pointer stays where the last test left it: off the bars.
+        mouseMove(host, 2, 2)
+        return host
+    }
+    function item(host, name) {
+        const found = findChild(host.page, name)
+        verify(found !== null, "no item " + name)
+        return found
+    }
+    function texts(host, name) {
+        const out = []
+        collect(host.page, name, out)
+        return out
+    }
+    function collect(parentItem, name, out) {
+        const kids = parentItem.children
+        for (let i = 0; i < kids.length; ++i) {
+            if (kids[i].objectName === name && kids[i].visible)
+                out.push(kids[i].text)
+            collect(kids[i], name, out)
+        }
+    }
+    // The label of the date `daysAgo` before the host's today (by the registry's fake clock).
+    function dayLabel(host, daysAgo) {
+        const d = new Date(host.today.getTime())
+        d.setDate(d.getDate() - daysAgo)
+        return d.getDate() + " " + months[d.getMonth()]
+    }
+
+    function stepBack(host, days) {
+        for (let i = 0; i < days; ++i)
+            host.page.controller.previousDay()
+        tryVerify(() => !host.page.pageState.building && host.page.pageState.hasData, 20000)
+    }
+    function shoot(host, name) {
+        if (!TestScreens.enabled())
+            return
+        waitForRendering(host)
+        grabImage(host).save(TestScreens.path(name))
+    }
+
+    function test_registryGivesEachPageItsOwnController() {
+        const first = createTemporaryObject(hostComponent, testCase, { ownController: true })
+        verify(first.page.controller !== null)
+        compare(first.page.pageState.periodLabel, "Today")
+        compare(item(first, "reportNext").enabled, false)
+        const second = createTemporaryObject(hostComponent, testCase, { ownController: true })
+        verify(second.page.controller !== first.page.controller)
+    }
+
+    function test_fullDay() {
+        const host = makePage("fixture")
+        compare(item(host, "reportPeriodLabel").text, "Today")
+        stepBack(host, 1)
+        compare(item(host, "reportPeriodLabel").text, dayLabel(host, 1))
+        compare(item(host, "reportTitle").text, "Your Journey")
+        verify(item(host, "reportGreeting").text.length > 0)
+
+        // Hero: 50 + 12 + 60 + 25 + 3 session minutes, no agent; 45m average of the completed
+        // ones; against 40 minutes the day before.
+        tryCompare(item(host, "heroTotal"), "text", "2h 30m", 3000)
+        compare(item(host, "heroAvg").text, "45m")
+        compare(item(host, "heroChange").text, "+275%")
+        verify(item(host, "heroTrend").visible)
+        verify(!item(host, "heroSplit").visible)
+        verify(!item(host, "heroNoData").visible)
+
+        // Sessions, newest first.
+        compare(item(host, "sessionCount").text, "5")
+        const strip = item(host, "sessionStrip")
+        compare(strip.list.count, 5)
+        const starts = texts(host, "sessionStart")
+        compare(starts.slice(0, 3), ["8:07 PM", "4:20 PM", "2:00 PM"])
+        const durations = texts(host, "sessionDuration")
+        compare(durations.slice(0, 3), ["3m", "25m", "1h 0m"])
+
+        // Insights.
+        tryCompare(item(host, "refocusRate"), "text", "67%", 3000)
+        compare(item(host, "refocusSummary").text, "2 of 3 drifts refocused")
+        compare(item(host, "refocusBack").text, "2 back")
+        compare(item(host, "refocusLost").text, "1 lost")
+        compare(item(host, "earlyQuits").text, "1 quit before 5m")
+        // The best block is the 50-minute session without switches; 40 minutes the day before.
+        tryCompare(item(host, "bestBlock"), "text", "50", 3000)
+        verify(item(host, "muscleComparison").visible)
+        compare(item(host, "muscleComparisonText").text, "+10m vs previous")
+
+        // The danger window counts every kept session: the cancelled 10:30 one and the 9:00
+        // hour next to it win the tie against the later hours.
+        verify(item(host, "patternsRow").visible)
+        compare(item(host, "dangerLabel").text, "9 AM–11 AM")
+        verify(!findChild(host.page, "leakCard").visible)
+
+        // Milestones: the longest session is 60 minutes, 262 minutes in all.
+        const counts = texts(host, "milestoneCount")
+        compare(counts.length, 6)
+        compare(counts[1], "23 / 23")
+        compare(counts[2], "60 / 60")
+        compare(counts[3], "4 / 100")
+        compare(counts[4], "67 / 80")
+        compare(item(host, "milestonesReached").text,
+                host.page.pageState.reachedMilestones + " / 6")
+        verify(host.page.pageState.reachedMilestones >= 2)
+
+        shoot(host, "report-full-day")
+        const flick = host.page.flickable
+        flick.contentY = findChild(host.page, "sessionsCard").y
+        shoot(host, "report-full-day-sessions")
+        flick.contentY = flick.contentHeight - flick.height
+        tryCompare(host.page, "scrollFraction", 1)
+        shoot(host, "report-full-day-insights")
+    }
+
+    function test_dayWithoutSessions() {
+        const host = makePage("fixture")
+        stepBack(host, 6)
+        verify(item(host, "reportBody").visible)
+        verify(item(host, "heroNoData").visible)
+        compare(item(host, "heroNoData").text, "No focus data yet — start using your device")
+        verify(item(host, "noSessions").visible)
+        // The danger window is drawn from all sessions, so it stays on an empty day.
+        verify(item(host, "patternsRow").visible)
+        compare(item(host, "refocusRate").text, "—")
+        compare(item(host, "refocusSummary").text, "No drifts detected")
+        verify(!item(host, "refocusDetail").visible)
+        shoot(host, "report-empty-day")
+    }
+
+    function test_noSessionAtAllShowsTheEmptyView() {
+        const host = makePage("empty")
+        verify(item(host, "reportEmpty").visible)
+        verify(!item(host, "reportBody").visible)
+        compare(item(host, "reportEmptyTitle").text, "No sessions yet")
+        compare(item(host, "reportEmptyText").text,
+                "Complete your first focus session\nto see your data here.")
+        shoot(host, "report-no-sessions")
+    }
+
+    function test_loadingShowsOnlyTheSpinner() {
+        // No controller yet: the first list has not come.
+        const host = createTemporaryObject(hostComponent, testCase)
+        verify(item(host, "reportSpinner").visible)
+        verify(!item(host, "reportBody").visible)
+        verify(!item(host, "reportEmpty").visible)
+        verify(!item(host, "reportError").visible)
+    }
+
+    function test_unreadableSessionsShowTheError() {
+        const host = makePage("broken")
+        verify(item(host, "reportError").visible)
+        compare(item(host, "reportError").text, "Could not load data")
+        verify(!item(host, "reportBody").visible)
+        verify(!item(host, "reportEmpty").visible)
+    }
+
+    function test_dayStepping() {
+        const host = makePage("fixture")
+        const page = host.page
+        const today = page.pageState.selectedDate
+        const next = item(host, "reportNext")
+        compare(page.pageState.periodLabel, "Today")
+        compare(next.enabled, false)
+
+        mouseClick(item(host, "reportPrev"))
+        tryVerify(() => page.pageState.periodLabel === dayLabel(host, 1), 20000, "periodLabel")
+        const back = page.pageState.selectedDate
+        compare(back.getHours(), today.getHours())
+        compare(back.getMinutes(), today.getMinutes())
+        compare(next.enabled, true)
+
+        mouseClick(next)
+        tryVerify(() => page.pageState.periodLabel === "Today", 20000, "periodLabel")
+        compare(page.pageState.selectedDate.getTime(), today.getTime())
+        compare(next.enabled, false)
+        // Inert on today: a click changes nothing.
+        mouseClick(next)
+        compare(page.pageState.periodLabel, "Today")
+        compare(page.pageState.selectedDate.getTime(), today.getTime())
+    }
+
+    function test_pickingADateShowsItFromMidnight() {
+        const host = makePage("fixture")
+        const page = host.page
+        mouseClick(item(host, "reportPeriod"))
+        tryVerify(() => page.datePicker.opened, 5000)
+        // Days after today cannot be picked.
+        const tomorrow = new Date(host.today.getTime())
+        tomorrow.setDate(tomorrow.getDate() + 1)
+        verify(!page.datePicker.selectable(tomorrow.getFullYear(), tomorrow.getMonth(),
+                                           tomorrow.getDate()))
+        verify(page.datePicker.selectable(2020, 0, 1))
+        verify(!page.datePicker.selectable(2019, 11, 31))
+
+        const picked = new Date(host.today.getTime())
+        picked.setDate(picked.getDate() - 3)
+        page.datePicker.shownYear = picked.getFullYear()
+        page.datePicker.shownMonth = picked.getMonth()
+        waitForRendering(host)
+        const cell = findChild(page.datePicker.contentItem, "pickerDay" + picked.getDate())
+        verify(cell !== null)
+        mouseClick(cell)
+        tryVerify(() => page.pageState.periodLabel === dayLabel(host, 3), 20000, "periodLabel")
+        verify(!page.datePicker.opened)
+        compare(page.pageState.selectedDate.getHours(), 0)
+        compare(page.pageState.selectedDate.getMinutes(), 0)
+
+        // Previous and next from there keep midnight.
+        page.controller.previousDay()
+        tryVerify(() => page.pageState.periodLabel === dayLabel(host, 4), 20000, "periodLabel")
+        compare(page.pageState.selectedDate.getHours(), 0)
+        page.controller.nextDay()
+        tryVerify(() => page.pageState.periodLabel === dayLabel(host, 3), 20000, "periodLabel")
+        compare(page.pageState.selectedDate.getHours(), 0)
+    }
+
+    function test_hoverTooltip() {
+        const host = makePage("fixture")
+        stepBack(host, 1)
+        const card = host.page.dayBars
+        const bars = card.bars
+        const tip = card.tooltip
+        verify(!tip.visible)
+
+        const y = bars.height / 2
+        const first = bars.mapToItem(host, 2, y)
+        mouseMove(host, first.x, first.y)
+        tryCompare(card, "hoveredHour", 0)
+        verify(tip.visible)
+        compare(tip.x, 0)
+        compare(findChild(tip, "tooltipRange").text, "12 AM – 1 AM")
+
+        const last = bars.mapToItem(host, bars.width - 2, y)
+        mouseMove(host, last.x, last.y)
+        tryCompare(card, "hoveredHour", 23)
+        compare(tip.x, bars.width - 148)
+        compare(findChild(tip, "tooltipRange").text, "11 PM – 12 AM")
+
+        // 2 PM held a 60-minute session; a past hour with nothing is off-screen.
+        const two = bars.mapToItem(host, bars.width * 14.5 / 24, y)
+        mouseMove(host, two.x, two.y)
+        tryCompare(card, "hoveredHour", 14)
+        compare(findChild(tip, "tooltipRange").text, "2 PM – 3 PM")
+        tryCompare(item(host, "heroTotal"), "text", "2h 30m", 3000)
+        const labels = []
+        collect(tip, "tooltipLabel", labels)
+        verify(labels.length > 0)
+        verify(labels.indexOf("Off-screen") < 0)
+        shoot(host, "report-hover-tooltip")
+
+        const three = bars.mapToItem(host, bars.width * 3.5 / 24, y)
+        mouseMove(host, three.x, three.y)
+        tryCompare(card, "hoveredHour", 3)
+        const offLabels = []
+        collect(tip, "tooltipLabel", offLabels)
+        compare(offLabels, ["Off-screen"])
+        const minutes = []
+        collect(tip, "tooltipMinutes", minutes)
+        compare(minutes, ["60m"])
+
+        mouseMove(host, 5, 5)
+        tryCompare(card, "hoveredHour", -1)
+        verify(!tip.visible)
+    }
+
+    function test_tooltipFollowsTheDayUnderAStillPointer() {
+        const host = makePage("fixture")
+        const card = host.page.dayBars
+        const bars = card.bars
+        const y = bars.height / 2
+        // 4 PM today is still to come: no row.
+        const four = bars.mapToItem(host, bars.width * 16.5 / 24, y)
+        mouseMove(host, four.x, four.y)
+        tryCompare(card, "hoveredHour", 16)
+        const before = []
+        collect(card.tooltip, "tooltipLabel", before)
+        compare(before, [])
+
+        // Yesterday at 4 PM held the 25-minute session.
+        stepBack(host, 1)
+        compare(card.hoveredHour, 16)
+        const labels = []
+        collect(card.tooltip, "tooltipLabel", labels)
+        compare(labels, ["Focus"])
+        const minutes = []
+        collect(card.tooltip, "tooltipMinutes", minutes)
+        compare(minutes, ["25m"])
+        compare(findChild(card.tooltip, "tooltipSwitches").text, "1 switch")
+    }
+
+    function test_narrowWindow() {
+        const host = makePage("fixture", 900)
+        stepBack(host, 1)
+        compare(host.page.panelH, 52)
+        tryCompare(item(host, "heroTotal"), "text", "2h 30m", 3000)
+        shoot(host, "report-narrow-900")
+    }
+
+    function test_sessionStripIndicator_data() {
+        return [
+            { tag: "one session: no indicator", count: 1, indicator: false },
+            { tag: "four sessions: a quarter", count: 4, indicator: true },
+        ]
+    }
+    function test_sessionStripIndicator(data) {
+        const model = []
+        for (let i = 0; i < data.count; ++i)
+            model.push(i)
+        const strip = createTemporaryObject(stripComponent, testCase, { model: model })
+        const track = findChild(strip, "hscrollTrack")
+        compare(track.parent.visible, data.indicator)
+        if (!data.indicator)
+            return
+        compare(track.width, 320)
+        const thumb = findChild(strip, "hscrollThumb")
+        compare(thumb.width, 80)
+        compare(thumb.x, 0)
+        // Scrolled to the end, the thumb sits at the track's right end.
+        strip.list.positionViewAtEnd()
+        tryCompare(strip, "fraction", 1)
+        compare(thumb.x, 240)
+    }
+
+    function test_sidePadding_data() {
+        return [
+            { tag: "1500", width: 1500, padding: 180 },
+            { tag: "1200", width: 1200, padding: 96 },
+            { tag: "1100", width: 1100, padding: 52 },
+        ]
+    }
+    function test_sidePadding(data) {
+        const host = createTemporaryObject(hostComponent, testCase, { width: data.width })
+        compare(host.page.panelH, data.padding)
+    }
+
+    function test_refreshRebuildsEveryMinute() {
+        const host = makePage("fixture")
+        stepBack(host, 1)
+        const before = host.page.pageState.metrics.dayMin
+        TestClock.advanceSeconds(60)
+        tryVerify(() => !host.page.pageState.building, 20000)
+        compare(host.page.pageState.metrics.dayMin, before)
+        compare(item(host, "reportPeriodLabel").text, dayLabel(host, 1))
+    }
+}
