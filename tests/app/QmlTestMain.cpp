@@ -61,6 +61,31 @@ public:
     }
 };
 
+// Plays the host's side of the channels from a test case (`TestHost.callApp("com.pelto/updater",
+// "updateReady", '{"version": "2.4.0"}')`) and counts the App's calls to it.
+class TestHost : public QObject {
+    Q_OBJECT
+public:
+    explicit TestHost(testing::FakeHost *host)
+        : m_host(host) {}
+
+    // `argumentsJson`: the arguments as JSON text; empty for none. True when the App answered
+    // with a value.
+    Q_INVOKABLE bool callApp(const QString &channel, const QString &method,
+                             const QString &argumentsJson = {}) {
+        Value arguments = nullptr;
+        if (!argumentsJson.isEmpty())
+            arguments = Value::parse(argumentsJson.toStdString());
+        return m_host->callApp(channel, method, std::move(arguments)).isValue();
+    }
+    Q_INVOKABLE int callCount(const QString &channel, const QString &method) const {
+        return int(m_host->calls(channel, method).size());
+    }
+
+private:
+    testing::FakeHost *m_host;
+};
+
 // Before any test case runs, builds the App's real registry over a fake host, a fake clock,
 // temporary XDG folders and the real devbackend on a free loopback port, with a freshly signed-up
 // user signed in, and hands it to QML as the `Registry` singleton. Every view test therefore
@@ -121,12 +146,16 @@ public slots:
         m_registry->avatarServiceProvider()->setBaseUrl(
             QUrl(m_backend->baseUrl().toString() + QStringLiteral("/avatar/")));
         m_testClock = std::make_unique<TestClock>(m_clock.get());
+        m_testHost = std::make_unique<TestHost>(&m_host);
+        // As start-up does: the host's sidebar toggle reaches the registry.
+        m_registry->nativeSidebarChannelProvider();
     }
 
     void qmlEngineAvailable(QQmlEngine *engine) {
         app::prepareEngine(engine);
         engine->rootContext()->setContextProperty(QStringLiteral("TestClock"), m_testClock.get());
         engine->rootContext()->setContextProperty(QStringLiteral("TestScreens"), &m_screens);
+        engine->rootContext()->setContextProperty(QStringLiteral("TestHost"), m_testHost.get());
     }
 
     void cleanupTestCase() {
@@ -163,6 +192,7 @@ private:
     testing::FakeHost m_host;
     std::unique_ptr<di::AppRegistry> m_registry;
     std::unique_ptr<TestClock> m_testClock;
+    std::unique_ptr<TestHost> m_testHost;
     TestScreens m_screens;
 };
 

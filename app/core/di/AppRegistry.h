@@ -89,6 +89,12 @@ class GreetingService;
 namespace pelto::supabase {
 class SupabaseService;
 }
+namespace pelto::updater {
+class UpdateController;
+}
+namespace pelto::home {
+class HomeController;
+}
 
 namespace pelto::di {
 
@@ -142,6 +148,8 @@ class AppRegistry : public QObject {
     Q_MOC_INCLUDE("features/goal/ReportSessions.h")
     Q_MOC_INCLUDE("features/goal/TodayDeepWorkSeconds.h")
     Q_MOC_INCLUDE("core/wallpaper/WallpaperPlayerFactory.h")
+    Q_MOC_INCLUDE("features/updater/UpdateController.h")
+    Q_MOC_INCLUDE("features/home/HomeController.h")
     Q_PROPERTY(pelto::di::CurrentUser *currentUser READ currentUserProvider CONSTANT)
     Q_PROPERTY(pelto::di::UserProfile *userProfile READ userProfileProvider CONSTANT)
     Q_PROPERTY(pelto::di::UserDisplayName *userDisplayName READ userDisplayNameProvider CONSTANT)
@@ -174,6 +182,9 @@ class AppRegistry : public QObject {
     Q_PROPERTY(pelto::auth::AuthController *authController READ authControllerProvider CONSTANT)
     Q_PROPERTY(pelto::onboarding::OnboardingController *onboardingController READ
                    onboardingControllerProvider CONSTANT)
+    Q_PROPERTY(
+        pelto::updater::UpdateController *updateController READ updateControllerProvider CONSTANT)
+    Q_PROPERTY(pelto::home::HomeController *homeController READ homeControllerProvider CONSTANT)
 public:
     using Options = AppRegistryOptions;
 
@@ -282,6 +293,15 @@ public:
     // Loads the stored completion at its first read.
     onboarding::OnboardingController *onboardingControllerProvider();
 
+    // --- Updates and the home page ----------------------------------------------------------------
+
+    // Building it installs the updater channel's handler.
+    updater::UpdateController *updateControllerProvider();
+    // Building it starts live tracking (without waiting): the home page's first read.
+    home::HomeController *homeControllerProvider();
+    // The home page's greeting line (cached per situation by the greeting service).
+    Q_INVOKABLE QString homeGreeting();
+
     // Builds the jobs that start-up keeps alive for the run: device registration, the sidebar
     // channel, classification, the agent bootstrap, the daily digest and the weekly goal check.
     Q_INVOKABLE void startStartupJobs();
@@ -357,6 +377,9 @@ private:
     // A child of the registry, so it needs no complete type here.
     services::AvatarService *m_avatarService = nullptr;
     std::unique_ptr<wallpaper::WallpaperPlayerFactory> m_wallpaperPlayerFactory;
+    // Children of the registry, like the avatar service.
+    updater::UpdateController *m_updateController = nullptr;
+    home::HomeController *m_homeController = nullptr;
 };
 
 } // namespace pelto::di

@@ -1,0 +1,134 @@
+import QtQuick
+import QtTest
+import Pelto
+
+// The home page inside the frame over the real registry: idle, today's focus against the goal;
+// in a session, the focus card with the rolling elapsed time and "End Session". Writes
+// frame-home-idle.png and frame-home-session.png on the xcb run.
+TestCase {
+    id: testCase
+    name: "Home"
+    width: 1280
+    height: 800
+    when: windowShown
+    visible: true
+
+    Component {
+        id: frameComponent
+        OstrelScaffold {
+            width: 1280
+            height: 800
+            location: "/home"
+        }
+    }
+
+    SignalSpy {
+        id: startSpy
+        signalName: "startSessionRequested"
+    }
+
+    function cleanup() {
+        const sessions = Registry.deepSessionController
+        if (sessions.state.isActive)
+            sessions.endSession()
+        startSpy.clear()
+    }
+
+    function createHome() {
+        const frame = createTemporaryObject(frameComponent, testCase)
+        verify(frame !== null)
+        const page = findChild(frame, "homePage")
+        verify(page !== null)
+        return page
+    }
+
+    function frameOf(page) {
+        return page.parent.parent.parent
+    }
+
+    function saveScreen(page, name) {
+        if (!TestScreens.enabled())
+            return
+        const frame = frameOf(page)
+        tryVerify(() => findChild(frame, "videoBackground").ready, 5000, "the wallpaper shows")
+        waitForRendering(frame)
+        verify(grabImage(frame).save(TestScreens.path(name)), name)
+    }
+
+    // Runs first (test functions run by name): no deep work yet in this run.
+    function test_idle() {
+        const page = createHome()
+        compare(findChild(page, "homeName").text, "Ana")
+        verify(findChild(page, "homeGreeting").text.length > 0)
+        compare(findChild(page, "todayTime").text, "0:00")
+        compare(findChild(page, "goalLine").text, "of your 20 min goal")
+        compare(findChild(page, "todayGauge").progress, 0)
+        verify(findChild(page, "startSessionButton").visible)
+        compare(findChild(page, "focusCard").visible, false)
+        verify(findChild(page, "presetsSlot") !== null)
+        saveScreen(page, "frame-home-idle")
+    }
+
+    function test_pageStartsTracking() {
+        createHome()
+        verify(Registry.homeController !== null)
+        tryVerify(() => Registry.trackingService.state.isTracking, 5000)
+    }
+
+    function test_startSessionIsHandedOn() {
+        const page = createHome()
+        startSpy.target = page
+        mouseClick(findChild(page, "startSessionButton"))
+        compare(startSpy.count, 1)
+        // Opening the set-up dialog is the handler's; the button starts nothing itself.
+        verify(!Registry.deepSessionController.state.isActive)
+    }
+
+    function test_sessionTitle_data() {
+        return [
+            { tag: "no intention", intention: null, title: "Deep Session" },
+            { tag: "empty intention", intention: "", title: "Deep Session" },
+            { tag: "intention", intention: "Write the report", title: "Write the report" },
+        ]
+    }
+
+    function test_sessionTitle(data) {
+        const page = createHome()
+        Registry.deepSessionController.startSession(25, true, [], data.intention)
+        tryCompare(findChild(page, "focusCard"), "visible", true)
+        compare(findChild(page, "sessionTitle").text, data.title)
+    }
+
+    function test_session() {
+        const page = createHome()
+        const sessions = Registry.deepSessionController
+        sessions.startSession(25, true, [], null)
+        tryCompare(page, "focusProgress", 1)
+        const card = findChild(page, "focusCard")
+        verify(card.visible)
+        compare(findChild(page, "homeColumn").visible, false)
+        compare(findChild(page, "sessionTime").text, "00:00")
+        compare(findChild(page, "sessionGauge").progress, 0)
+        verify(findChild(page, "focusedBadge").visible)
+
+        TestClock.advanceSeconds(750)
+        compare(findChild(page, "sessionTime").text, "12:30")
+        compare(findChild(page, "sessionGauge").progress, 0.5)
+        compare(findChild(page, "sessionGauge").progressColor, OstrelColorsX.colors.accent)
+        tryCompare(findChild(frameOf(page), "sidebarPanel"), "width", 72)
+        saveScreen(page, "frame-home-session")
+
+        mouseClick(findChild(page, "endSessionButton"))
+        verify(!sessions.state.isActive)
+        tryCompare(page, "focusProgress", 0)
+        compare(card.visible, false)
+        verify(findChild(page, "homeColumn").visible)
+    }
+
+    function test_pageBuiltDuringASessionShowsTheFocusCard() {
+        Registry.deepSessionController.startSession(25, true, [], null)
+        const page = createHome()
+        tryCompare(page, "focusProgress", 1)
+        verify(findChild(page, "focusCard").visible)
+    }
+}
