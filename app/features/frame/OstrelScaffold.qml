@@ -74,7 +74,9 @@ Item {
     Component {
         id: homePage
         HomePage {
+            // qmllint disable unqualified
             backdrop: wallpaperLayer
+            // qmllint enable unqualified
         }
     }
 

@@ -5,6 +5,10 @@ import Pelto
 // banner, the profile card and the version when expanded; the logo over an icon rail when
 // collapsed. The expanded view is built only while expanded, so its first build is what
 // creates the update controller.
+//
+// Qt 6.4's qmllint does not see this file's ids from inside the views' components (those
+// holding delegates with required properties), though the engine resolves them.
+// qmllint disable unqualified
 Item {
     id: root
     objectName: "ostrelSidebar"
@@ -27,7 +31,8 @@ Item {
                 width: 32
                 height: 32
                 source: Wallpapers.logoUrl
-                sourceSize: Qt.size(64, 64)
+                sourceSize.width: 64
+                sourceSize.height: 64
                 smooth: true
                 mipmap: true
             }
@@ -80,7 +85,8 @@ Item {
                         height: 34
                         anchors.verticalCenter: parent.verticalCenter
                         source: Wallpapers.logoUrl
-                        sourceSize: Qt.size(68, 68)
+                        sourceSize.width: 68
+                        sourceSize.height: 68
                         smooth: true
                         mipmap: true
                     }

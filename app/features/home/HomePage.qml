@@ -61,7 +61,13 @@ Item {
     // A page built during a running session shows the focus card after its first frame.
     Component.onCompleted: {
         if (sessionActive)
-            Qt.callLater(() => page.runFocus(true))
+            afterFirstFrame.start()
+    }
+
+    Timer {
+        id: afterFirstFrame
+        interval: 0
+        onTriggered: page.runFocus(true)
     }
 
     NumberAnimation {

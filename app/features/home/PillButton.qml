@@ -9,6 +9,20 @@ Button {
 
     property bool danger: false
 
+    readonly property Gradient accentFill: Gradient {
+        orientation: Gradient.Horizontal
+        GradientStop {
+            position: 0.0
+            color: control.down ? Qt.darker(OstrelColorsX.colors.accentLight, 1.1)
+                                : OstrelColorsX.colors.accentLight
+        }
+        GradientStop {
+            position: 1.0
+            color: control.down ? Qt.darker(OstrelColorsX.colors.accent, 1.1)
+                                : OstrelColorsX.colors.accent
+        }
+    }
+
     hoverEnabled: true
     implicitHeight: 48
     font.pixelSize: 15
@@ -31,21 +45,6 @@ Button {
                ? OstrelColorsX.withOpacity(OstrelColorsX.colors.danger,
                                           control.down ? 0.18 : control.hovered ? 0.10 : 0.0)
                : "transparent"
-        gradient: control.danger ? null : fill
-
-        Gradient {
-            id: fill
-            orientation: Gradient.Horizontal
-            GradientStop {
-                position: 0.0
-                color: control.down ? Qt.darker(OstrelColorsX.colors.accentLight, 1.1)
-                                    : OstrelColorsX.colors.accentLight
-            }
-            GradientStop {
-                position: 1.0
-                color: control.down ? Qt.darker(OstrelColorsX.colors.accent, 1.1)
-                                    : OstrelColorsX.colors.accent
-            }
-        }
+        gradient: control.danger ? null : control.accentFill
     }
 }

@@ -4,6 +4,12 @@ import Pelto
 // A time text ("12:30") in large figures whose digits roll: each position keeps its own
 // element, and only a position whose digit changed rolls its old digit up and out while the
 // new one rolls up into place.
+//
+// Qt 6.4's qmllint does not see `root` from a delegate with required properties, though the
+// engine resolves it.
+// qmllint disable unqualified
+// The tooling of Qt 6.4 does not know the C++ list model's base type either.
+// qmllint disable import type
 Row {
     id: root
 

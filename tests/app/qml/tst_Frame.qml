@@ -32,6 +32,8 @@ TestCase {
         const sessions = Registry.deepSessionController
         if (sessions.state.isActive)
             sessions.endSession()
+        // Lists order sessions by their start: the next case's sessions start after this one's.
+        TestClock.advanceSeconds(1)
         Registry.sidebarCollapsed.value = false
         navigateSpy.clear()
     }
