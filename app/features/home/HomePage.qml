@@ -177,6 +177,27 @@ Item {
                 timeText: HomeFormat.elapsed(page.sessions.state.elapsedSeconds)
                 onEndRequested: page.sessions.endSession()
             }
+
+            Row {
+                objectName: "focusedBadge"
+                anchors.right: parent.right
+                anchors.top: parent.top
+                spacing: 6
+
+                Rectangle {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 7
+                    height: 7
+                    radius: 3.5
+                    color: OstrelColorsX.colors.accent
+                }
+                Text {
+                    text: "🦊 Focused"
+                    font.pixelSize: 13
+                    font.weight: Font.DemiBold
+                    color: OstrelColorsX.colors.accent
+                }
+            }
         }
     }
 }

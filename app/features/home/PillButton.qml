@@ -9,19 +9,6 @@ Button {
 
     property bool danger: false
 
-    readonly property Gradient accentFill: Gradient {
-        orientation: Gradient.Horizontal
-        GradientStop {
-            position: 0.0
-            color: control.down ? Qt.darker(OstrelColorsX.colors.accentLight, 1.1)
-                                : OstrelColorsX.colors.accentLight
-        }
-        GradientStop {
-            position: 1.0
-            color: control.down ? Qt.darker(OstrelColorsX.colors.accent, 1.1)
-                                : OstrelColorsX.colors.accent
-        }
-    }
 
     hoverEnabled: true
     implicitHeight: 48
@@ -37,14 +24,30 @@ Button {
         elide: Text.ElideRight
     }
 
-    background: Rectangle {
-        radius: height / 2
-        border.width: control.danger ? 1.5 : 0
-        border.color: OstrelColorsX.colors.danger
-        color: control.danger
-               ? OstrelColorsX.withOpacity(OstrelColorsX.colors.danger,
-                                          control.down ? 0.18 : control.hovered ? 0.10 : 0.0)
-               : "transparent"
-        gradient: control.danger ? null : control.accentFill
+    background: Item {
+        implicitWidth: 160
+        implicitHeight: 48
+
+        Rectangle {
+            anchors.fill: parent
+            visible: !control.danger
+            radius: height / 2
+            opacity: control.down ? 0.85 : control.hovered ? 0.95 : 1.0
+            gradient: Gradient {
+                orientation: Gradient.Horizontal
+                GradientStop { position: 0.0; color: OstrelColorsX.colors.accentLight }
+                GradientStop { position: 1.0; color: OstrelColorsX.colors.accent }
+            }
+        }
+
+        Rectangle {
+            anchors.fill: parent
+            visible: control.danger
+            radius: height / 2
+            border.width: 1.5
+            border.color: OstrelColorsX.colors.danger
+            color: OstrelColorsX.withOpacity(OstrelColorsX.colors.danger,
+                                             control.down ? 0.18 : control.hovered ? 0.10 : 0.0)
+        }
     }
 }

@@ -16,6 +16,8 @@ Row {
     property string text: ""
     property real fontSize: 56
     property color color: OstrelColorsX.colors.textPrimary
+    // How many positions are rolling right now; 0 once every digit stands in place.
+    property int activeRolls: 0
 
     RollingTimeModel {
         id: positions
@@ -54,6 +56,7 @@ Row {
                 to: 1
                 duration: 300
                 easing.type: Easing.OutCubic
+                onRunningChanged: root.activeRolls += running ? 1 : -1
             }
 
             Text {

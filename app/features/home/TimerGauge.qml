@@ -2,9 +2,9 @@ import QtQuick
 import Pelto
 
 // The timer card's body: the half-circle gauge with the text block inside its arc, the main
-// button on its bottom edge and the card's corner mark. Idle it shows today's focus against the
+// button on its bottom edge. Idle it shows today's focus against the
 // goal and "Start Session"; active, the session's title, its rolling elapsed time and
-// "End Session" with the "Focused" badge.
+// "End Session".
 Item {
     id: root
 
@@ -80,27 +80,5 @@ Item {
         text: root.active ? "End Session" : "Start Session"
         danger: root.active
         onClicked: root.active ? root.endRequested() : root.startRequested()
-    }
-
-    Row {
-        objectName: root.active ? "focusedBadge" : ""
-        visible: root.active
-        anchors.right: parent.right
-        anchors.top: parent.top
-        spacing: 6
-
-        Rectangle {
-            anchors.verticalCenter: parent.verticalCenter
-            width: 7
-            height: 7
-            radius: 3.5
-            color: OstrelColorsX.colors.accent
-        }
-        Text {
-            text: "🦊 Focused"
-            font.pixelSize: 13
-            font.weight: Font.DemiBold
-            color: OstrelColorsX.colors.accent
-        }
     }
 }

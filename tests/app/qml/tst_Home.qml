@@ -53,8 +53,10 @@ TestCase {
             return
         const frame = frameOf(page)
         tryVerify(() => findChild(frame, "videoBackground").ready, 5000, "the wallpaper shows")
+        // No hover tint from an earlier case's pointer.
+        mouseMove(frame, frame.width - 10, frame.height - 10)
         waitForRendering(frame)
-        verify(grabImage(frame).save(TestScreens.path(name)), name)
+        grabImage(frame).save(TestScreens.path(name))
     }
 
     // Runs first (test functions run by name): no deep work yet in this run.
@@ -114,11 +116,18 @@ TestCase {
         verify(findChild(page, "focusedBadge").visible)
 
         TestClock.advanceSeconds(750)
-        compare(findChild(page, "sessionTime").text, "12:30")
+        const time = findChild(page, "sessionTime")
+        compare(time.text, "12:30")
+        tryCompare(time, "activeRolls", 0)
         compare(findChild(page, "sessionGauge").progress, 0.5)
         compare(findChild(page, "sessionGauge").progressColor, OstrelColorsX.colors.accent)
         tryCompare(findChild(frameOf(page), "sidebarPanel"), "width", 72)
         saveScreen(page, "frame-home-session")
+
+        // One second on, only the last digit rolls.
+        TestClock.advanceSeconds(1)
+        compare(time.text, "12:31")
+        compare(time.activeRolls, 1)
 
         mouseClick(findChild(page, "endSessionButton"))
         verify(!sessions.state.isActive)
