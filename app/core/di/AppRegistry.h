@@ -93,8 +93,10 @@ namespace pelto::updater {
 class UpdateController;
 }
 namespace pelto::home {
+class GoalPickerController;
 class HomeController;
-}
+class PhoneBannerController;
+} // namespace pelto::home
 
 namespace pelto::di {
 
@@ -150,6 +152,8 @@ class AppRegistry : public QObject {
     Q_MOC_INCLUDE("core/wallpaper/WallpaperPlayerFactory.h")
     Q_MOC_INCLUDE("features/updater/UpdateController.h")
     Q_MOC_INCLUDE("features/home/HomeController.h")
+    Q_MOC_INCLUDE("features/home/GoalPickerController.h")
+    Q_MOC_INCLUDE("features/home/PhoneBannerController.h")
     Q_PROPERTY(pelto::di::CurrentUser *currentUser READ currentUserProvider CONSTANT)
     Q_PROPERTY(pelto::di::UserProfile *userProfile READ userProfileProvider CONSTANT)
     Q_PROPERTY(pelto::di::UserDisplayName *userDisplayName READ userDisplayNameProvider CONSTANT)
@@ -293,7 +297,7 @@ public:
     // Loads the stored completion at its first read.
     onboarding::OnboardingController *onboardingControllerProvider();
 
-    // --- Updates and the home page ----------------------------------------------------------------
+    // --- Updates and the home page --------------------------------------------------------------
 
     // Building it installs the updater channel's handler.
     updater::UpdateController *updateControllerProvider();
@@ -301,6 +305,11 @@ public:
     home::HomeController *homeControllerProvider();
     // The home page's greeting line (cached per situation by the greeting service).
     Q_INVOKABLE QString homeGreeting();
+    // The home page's phone banner and goal picker, owned by `owner` (the view that shows them).
+    Q_INVOKABLE pelto::home::PhoneBannerController *createPhoneBanner(QObject *owner);
+    Q_INVOKABLE pelto::home::GoalPickerController *createGoalPicker(QObject *owner);
+    // Opens the phone app's web page in the default browser.
+    Q_INVOKABLE void openPhoneAppPage();
 
     // Builds the jobs that start-up keeps alive for the run: device registration, the sidebar
     // channel, classification, the agent bootstrap, the daily digest and the weekly goal check.

@@ -50,6 +50,10 @@ Item {
             return OstrelColorsX.colors.accent
         return OstrelColorsX.colors.orange
     }
+    function openGoalPicker() {
+        const picker = goalPickerComponent.createObject(page) as GoalPickerDialog
+        picker.open()
+    }
     function runFocus(forward: bool) {
         focusAnimation.stop()
         focusAnimation.to = forward ? 1 : 0
@@ -68,6 +72,14 @@ Item {
         id: afterFirstFrame
         interval: 0
         onTriggered: page.runFocus(true)
+    }
+
+    Component {
+        id: goalPickerComponent
+        GoalPickerDialog {
+            id: picker
+            onClosed: picker.destroy()
+        }
     }
 
     NumberAnimation {
@@ -121,6 +133,10 @@ Item {
                 }
             }
 
+            PhoneBanner {
+                width: parent.width
+            }
+
             GlassCard {
                 id: timerCard
                 objectName: "timerCard"
@@ -137,6 +153,23 @@ Item {
                     timeText: HomeFormat.minutesLarge(page.todayMinutes)
                     goalLine: HomeFormat.goalLine(page.goalMinutes)
                     onStartRequested: page.startSessionRequested()
+
+                    Icon {
+                        objectName: "goalPickerButton"
+                        anchors.right: parent.right
+                        anchors.top: parent.top
+                        name: "tune"
+                        size: 22
+                        Accessible.role: Accessible.Button
+                        Accessible.name: "Daily Goal"
+
+                        MouseArea {
+                            anchors.fill: parent
+                            anchors.margins: -8
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: page.openGoalPicker()
+                        }
+                    }
                 }
             }
 

@@ -73,6 +73,61 @@ TestCase {
         saveScreen(page, "frame-home-idle")
     }
 
+    function test_goalPicker_data() {
+        return [
+            { tag: "set goal", index: 5, label: "30 min", confirm: true, goal: 30 },
+            { tag: "cancel keeps the goal", index: 7, label: "40 min", confirm: false, goal: 20 },
+            { tag: "untouched wheel keeps it", index: -1, label: "20 min", confirm: true, goal: 20 },
+        ]
+    }
+
+    function test_goalPicker(data) {
+        const page = createHome()
+        compare(Registry.dailyGoalMinutes.value, 20)
+        mouseClick(findChild(page, "goalPickerButton"))
+        const dialog = findChild(page, "goalPickerDialog")
+        verify(dialog !== null)
+        tryCompare(dialog, "opened", true)
+        compare(dialog.title, "Daily Goal")
+        const wheel = findChild(dialog, "goalPickerWheel")
+        compare(wheel.currentIndex, 3)
+        compare(findChild(dialog, "goalPickerLabel").text, "20 min")
+        if (data.index >= 0)
+            wheel.currentIndex = data.index
+        compare(findChild(dialog, "goalPickerLabel").text, data.label)
+        if (data.confirm)
+            mouseClick(findChild(dialog, "goalPickerSet"))
+        else
+            dialog.close()
+        compare(Registry.dailyGoalMinutes.value, data.goal)
+        compare(findChild(page, "goalLine").text, "of your " + data.goal + " min goal")
+
+        // Back to the default for the cases after this one.
+        if (data.goal !== 20) {
+            tryVerify(() => findChild(page, "goalPickerDialog") === null)
+            mouseClick(findChild(page, "goalPickerButton"))
+            const again = findChild(page, "goalPickerDialog")
+            tryCompare(again, "opened", true)
+            compare(findChild(again, "goalPickerWheel").currentIndex, 5)
+            findChild(again, "goalPickerWheel").currentIndex = 3
+            mouseClick(findChild(again, "goalPickerSet"))
+            compare(Registry.dailyGoalMinutes.value, 20)
+        }
+    }
+
+    // Runs after the idle screen, which shows the banner.
+    function test_phoneBanner() {
+        const page = createHome()
+        const banner = findChild(page, "phoneBanner")
+        tryVerify(() => banner.visible, 10000, "no phone is linked")
+        mouseClick(findChild(banner, "phoneBannerClose"))
+        verify(!banner.visible)
+        compare(banner.height, 0)
+        // The dismissal is stored: the next page does not show it either.
+        const next = createHome()
+        verify(!findChild(next, "phoneBanner").visible)
+    }
+
     function test_pageStartsTracking() {
         createHome()
         verify(Registry.homeController !== null)
