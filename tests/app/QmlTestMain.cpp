@@ -7,18 +7,23 @@
 #include "core/platform/FakeClock.h"
 #include "core/platform/Preferences.h"
 #include "core/platform/network/FakeConnectivityMonitor.h"
+#include "core/platform/process/ServiceManager.h"
 #include "core/services/avatar/AvatarService.h"
 #include "core/services/backend/AuthClient.h"
 #include "core/services/backend/BackendClient.h"
 #include "core/services/backend/BackendConfig.h"
 #include "core/wallpaper/ScriptedWallpaperPlayer.h"
 #include "core/wallpaper/StillWallpaperPlayer.h"
+#include "data/datasources/agent/AgentBridgeService.h"
 #include "features/deep_session/DeepSessionController.h"
+
+#include <paths/Paths.h>
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -41,6 +46,9 @@ public:
 
     Q_INVOKABLE void advanceSeconds(int seconds) {
         m_clock->advance(std::chrono::seconds(seconds));
+    }
+    Q_INVOKABLE void advanceMilliseconds(int milliseconds) {
+        m_clock->advance(std::chrono::milliseconds(milliseconds));
     }
 
 private:
@@ -86,6 +94,53 @@ private:
     testing::FakeHost *m_host;
 };
 
+// The agent as the views' tests see it (`TestAgent`): "starting" it starts nothing and is only
+// counted; a test grants the trust the real agent would write, and takes it back (with the
+// consent) to leave the run as it found it.
+class TestAgent : public QObject, public platform::ServiceManager {
+    Q_OBJECT
+    Q_PROPERTY(int loads READ loads NOTIFY loadsChanged)
+public:
+    explicit TestAgent(QString folder)
+        : m_folder(std::move(folder)) {}
+
+    int loads() const { return m_loads; }
+    Q_INVOKABLE void grantTrust() {
+        QDir().mkpath(QFileInfo(trustFlag()).absolutePath());
+        QFile(trustFlag()).open(QIODevice::WriteOnly);
+    }
+    Q_INVOKABLE void revokeTrust() {
+        QFile::remove(trustFlag());
+        QFile::remove(QString::fromStdString(paths::agentEnabledFlagPath()));
+    }
+
+    QCoro::Task<QString> definitionPath() override {
+        co_return m_folder + QStringLiteral("/org.quillfen.pelto.agent.service");
+    }
+    QCoro::Task<platform::CommandResult> unload() override { co_return succeeded(); }
+    QCoro::Task<platform::CommandResult> load(platform::ServiceDefinition) override {
+        ++m_loads;
+        emit loadsChanged();
+        co_return succeeded();
+    }
+    QCoro::Task<bool> isLoaded(platform::ServiceDefinition) override { co_return m_loads > 0; }
+
+signals:
+    void loadsChanged();
+
+private:
+    static QString trustFlag() { return QString::fromStdString(paths::axTrustedFlagPath()); }
+    static platform::CommandResult succeeded() {
+        platform::CommandResult result;
+        result.started = true;
+        result.exitCode = 0;
+        return result;
+    }
+
+    QString m_folder;
+    int m_loads = 0;
+};
+
 // Before any test case runs, builds the App's real registry over a fake host, a fake clock,
 // temporary XDG folders and the real devbackend on a free loopback port, with a freshly signed-up
 // user signed in, and hands it to QML as the `Registry` singleton. Every view test therefore
@@ -122,7 +177,26 @@ public slots:
         m_host.answer(menubar, QStringLiteral("updateSessionInMenuBar"), nullptr);
         m_host.answer(menubar, QStringLiteral("updatePopover"), nullptr);
 
+        // An executable stand-in for the agent, so that installing it gets as far as the
+        // service manager, which starts nothing.
+        const QString agentDir = m_home.filePath(QStringLiteral("agent-bin"));
+        QDir().mkpath(agentDir);
+        QFile agent(agentDir + QStringLiteral("/PeltoAgent"));
+        agent.open(QIODevice::WriteOnly);
+        agent.write("#!/bin/sh\n");
+        agent.close();
+        agent.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_agent = std::make_unique<TestAgent>(m_home.filePath(QStringLiteral("units")));
+
         di::AppRegistryOptions options;
+        options.agentBridge = [this, agentDir] {
+            data::AgentBridgeService::Dependencies deps;
+            deps.clock = m_clock.get();
+            deps.services = m_agent.get();
+            deps.agentSearchDirs = {agentDir};
+            deps.developmentSearch = false;
+            return std::make_unique<data::AgentBridgeService>(deps);
+        };
         options.databasePath = m_home.filePath(QStringLiteral("pelto.db"));
         options.openUrl = [](const QUrl &) {};
         options.connectivityMonitor = [] {
@@ -154,6 +228,7 @@ public slots:
     void qmlEngineAvailable(QQmlEngine *engine) {
         app::prepareEngine(engine);
         engine->rootContext()->setContextProperty(QStringLiteral("TestClock"), m_testClock.get());
+        engine->rootContext()->setContextProperty(QStringLiteral("TestAgent"), m_agent.get());
         engine->rootContext()->setContextProperty(QStringLiteral("TestScreens"), &m_screens);
         engine->rootContext()->setContextProperty(QStringLiteral("TestHost"), m_testHost.get());
     }
@@ -190,6 +265,8 @@ private:
     std::unique_ptr<platform::Preferences> m_prefs;
     std::unique_ptr<backend::BackendClient> m_client;
     testing::FakeHost m_host;
+    // The registry's agent bridge uses it.
+    std::unique_ptr<TestAgent> m_agent;
     std::unique_ptr<di::AppRegistry> m_registry;
     std::unique_ptr<TestClock> m_testClock;
     std::unique_ptr<TestHost> m_testHost;

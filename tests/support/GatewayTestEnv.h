@@ -66,8 +66,10 @@ public:
 
     std::unique_ptr<pelto::supabase::SupabaseService> service(ClientHarness *harness) {
         return std::make_unique<pelto::supabase::SupabaseService>(
-            harness->client.get(), harness->clock.get(),
-            [this](const QUrl &url) { openedUrls.append(url); });
+            harness->client.get(), harness->clock.get(), [this](const QUrl &url) {
+                openedUrls.append(url);
+                return browserInstalled;
+            });
     }
 
     // A path in the environment's folder that no other file has; `suffix` ends it.
@@ -92,5 +94,8 @@ public:
     BackendTestEnv backend;
     std::unique_ptr<RecordingProxy> proxy;
     QList<QUrl> openedUrls;
+    // What the URL opener of the services above reports: false stands for a desktop without a
+    // browser.
+    bool browserInstalled = true;
     QTemporaryDir files;
 };

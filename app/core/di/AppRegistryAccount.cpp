@@ -22,9 +22,14 @@ namespace pelto::di {
 
 supabase::SupabaseService *AppRegistry::supabaseServiceProvider() {
     if (!m_supabase) {
-        supabase::SupabaseService::UrlOpener openUrl = m_options.openUrl;
-        if (!openUrl)
-            openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+        supabase::SupabaseService::UrlOpener openUrl;
+        if (m_options.openUrl)
+            openUrl = [open = m_options.openUrl](const QUrl &url) {
+                open(url);
+                return true;
+            };
+        else
+            openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
         m_supabase = std::make_unique<supabase::SupabaseService>(m_backendClient, m_clock,
                                                                  std::move(openUrl));
     }

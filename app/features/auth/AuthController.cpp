@@ -1,10 +1,10 @@
 #include "features/auth/AuthController.h"
 
+#include "core/async/DetachedTask.h"
 #include "core/platform/Clock.h"
 #include "core/services/backend/AuthClient.h"
 #include "core/services/backend/RealtimeChannel.h"
 #include "core/services/device/DeviceService.h"
-#include "core/async/DetachedTask.h"
 #include "core/services/supabase/SupabaseService.h"
 
 #include <QDebug>
@@ -22,13 +22,17 @@ namespace {
 
 constexpr auto kGenericMessage = "Something went wrong. Please try again.";
 
-// Backend phrase -> user message; the first phrase the error text contains wins.
-constexpr std::array<std::pair<const char *, const char *>, 5> kFriendlyMessages{{
+// Backend phrase -> user message; the first phrase the error text contains wins. The last one
+// is ours: a desktop without a browser cannot show the provider's page, and the generic message
+// would only make the user try again in vain.
+constexpr std::array<std::pair<const char *, const char *>, 6> kFriendlyMessages{{
     {"Invalid login credentials", "Invalid email or password."},
     {"User already registered", "An account with this email already exists."},
     {"Email not confirmed", "Please check your email to confirm your account."},
     {"Password should be", "Password must be at least 6 characters."},
     {"Invalid or expired pairing code", "Invalid or expired pairing code."},
+    {supabase::SupabaseService::kNoBrowserError,
+     "No web browser is installed to sign in with Apple."},
 }};
 
 void logLine(const QString &line) {
@@ -151,7 +155,7 @@ QCoro::Task<bool> AuthController::signInWithAppleAsync() {
 
 void AuthController::onSignInSuccess() {
     async::startDetached(registerDevice(),
-                           QStringLiteral("Ostrel: Device registration error (non-fatal)"));
+                         QStringLiteral("Ostrel: Device registration error (non-fatal)"));
     if (!m_afterSignIn)
         return;
     try {
@@ -218,22 +222,22 @@ QCoro::Task<bool> AuthController::sendPasswordResetAsync(QString email) {
 
 void AuthController::submit(const QString &email, const QString &password) {
     async::startDetached(ignoreResult(submitAsync(email, password)),
-                           QStringLiteral("Ostrel: Auth error"));
+                         QStringLiteral("Ostrel: Auth error"));
 }
 
 void AuthController::signInWithApple() {
     async::startDetached(ignoreResult(signInWithAppleAsync()),
-                           QStringLiteral("Ostrel: Apple Sign In error"));
+                         QStringLiteral("Ostrel: Apple Sign In error"));
 }
 
 void AuthController::sendPasswordReset(const QString &email) {
     async::startDetached(ignoreResult(sendPasswordResetAsync(email)),
-                           QStringLiteral("Ostrel: Password reset error"));
+                         QStringLiteral("Ostrel: Password reset error"));
 }
 
 void AuthController::generatePairingCode() {
     async::startDetached(generatePairingCodeAsync(),
-                           QStringLiteral("Ostrel: Generate pairing code error"));
+                         QStringLiteral("Ostrel: Generate pairing code error"));
 }
 
 // --- modes -----------------------------------------------------------------------------------

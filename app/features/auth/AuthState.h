@@ -3,11 +3,14 @@
 #include <QMetaType>
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
 namespace pelto::auth {
 Q_NAMESPACE
+// Views name the modes as Auth.SignIn, Auth.SignUp and Auth.ForgotPassword.
+QML_NAMED_ELEMENT(Auth)
 
 // Which form the sign-in page shows.
 enum class AuthMode { SignIn, SignUp, ForgotPassword };
@@ -18,7 +21,11 @@ Q_ENUM_NS(AuthMode)
 // except the error, which a copy without one clears.
 struct AuthState {
     Q_GADGET
+    QML_VALUE_TYPE(authState)
     Q_PROPERTY(pelto::auth::AuthMode mode MEMBER mode)
+    // The mode as a number, compared in QML with Auth.SignIn, Auth.SignUp, Auth.ForgotPassword
+    // (compiled bindings cannot convert the enum property itself in Qt 6.4).
+    Q_PROPERTY(int modeIndex READ modeIndex)
     Q_PROPERTY(bool isLoading MEMBER isLoading)
     Q_PROPERTY(bool hasError READ hasError)
     Q_PROPERTY(QString error READ errorText)
@@ -54,6 +61,7 @@ public:
 
     bool operator==(const AuthState &other) const = default;
 
+    int modeIndex() const { return static_cast<int>(mode); }
     // For QML, where absent reads as empty (or 0).
     bool hasError() const { return error.has_value(); }
     QString errorText() const { return error.value_or(QString()); }

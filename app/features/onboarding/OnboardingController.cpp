@@ -1,8 +1,8 @@
 #include "features/onboarding/OnboardingController.h"
 
+#include "core/async/DetachedTask.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Preferences.h"
-#include "core/async/DetachedTask.h"
 #include "core/services/supabase/SupabaseService.h"
 #include "data/datasources/agent/AgentBridgeService.h"
 #include "data/datasources/platform/TrackingPlatform.h"
@@ -98,6 +98,11 @@ void OnboardingController::nextStep() {
         startPermissionPolling();
 }
 
+void OnboardingController::nextStepFrom(OnboardingStep step) {
+    if (m_state.currentStep == step)
+        nextStep();
+}
+
 void OnboardingController::setDisplayName(const QString &name) {
     publish(m_state.copyWith({.displayName = name}));
     nextStep();
@@ -127,7 +132,7 @@ QCoro::Task<void> OnboardingController::requestPermissionsAsync() {
 
 void OnboardingController::requestPermissions() {
     async::startDetached(requestPermissionsAsync(),
-                           QStringLiteral("Ostrel: requestPermissions error"));
+                         QStringLiteral("Ostrel: requestPermissions error"));
 }
 
 void OnboardingController::completeOnboarding() {
@@ -145,7 +150,7 @@ void OnboardingController::completeOnboarding() {
             m_preferences->setInt(QLatin1String(kGoalIndexKey), *m_state.goalIndex);
     }
     async::startDetached(syncProfileToBackend(),
-                           QStringLiteral("Ostrel: Failed to sync onboarding profile to Supabase"));
+                         QStringLiteral("Ostrel: Failed to sync onboarding profile to Supabase"));
     // A second press while the flow is still on screen must not navigate twice.
     if (!wasComplete && !m_disposed)
         emit onboardingCompleted();
@@ -164,11 +169,21 @@ QCoro::Task<void> OnboardingController::syncProfileToBackend() {
     answers["distraction"] = optionalNumber(m_state.distraction);
     answers["goal_index"] = optionalNumber(m_state.goalIndex);
     update.quizAnswers = std::move(answers);
+    ++m_pendingProfileSyncs;
+    emit pendingProfileSyncsChanged();
+    std::exception_ptr failure;
     try {
         co_await gateway->updateProfile(std::move(update));
     } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self) {
+        --m_pendingProfileSyncs;
+        emit pendingProfileSyncsChanged();
+    }
+    if (failure) {
         logLine(QStringLiteral("Ostrel: Failed to sync onboarding profile to Supabase: ") +
-                async::errorText(std::current_exception()));
+                async::errorText(failure));
         co_return;
     }
     if (self && m_profileChanged)

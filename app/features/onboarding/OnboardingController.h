@@ -37,6 +37,8 @@ class OnboardingController : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("The onboarding controller comes from the registry.")
     Q_PROPERTY(pelto::onboarding::OnboardingState state READ state NOTIFY stateChanged)
+    // Profile uploads still on their way; the App (or a test) may wait for them before it ends.
+    Q_PROPERTY(int pendingProfileSyncs READ pendingProfileSyncs NOTIFY pendingProfileSyncsChanged)
 public:
     struct Dependencies {
         // Required.
@@ -66,6 +68,7 @@ public:
     ~OnboardingController() override;
 
     const OnboardingState &state() const { return m_state; }
+    int pendingProfileSyncs() const { return m_pendingProfileSyncs; }
 
     // Daily goal minutes for a goal index; none outside 0..4.
     static std::optional<int> dailyGoalMinutes(std::optional<int> goalIndex);
@@ -77,6 +80,9 @@ public:
     QCoro::Task<void> syncProfileToBackend();
 
     Q_INVOKABLE void nextStep();
+    // nextStep, only while the flow is still on `step`: a screen that is fading out, pressed
+    // twice or rebuilt cannot move the flow on a second time.
+    Q_INVOKABLE void nextStepFrom(pelto::onboarding::OnboardingStep step);
     Q_INVOKABLE void setDisplayName(const QString &name);
     Q_INVOKABLE void answerFocusProfile(int distraction, int goalIndex);
     Q_INVOKABLE void requestPermissions();
@@ -84,11 +90,14 @@ public:
     Q_INVOKABLE void resetOnboarding();
 
     bool isPolling() const;
+    // The clock of the poll and of the screens' timed pauses.
+    platform::Clock *clock() const { return m_clock; }
     // Stops the poll and the delayed advance; the controller does nothing afterwards.
     void dispose();
 
 signals:
     void stateChanged();
+    void pendingProfileSyncsChanged();
     // Once per completion by the person (not for an installation that was already complete at
     // load): the flow leaves for the home page on it.
     void onboardingCompleted();
@@ -114,6 +123,7 @@ private:
     std::unique_ptr<platform::Timer> m_pollTimer;
     std::unique_ptr<platform::Timer> m_advanceTimer;
     bool m_disposed = false;
+    int m_pendingProfileSyncs = 0;
 };
 
 } // namespace pelto::onboarding

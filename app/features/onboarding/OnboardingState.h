@@ -3,11 +3,14 @@
 #include <QMetaType>
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
 namespace pelto::onboarding {
 Q_NAMESPACE
+// The views name the steps as `Onboarding.FocusProfile`.
+QML_NAMED_ELEMENT(Onboarding)
 
 // The onboarding screens in the order they are shown; always forward by one.
 enum class OnboardingStep {
@@ -26,6 +29,7 @@ Q_ENUM_NS(OnboardingStep)
 // reset to the initial state.
 struct OnboardingState {
     Q_GADGET
+    QML_VALUE_TYPE(onboardingState)
     Q_PROPERTY(pelto::onboarding::OnboardingStep currentStep MEMBER currentStep)
     Q_PROPERTY(int stepIndex READ stepIndex)
     Q_PROPERTY(bool hasCompletedOnboarding MEMBER hasCompletedOnboarding)

@@ -58,7 +58,7 @@ int main(int argc, char **argv) {
     config.baseUrl = QUrl(args[3]);
     backend::BackendClient client(config, preferences.get(), clock);
     client.setUp();
-    supabase::SupabaseService service(&client, clock, [](const QUrl &) {});
+    supabase::SupabaseService service(&client, clock, [](const QUrl &) { return true; });
     if (!service.isAuthenticated()) {
         std::fprintf(stderr, "replay child: no stored session\n");
         return 3;

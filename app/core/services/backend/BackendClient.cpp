@@ -3,6 +3,7 @@
 #include "BackendError.h"
 
 #include <QDebug>
+#include <QPointer>
 
 namespace pelto::backend {
 
@@ -38,15 +39,25 @@ void BackendClient::acceptLoginCallback(const QUrl &url) {
 }
 
 QCoro::Task<void> BackendClient::completeLoginCallback(QUrl url) {
+    QPointer<BackendClient> self(this);
+    bool failed = false;
+    QString failure;
     try {
         const auto session = co_await m_auth.handleLoginCallback(url);
         if (!session)
             qInfo().noquote() << "Backend: ignored a link that is not a login callback";
     } catch (const BackendError &error) {
-        qWarning().noquote() << "Backend: login callback failed:" << error.message();
+        failed = true;
+        failure = error.message();
     } catch (const std::exception &error) {
-        qWarning().noquote() << "Backend: login callback failed:" << error.what();
+        failed = true;
+        failure = QString::fromUtf8(error.what());
     }
+    if (!failed)
+        co_return;
+    qWarning().noquote() << "Backend: login callback failed:" << failure;
+    if (self)
+        emit self->loginCallbackFailed(failure);
 }
 
 } // namespace pelto::backend

@@ -43,6 +43,11 @@ public:
     // sign-in. Failures are logged without the link, which carries the code.
     void acceptLoginCallback(const QUrl &url);
 
+signals:
+    // A login-callback link of ours could not sign in (an error from the provider, no code, a
+    // code the server refused), so a provider sign-in waiting for it can stop waiting.
+    void loginCallbackFailed(const QString &message);
+
 private:
     QCoro::Task<void> completeLoginCallback(QUrl url);
 

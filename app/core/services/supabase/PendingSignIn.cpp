@@ -2,13 +2,21 @@
 
 #include "core/platform/Clock.h"
 #include "core/services/backend/AuthClient.h"
+#include "core/services/backend/BackendClient.h"
 
 namespace pelto::supabase {
 
-PendingSignIn::PendingSignIn(backend::AuthClient *auth, platform::Clock *clock)
+PendingSignIn::PendingSignIn(backend::BackendClient *client, platform::Clock *clock)
     : m_timer(clock->createTimer()) {
     connect(m_timer.get(), &platform::Timer::timeout, this, [this] { settle(std::nullopt); });
-    m_subscription = auth->subscribe(this, [this](const backend::AuthEvent &event) {
+    m_linkFailures = connect(client, &backend::BackendClient::loginCallbackFailed, this,
+                             [this](const QString &message) {
+                                 if (m_settled)
+                                     return;
+                                 m_linkFailure = message;
+                                 settle(std::nullopt);
+                             });
+    m_subscription = client->auth()->subscribe(this, [this](const backend::AuthEvent &event) {
         if (event.kind == backend::AuthEvent::Kind::SignedIn && event.session)
             settle(event.session);
     });
@@ -30,6 +38,9 @@ void PendingSignIn::cancel() {
     if (m_subscription)
         disconnect(m_subscription);
     m_subscription = {};
+    if (m_linkFailures)
+        disconnect(m_linkFailures);
+    m_linkFailures = {};
     m_timer->stop();
 }
 

@@ -105,16 +105,20 @@ QCoro::Task<backend::AuthSession> SupabaseService::signInWithApple() {
 
 QCoro::Task<backend::AuthSession> SupabaseService::signInWithAppleOAuth() {
     // Listen before the browser opens, so a callback that arrives quickly is not missed.
-    auto pending = std::make_unique<PendingSignIn>(m_client->auth(), m_clock);
+    auto pending = std::make_unique<PendingSignIn>(m_client, m_clock);
     const QUrl url = m_client->auth()->authorizeUrl(QStringLiteral("apple"),
                                                     backend::BackendConfig::loginCallbackUrl());
-    if (m_openUrl)
-        m_openUrl(url);
+    // Without a browser no link will ever come back; waiting the full two minutes would only
+    // leave the form disabled.
+    if (!m_openUrl || !m_openUrl(url))
+        throw BackendError(BackendError::Kind::Config, 0, QString::fromLatin1(kNoBrowserError));
     if (!pending->isSettled()) {
         pending->startTimeout(kAppleSignInTimeout);
         co_await qCoro(pending.get(), &PendingSignIn::settled);
     }
     pending->cancel();
+    if (pending->linkFailure())
+        throw BackendError(BackendError::Kind::Auth, 0, *pending->linkFailure());
     if (!pending->session())
         throw BackendError(BackendError::Kind::Timeout, 0,
                            QStringLiteral("Apple Sign In timed out. Please try again."));

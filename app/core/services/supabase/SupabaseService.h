@@ -40,13 +40,15 @@ namespace pelto::supabase {
 class SupabaseService : public QObject, public offline::OfflineQueueGateway {
     Q_OBJECT
 public:
-    // Asks the desktop to open a link in the default browser.
-    using UrlOpener = std::function<void(const QUrl &)>;
+    // Asks the desktop to open a link in the default browser; false when nothing could open it.
+    using UrlOpener = std::function<bool(const QUrl &)>;
     using Row = nlohmann::ordered_json;
     using RowCallback = std::function<void(const nlohmann::ordered_json &row)>;
 
     static constexpr auto kDeviceType = "macos";
     static constexpr std::chrono::seconds kAppleSignInTimeout{120};
+    // The error of a provider sign-in when the desktop has no browser for its page.
+    static constexpr auto kNoBrowserError = "No web browser could open the sign-in page";
 
     SupabaseService(backend::BackendClient *client, platform::Clock *clock, UrlOpener openUrl,
                     QObject *parent = nullptr);
@@ -68,7 +70,8 @@ public:
     QCoro::Task<void> signIn(QString email, QString password);
     QCoro::Task<void> signUp(QString email, QString password, QString displayName);
     // Opens the provider's sign-in page in the browser and waits (at most two minutes on the
-    // Clock) for the login callback to sign the user in.
+    // Clock) for the login callback to sign the user in. Fails at once when no browser opens
+    // the page, and as soon as a login link of ours fails to sign in.
     QCoro::Task<backend::AuthSession> signInWithApple();
     QCoro::Task<void> signOut();
 

@@ -152,7 +152,10 @@ class AuthControllerTest : public QObject {
 
 private slots:
     void initTestCase() { QVERIFY(m_env.start()); }
-    void cleanup() { m_env.proxy->passAll(); }
+    void cleanup() {
+        m_env.proxy->passAll();
+        m_env.browserInstalled = true;
+    }
 
     void friendlyError_data() {
         QTest::addColumn<QString>("error");
@@ -469,34 +472,127 @@ private slots:
         QCOMPARE(r->afterSignIn, 1);
     }
 
-    // Links that carry no session (another scheme, an error, no code, a forged code) do not end
-    // the wait; the time-out does, with the generic message, and the form works again.
-    void appleSignInBadLinksThenTimeout() {
+    // A login link of ours that cannot sign in (the provider's error, no code, a forged code)
+    // ends the wait at once with the message it maps to, instead of leaving the form disabled
+    // for two minutes; the form works again afterwards.
+    void appleSignInFailedLink_data() {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("message"); // empty: no message
+        QTest::addRow("provider error")
+            << "org.quillfen.pelto://login-callback?error=access_denied&error_description=denied"
+            << kGeneric;
+        QTest::addRow("cancelled at the provider")
+            << "org.quillfen.pelto://login-callback?error=access_denied&error_description="
+               "The+user+canceled+the+request"
+            << "";
+        QTest::addRow("error in the fragment")
+            << "org.quillfen.pelto://login-callback#error=server_error" << kGeneric;
+        QTest::addRow("no code") << "org.quillfen.pelto://login-callback" << kGeneric;
+        QTest::addRow("empty code") << "org.quillfen.pelto://login-callback?code=" << kGeneric;
+        QTest::addRow("forged code")
+            << "org.quillfen.pelto://login-callback?code=forged" << kGeneric;
+    }
+    void appleSignInFailedLink() {
+        QFETCH(QString, link);
+        QFETCH(QString, message);
         auto r = rig();
         CallbackFailures failures;
         testing::LogCapture log;
         auto pending = r->controller->signInWithAppleAsync();
-        for (const char *link :
-             {"https://evil.example/login-callback?code=abc",
-              "org.quillfen.pelto://login-callback?error=access_denied&error_description=denied",
-              "org.quillfen.pelto://login-callback",
-              "org.quillfen.pelto://login-callback?code=forged"})
-            r->harness->client->acceptLoginCallback(QUrl(QString::fromLatin1(link)));
-        // The error link, the one without a code and the forged code fail in the client.
-        QTRY_COMPARE(failures.count(), 3);
         QCOMPARE(r->state().isLoading, true);
-
-        r->clock().advance(120s);
+        r->harness->client->acceptLoginCallback(QUrl(link));
+        // No clock movement: the link alone ends the wait.
+        QTRY_COMPARE(r->state().isLoading, false);
         QVERIFY(!waitTask(std::move(pending)));
-        QCOMPARE(r->state().isLoading, false);
-        QCOMPARE(r->state().error, std::optional<QString>(kGeneric));
-        QVERIFY(log.lines().contains(QStringLiteral(
-            "Ostrel: Apple Sign In error: Apple Sign In timed out. Please try again.")));
+        QCOMPARE(failures.count(), 1);
+        QCOMPARE(r->state().error.value_or(QString()), message);
+        QVERIFY(!r->gateway->currentUser());
+        QCOMPARE(r->afterSignIn, 0);
+        QCOMPARE(log.lines().filter(QStringLiteral("Ostrel: Apple Sign In error: ")).size(), 1);
         for (const QString &line : log.lines())
             QVERIFY2(!line.contains(QLatin1String("forged")), qPrintable(line));
 
         r->controller->setMode(AuthMode::SignUp);
         QVERIFY(waitTask(r->controller->submitAsync(freshEmail(), kPassword)));
+    }
+
+    // A link of another scheme is not a login link: it says nothing about the sign-in, which
+    // waits on and ends at the time-out with the generic message.
+    void appleSignInForeignLinkThenTimeout() {
+        auto r = rig();
+        CallbackFailures failures;
+        testing::LogCapture log;
+        auto pending = r->controller->signInWithAppleAsync();
+        r->harness->client->acceptLoginCallback(
+            QUrl(QStringLiteral("https://evil.example/login-callback?code=abc")));
+        QTRY_VERIFY(log.lines().contains(
+            QStringLiteral("Backend: ignored a link that is not a login callback")));
+        QCOMPARE(failures.count(), 0);
+        r->clock().advance(119s);
+        QCOMPARE(r->state().isLoading, true);
+
+        r->clock().advance(1s);
+        QVERIFY(!waitTask(std::move(pending)));
+        QCOMPARE(r->state().isLoading, false);
+        QCOMPARE(r->state().error, std::optional<QString>(kGeneric));
+        QVERIFY(log.lines().contains(QStringLiteral(
+            "Ostrel: Apple Sign In error: Apple Sign In timed out. Please try again.")));
+
+        r->controller->setMode(AuthMode::SignUp);
+        QVERIFY(waitTask(r->controller->submitAsync(freshEmail(), kPassword)));
+    }
+
+    // A desktop without a browser: the page cannot open, so the sign-in ends at once with a
+    // message that says why, rather than after two silent minutes.
+    void appleSignInWithoutBrowser() {
+        auto r = rig();
+        m_env.openedUrls.clear();
+        m_env.browserInstalled = false;
+        testing::LogCapture log;
+        QVERIFY(!waitTask(r->controller->signInWithAppleAsync()));
+        QCOMPARE(m_env.openedUrls.size(), 1);
+        QCOMPARE(r->state().isLoading, false);
+        QCOMPARE(r->state().error, std::optional<QString>(QStringLiteral(
+                                       "No web browser is installed to sign in with Apple.")));
+        QVERIFY(log.lines().contains(QStringLiteral(
+            "Ostrel: Apple Sign In error: No web browser could open the sign-in page")));
+
+        // Nothing is left waiting: a link arriving later changes nothing.
+        r->clock().advance(120s);
+        QCOMPARE(r->state().error, std::optional<QString>(QStringLiteral(
+                                       "No web browser is installed to sign in with Apple.")));
+        // The password form still works, and so does the provider once a browser exists.
+        m_env.browserInstalled = true;
+        r->controller->setMode(AuthMode::SignUp);
+        QVERIFY(waitTask(r->controller->submitAsync(freshEmail(), kPassword)));
+        QVERIFY(!r->state().error);
+    }
+
+    // No backend at all (nothing listens on its port): every action ends at once with the
+    // generic message, and nothing is left loading.
+    void backendStopped() {
+        quint16 port = 0;
+        {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            port = probe.serverPort();
+        }
+        auto r = rig(m_env.backend.clientAt(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port))),
+                     true);
+        auto &c = *r->controller;
+        for (const AuthMode mode : {AuthMode::SignIn, AuthMode::SignUp}) {
+            c.setMode(mode);
+            QVERIFY(!waitTask(c.submitAsync(QStringLiteral("ada@example.test"), kPassword)));
+            QCOMPARE(r->state().isLoading, false);
+            QCOMPARE(r->state().error, std::optional<QString>(kGeneric));
+        }
+        QVERIFY(!waitTask(c.sendPasswordResetAsync(QStringLiteral("ada@example.test"))));
+        QCOMPARE(r->state().isLoading, false);
+        QCOMPARE(r->state().error, std::optional<QString>(kGeneric));
+        waitTask(c.generatePairingCodeAsync());
+        QCOMPARE(r->state().isLoading, false);
+        QVERIFY(!r->state().pairingCode);
+        QCOMPARE(r->state().error, std::optional<QString>(kGeneric));
     }
 
     // A backend that answers nonsense: every action ends, with a message the screen knows, and
@@ -620,8 +716,11 @@ private slots:
         auto &c = *r->controller;
         waitTask(c.generatePairingCodeAsync());
         QVERIFY(waitTask(c.deviceLinkChannel()->waitUntilJoined(20s)));
-        // A second request replaces the watch; the new one hears the phone.
+        // A second request replaces the watch (the old one is closed); the new one hears the
+        // phone.
+        QPointer<backend::RealtimeChannel> firstWatch = c.deviceLinkChannel();
         waitTask(c.generatePairingCodeAsync());
+        QVERIFY(firstWatch.isNull());
         QVERIFY(c.deviceLinkChannel());
         QVERIFY(waitTask(c.deviceLinkChannel()->waitUntilJoined(20s)));
         QSignalSpy changes(r->controller.get(), &AuthController::stateChanged);

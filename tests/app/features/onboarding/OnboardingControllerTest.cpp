@@ -154,6 +154,22 @@ private slots:
         QVERIFY(next->state().hasCompletedOnboarding);
     }
 
+    // A screen's action names the step it was shown for: a second press, a screen still fading
+    // out or a rebuilt calculating screen finds the flow elsewhere and moves nothing.
+    void staleScreensCannotAdvance() {
+        auto c = controller();
+        c->nextStepFrom(OnboardingStep::Welcome);
+        c->nextStepFrom(OnboardingStep::Welcome);
+        QCOMPARE(c->state().currentStep, OnboardingStep::EnterName);
+        c->setDisplayName(QStringLiteral("Ada"));
+        c->answerFocusProfile(0, 1);
+        c->nextStepFrom(OnboardingStep::Calculating);
+        c->nextStepFrom(OnboardingStep::Calculating);
+        QCOMPARE(c->state().currentStep, OnboardingStep::Permission);
+        c->nextStepFrom(OnboardingStep::Welcome);
+        QCOMPARE(c->state().currentStep, OnboardingStep::Permission);
+    }
+
     // Answers never given are not written; nothing else of the store is touched.
     void completionWritesOnlyGivenAnswers() {
         m_prefs->setInt(QStringLiteral("daily_goal_minutes"), 45);

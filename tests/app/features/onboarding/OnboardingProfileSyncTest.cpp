@@ -64,7 +64,10 @@ private slots:
         testing::LogCapture log;
         m_env.proxy->clear();
         c.completeOnboarding();
+        // In flight until the backend answered.
+        QCOMPARE(c.pendingProfileSyncs(), 1);
         QTRY_VERIFY(log.lines().contains(kSynced));
+        QCOMPARE(c.pendingProfileSyncs(), 0);
         QCOMPARE(refreshed, 1);
 
         const auto sent = m_env.proxy->requestsTo("PATCH", QStringLiteral("/rest/v1/profiles"));
@@ -114,6 +117,7 @@ private slots:
         testing::LogCapture log;
         c.completeOnboarding();
         QTRY_COMPARE(log.lines().filter(kFailed).size(), 1);
+        QCOMPARE(c.pendingProfileSyncs(), 0);
         QVERIFY(c.state().hasCompletedOnboarding);
         QCOMPARE(refreshed, 0);
         harness->clock->advance(std::chrono::minutes(5));

@@ -1,0 +1,112 @@
+import QtQuick
+import QtQuick.Layouts
+import Pelto
+
+// A small picture of the system's Accessibility list with the agent in it, switched on once the
+// agent is trusted.
+Rectangle {
+    id: mockup
+
+    property bool agentEnabled: false
+    property url logoSource
+
+    implicitWidth: 360
+    implicitHeight: column.implicitHeight
+    radius: 12
+    color: Qt.rgba(0, 0, 0, 0.25)
+    border.width: 1
+    border.color: OstrelColorsX.colors.border
+
+    ColumnLayout {
+        id: column
+        anchors.left: parent.left
+        anchors.right: parent.right
+        spacing: 0
+
+        // The header strip, parted from the list by a hairline.
+        Item {
+            Layout.fillWidth: true
+            implicitHeight: 30
+
+            Rectangle {
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                height: 1
+                color: OstrelColorsX.colors.border
+            }
+
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 12
+                anchors.rightMargin: 12
+                spacing: 6
+
+                Icon {
+                    name: "accessibility_new"
+                    size: 15
+                    color: OstrelColorsX.colors.textSecondary
+                }
+
+                Text {
+                    Layout.fillWidth: true
+                    text: "Accessibility"
+                    font.pixelSize: 12
+                    font.weight: Font.DemiBold
+                    color: OstrelColorsX.colors.textSecondary
+                }
+            }
+        }
+
+        Rectangle {
+            objectName: "mockupRow"
+            Layout.fillWidth: true
+            Layout.margins: 8
+            implicitHeight: 40
+            radius: 8
+            color: OstrelColorsX.withOpacity(mockup.agentEnabled ? OstrelColorsX.colors.success
+                                                            : OstrelColorsX.colors.accent, 0.14)
+            border.width: 1
+            border.color: OstrelColorsX.withOpacity(mockup.agentEnabled ? OstrelColorsX.colors.success
+                                                                   : OstrelColorsX.colors.accent,
+                                                    0.35)
+
+            Behavior on color { ColorAnimation { duration: 200 } }
+
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 10
+                anchors.rightMargin: 10
+                spacing: 10
+
+                OnboardingLogo {
+                    source: mockup.logoSource
+                    size: 24
+                }
+
+                Text {
+                    Layout.fillWidth: true
+                    text: "PeltoAgent"
+                    font.pixelSize: 13
+                    font.weight: Font.DemiBold
+                    color: OstrelColorsX.colors.textPrimary
+                    elide: Text.ElideRight
+                }
+
+                Text {
+                    objectName: "toggleHint"
+                    visible: !mockup.agentEnabled
+                    text: "toggle on"
+                    font.pixelSize: 11
+                    font.italic: true
+                    color: OstrelColorsX.colors.accentLight
+                }
+
+                MockToggle {
+                    objectName: "mockToggle"
+                    on: mockup.agentEnabled
+                }
+            }
+        }
+    }
+}

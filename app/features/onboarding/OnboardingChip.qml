@@ -1,0 +1,71 @@
+import QtQuick
+import QtQuick.Controls
+import Pelto
+
+// One answer of the focus profile: the emoji, the label and, for the popular amount, a small
+// orange badge. Selected: accent edge and tint, a bolder white label.
+AbstractButton {
+    id: chip
+
+    property string emoji
+    property string label
+    property bool selected: false
+    property bool popular: false
+
+    leftPadding: 14
+    rightPadding: 14
+    implicitWidth: implicitContentWidth + leftPadding + rightPadding
+    implicitHeight: 36
+    hoverEnabled: true
+    Accessible.role: Accessible.RadioButton
+    Accessible.name: chip.label
+    Accessible.checked: chip.selected
+
+    background: Rectangle {
+        radius: 18
+        color: chip.selected ? OstrelColorsX.withOpacity(OstrelColorsX.colors.accent, 0.22)
+                             : Qt.rgba(1, 1, 1, chip.hovered ? 0.07 : 0.04)
+        border.width: chip.selected ? 1.5 : 1
+        border.color: chip.selected ? OstrelColorsX.colors.accent
+                      : chip.visualFocus ? OstrelColorsX.colors.accentLight
+                      : OstrelColorsX.colors.border
+    }
+
+    contentItem: Row {
+        spacing: 8
+
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: chip.emoji
+            font.pixelSize: 16
+            color: OstrelColorsX.colors.textPrimary
+        }
+
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: chip.label
+            font.pixelSize: 14
+            font.weight: chip.selected ? Font.DemiBold : Font.Normal
+            color: chip.selected ? "white" : OstrelColorsX.colors.textSecondary
+        }
+
+        Label {
+            objectName: "popularBadge"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: chip.popular
+            text: "POPULAR"
+            font.pixelSize: 9
+            font.weight: Font.Bold
+            font.letterSpacing: 0.8
+            color: "white"
+            leftPadding: 5
+            rightPadding: 5
+            topPadding: 2
+            bottomPadding: 2
+            background: Rectangle {
+                radius: 4
+                color: OstrelColorsX.colors.orange
+            }
+        }
+    }
+}
