@@ -73,6 +73,31 @@ public:
     }
 };
 
+// Plays the host's side of the channels from a test case (`TestHost.callApp("com.pelto/updater",
+// "updateReady", '{"version": "2.4.0"}')`) and counts the App's calls to it.
+class TestHost : public QObject {
+    Q_OBJECT
+public:
+    explicit TestHost(testing::FakeHost *host)
+        : m_host(host) {}
+
+    // `argumentsJson`: the arguments as JSON text; empty for none. True when the App answered
+    // with a value.
+    Q_INVOKABLE bool callApp(const QString &channel, const QString &method,
+                             const QString &argumentsJson = {}) {
+        Value arguments = nullptr;
+        if (!argumentsJson.isEmpty())
+            arguments = Value::parse(argumentsJson.toStdString());
+        return m_host->callApp(channel, method, std::move(arguments)).isValue();
+    }
+    Q_INVOKABLE int callCount(const QString &channel, const QString &method) const {
+        return int(m_host->calls(channel, method).size());
+    }
+
+private:
+    testing::FakeHost *m_host;
+};
+
 // The agent as the views' tests see it (`TestAgent`): "starting" it starts nothing and is only
 // counted; a test grants the trust the real agent would write, and takes it back (with the
 // consent) to leave the run as it found it.
@@ -291,6 +316,9 @@ public slots:
             QUrl(m_backend->baseUrl().toString() + QStringLiteral("/avatar/")));
         m_testClock = std::make_unique<TestClock>(m_clock.get());
         m_reportFixture = std::make_unique<ReportFixture>(m_clock.get(), m_registry.get());
+        m_testHost = std::make_unique<TestHost>(&m_host);
+        // As start-up does: the host's sidebar toggle reaches the registry.
+        m_registry->nativeSidebarChannelProvider();
     }
 
     void qmlEngineAvailable(QQmlEngine *engine) {
@@ -300,6 +328,7 @@ public slots:
         engine->rootContext()->setContextProperty(QStringLiteral("TestScreens"), &m_screens);
         engine->rootContext()->setContextProperty(QStringLiteral("ReportFixture"),
                                                   m_reportFixture.get());
+        engine->rootContext()->setContextProperty(QStringLiteral("TestHost"), m_testHost.get());
     }
 
     void cleanupTestCase() {
@@ -340,6 +369,7 @@ private:
     std::unique_ptr<di::AppRegistry> m_registry;
     std::unique_ptr<TestClock> m_testClock;
     std::unique_ptr<ReportFixture> m_reportFixture;
+    std::unique_ptr<TestHost> m_testHost;
     TestScreens m_screens;
 };
 

@@ -92,6 +92,14 @@ class GreetingService;
 namespace pelto::supabase {
 class SupabaseService;
 }
+namespace pelto::updater {
+class UpdateController;
+}
+namespace pelto::home {
+class GoalPickerController;
+class HomeController;
+class PhoneBannerController;
+} // namespace pelto::home
 
 namespace pelto::di {
 
@@ -146,6 +154,10 @@ class AppRegistry : public QObject {
     Q_MOC_INCLUDE("features/goal/TodayDeepWorkSeconds.h")
     Q_MOC_INCLUDE("features/report/ReportController.h")
     Q_MOC_INCLUDE("core/wallpaper/WallpaperPlayerFactory.h")
+    Q_MOC_INCLUDE("features/updater/UpdateController.h")
+    Q_MOC_INCLUDE("features/home/HomeController.h")
+    Q_MOC_INCLUDE("features/home/GoalPickerController.h")
+    Q_MOC_INCLUDE("features/home/PhoneBannerController.h")
     Q_PROPERTY(pelto::di::CurrentUser *currentUser READ currentUserProvider CONSTANT)
     Q_PROPERTY(pelto::di::UserProfile *userProfile READ userProfileProvider CONSTANT)
     Q_PROPERTY(pelto::di::UserDisplayName *userDisplayName READ userDisplayNameProvider CONSTANT)
@@ -178,6 +190,9 @@ class AppRegistry : public QObject {
     Q_PROPERTY(pelto::auth::AuthController *authController READ authControllerProvider CONSTANT)
     Q_PROPERTY(pelto::onboarding::OnboardingController *onboardingController READ
                    onboardingControllerProvider CONSTANT)
+    Q_PROPERTY(
+        pelto::updater::UpdateController *updateController READ updateControllerProvider CONSTANT)
+    Q_PROPERTY(pelto::home::HomeController *homeController READ homeControllerProvider CONSTANT)
 public:
     using Options = AppRegistryOptions;
 
@@ -294,6 +309,20 @@ public:
     // Loads the stored completion at its first read.
     onboarding::OnboardingController *onboardingControllerProvider();
 
+    // --- Updates and the home page --------------------------------------------------------------
+
+    // Building it installs the updater channel's handler.
+    updater::UpdateController *updateControllerProvider();
+    // Building it starts live tracking (without waiting): the home page's first read.
+    home::HomeController *homeControllerProvider();
+    // The home page's greeting line (cached per situation by the greeting service).
+    Q_INVOKABLE QString homeGreeting();
+    // The home page's phone banner and goal picker, owned by `owner` (the view that shows them).
+    Q_INVOKABLE pelto::home::PhoneBannerController *createPhoneBanner(QObject *owner);
+    Q_INVOKABLE pelto::home::GoalPickerController *createGoalPicker(QObject *owner);
+    // Opens the phone app's web page in the default browser.
+    Q_INVOKABLE void openPhoneAppPage();
+
     // Builds the jobs that start-up keeps alive for the run: device registration, the sidebar
     // channel, classification, the agent bootstrap, the daily digest and the weekly goal check.
     Q_INVOKABLE void startStartupJobs();
@@ -369,6 +398,9 @@ private:
     // A child of the registry, so it needs no complete type here.
     services::AvatarService *m_avatarService = nullptr;
     std::unique_ptr<wallpaper::WallpaperPlayerFactory> m_wallpaperPlayerFactory;
+    // Children of the registry, like the avatar service.
+    updater::UpdateController *m_updateController = nullptr;
+    home::HomeController *m_homeController = nullptr;
 };
 
 } // namespace pelto::di

@@ -1,6 +1,9 @@
 import QtQuick
+import Pelto
 
-// The app frame around the four framed pages.
+// The app frame around the four framed pages: the wallpaper video under its veil, the frosted
+// sidebar on the left and the page of the location to its right. The sidebar narrows to an
+// icon rail when the host's toggle asks for it and for as long as a deep-work session runs.
 Item {
     id: frame
     objectName: "ostrelScaffold"
@@ -8,4 +11,81 @@ Item {
     property string location: "/home"
 
     signal navigate(string path)
+
+    // Reading the session controller here creates it: from the first frame on it follows the
+    // menu bar's actions.
+    readonly property DeepSessionController sessions: Registry.deepSessionController
+    readonly property bool sessionActive: sessions !== null && sessions.state.isActive
+    readonly property bool collapsed: SidebarFormat.collapsed(Registry.sidebarCollapsed.value,
+                                                              sessionActive)
+
+    // What the frosted panels blur: the wallpaper and its veil.
+    Item {
+        id: wallpaperLayer
+        anchors.fill: parent
+
+        VideoBackground {
+            anchors.fill: parent
+            variant: "frame"
+            veil: true
+        }
+    }
+
+    Item {
+        id: panel
+        objectName: "sidebarPanel"
+        width: SidebarFormat.panelWidth(frame.collapsed)
+        height: parent.height
+        Behavior on width { NumberAnimation { duration: 300; easing.type: Easing.InOutCubic } }
+
+        FrostedPanel {
+            visible: panel.width >= 40
+            x: 12
+            y: 48
+            width: panel.width - 12
+            height: panel.height - 68
+            backdrop: wallpaperLayer
+
+            OstrelSidebar {
+                anchors.fill: parent
+                location: frame.location
+                collapsed: frame.collapsed
+                onNavigate: path => frame.navigate(path)
+            }
+        }
+    }
+
+    Item {
+        id: pageColumn
+        anchors.left: panel.right
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.topMargin: 28
+        anchors.bottom: parent.bottom
+
+        Loader {
+            id: page
+            objectName: "framePage"
+            anchors.fill: parent
+            sourceComponent: frame.location === "/home" ? homePage : placeholderPage
+        }
+    }
+
+    Component {
+        id: homePage
+        HomePage {
+            // qmllint disable unqualified
+            backdrop: wallpaperLayer
+            // qmllint enable unqualified
+        }
+    }
+
+    // The dashboard, the journey and the settings pages come with their own work; until then
+    // their locations show an empty page.
+    Component {
+        id: placeholderPage
+        Item {
+            objectName: "placeholderPage"
+        }
+    }
 }

@@ -1,0 +1,236 @@
+import QtQuick
+import Pelto
+
+// The page of "/home": the greeting, the timer card with today's focus against the goal, and
+// the presets below it. While a deep-work session runs the column fades out and a centred focus
+// card shows the session. Its first build creates the home controller, which starts tracking.
+Item {
+    id: page
+    objectName: "homePage"
+
+    // The frame's wallpaper layer, which the glass cards blur.
+    property Item backdrop: null
+    // The presets strip, built elsewhere; shown below the timer card.
+    property Component presetsSection: null
+
+    // "Start Session" was pressed: the session set-up dialog opens from here.
+    signal startSessionRequested()
+
+    readonly property DeepSessionController sessions: Registry.deepSessionController
+    readonly property HomeController controller: Registry.homeController
+    readonly property bool sessionActive: sessions !== null && sessions.state.isActive
+    readonly property int goalMinutes: Registry.dailyGoalMinutes.value
+    readonly property int todayMinutes: HomeFormat.todayMinutes(
+                                            Registry.todayDeepWorkSeconds.value,
+                                            Registry.todayDeepWorkSeconds.hasData,
+                                            sessions.state)
+    readonly property string displayName: HomeFormat.displayName(Registry.userDisplayName.value)
+    readonly property string greeting: Registry.homeGreeting()
+
+    // The focus animation: 0 shows the column, 1 the focus card.
+    property real focusProgress: 0
+    readonly property real surroundFade: easeOut(clamp01(focusProgress / 0.45))
+    readonly property real timerScale: easeOutBack(clamp01((focusProgress - 0.3) / 0.7))
+
+    function clamp01(value: real): real {
+        return Math.max(0, Math.min(1, value))
+    }
+    function easeOut(t: real): real {
+        return 1 - (1 - t) * (1 - t)
+    }
+    function easeOutBack(t: real): real {
+        const c1 = 1.70158
+        const c3 = c1 + 1
+        return 1 + c3 * Math.pow(t - 1, 3) + c1 * Math.pow(t - 1, 2)
+    }
+    function gaugeColor(slot: string): color {
+        if (slot === "success")
+            return OstrelColorsX.colors.success
+        if (slot === "accent")
+            return OstrelColorsX.colors.accent
+        return OstrelColorsX.colors.orange
+    }
+    function openGoalPicker() {
+        const picker = goalPickerComponent.createObject(page) as GoalPickerDialog
+        picker.open()
+    }
+    function runFocus(forward: bool) {
+        focusAnimation.stop()
+        focusAnimation.to = forward ? 1 : 0
+        focusAnimation.duration = Math.max(1, 600 * Math.abs(focusAnimation.to - focusProgress))
+        focusAnimation.start()
+    }
+
+    onSessionActiveChanged: runFocus(sessionActive)
+    // A page built during a running session shows the focus card after its first frame.
+    Component.onCompleted: {
+        if (sessionActive)
+            afterFirstFrame.start()
+    }
+
+    Timer {
+        id: afterFirstFrame
+        interval: 0
+        onTriggered: page.runFocus(true)
+    }
+
+    Component {
+        id: goalPickerComponent
+        GoalPickerDialog {
+            id: picker
+            onClosed: picker.destroy()
+        }
+    }
+
+    NumberAnimation {
+        id: focusAnimation
+        target: page
+        property: "focusProgress"
+        duration: 600
+    }
+
+    Flickable {
+        id: surround
+        objectName: "homeColumn"
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: Math.max(column.implicitHeight, height)
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        opacity: 1 - page.surroundFade
+        visible: opacity > 0
+        enabled: opacity >= 0.1
+
+        Column {
+            id: column
+            readonly property real sidePadding: HomeFormat.sidePadding(page.Window.width)
+            x: sidePadding
+            width: surround.width - 2 * sidePadding
+            topPadding: 12
+            bottomPadding: 12
+            spacing: 20
+
+            Column {
+                objectName: "homeHeader"
+                width: parent.width
+                spacing: 4
+
+                Text {
+                    objectName: "homeGreeting"
+                    width: parent.width
+                    text: page.greeting
+                    elide: Text.ElideRight
+                    font: OstrelTheme.bodyLarge.font
+                    color: OstrelColorsX.colors.textSecondary
+                }
+                Text {
+                    objectName: "homeName"
+                    width: parent.width
+                    text: page.displayName
+                    elide: Text.ElideRight
+                    font: OstrelTheme.headlineLarge.font
+                    color: OstrelColorsX.colors.textPrimary
+                }
+            }
+
+            PhoneBanner {
+                width: parent.width
+            }
+
+            GlassCard {
+                id: timerCard
+                objectName: "timerCard"
+                width: parent.width
+                padding: 24
+                backdrop: page.backdrop
+
+                TimerGauge {
+                    width: parent.width
+                    gaugeWidth: HomeFormat.gaugeWidth(width)
+                    active: false
+                    progress: HomeFormat.idleProgress(page.todayMinutes, page.goalMinutes)
+                    progressColor: page.gaugeColor(HomeFormat.gaugeColor(false, progress))
+                    timeText: HomeFormat.minutesLarge(page.todayMinutes)
+                    goalLine: HomeFormat.goalLine(page.goalMinutes)
+                    onStartRequested: page.startSessionRequested()
+
+                    Icon {
+                        objectName: "goalPickerButton"
+                        anchors.right: parent.right
+                        anchors.top: parent.top
+                        name: "tune"
+                        size: 22
+                        Accessible.role: Accessible.Button
+                        Accessible.name: "Daily Goal"
+
+                        MouseArea {
+                            anchors.fill: parent
+                            anchors.margins: -8
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: page.openGoalPicker()
+                        }
+                    }
+                }
+            }
+
+            Loader {
+                objectName: "presetsSlot"
+                width: parent.width
+                sourceComponent: page.presetsSection
+            }
+        }
+    }
+
+    GlassCard {
+        id: focusCard
+        objectName: "focusCard"
+        readonly property real side: HomeFormat.focusCardSide(page.height)
+        visible: page.focusProgress > 0.01
+        enabled: page.surroundFade >= 0.5
+        width: side
+        height: side
+        anchors.centerIn: parent
+        padding: 24
+        scale: 1 + 0.03 * page.timerScale
+        opacity: page.surroundFade
+        backdrop: page.backdrop
+
+        Item {
+            width: parent.width
+            height: parent.height
+
+            TimerGauge {
+                width: parent.width
+                anchors.verticalCenter: parent.verticalCenter
+                gaugeWidth: 0.75 * width
+                active: true
+                progress: HomeFormat.sessionProgress(page.sessions.state)
+                progressColor: OstrelColorsX.colors.accent
+                title: HomeFormat.sessionTitle(page.sessions.state)
+                timeText: HomeFormat.elapsed(page.sessions.state.elapsedSeconds)
+                onEndRequested: page.sessions.endSession()
+            }
+
+            Row {
+                objectName: "focusedBadge"
+                anchors.right: parent.right
+                anchors.top: parent.top
+                spacing: 6
+
+                Rectangle {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 7
+                    height: 7
+                    radius: 3.5
+                    color: OstrelColorsX.colors.accent
+                }
+                Text {
+                    text: "🦊 Focused"
+                    font.pixelSize: 13
+                    font.weight: Font.DemiBold
+                    color: OstrelColorsX.colors.accent
+                }
+            }
+        }
+    }
+}

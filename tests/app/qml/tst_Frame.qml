@@ -1,0 +1,209 @@
+import QtQuick
+import QtTest
+import Pelto
+
+// The app frame over the real registry: the sidebar's selection and navigation, its collapse
+// while a session runs and by the host's toggle, and the update banner the host's
+// "updateReady" brings. Writes frame-sidebar-update-banner.png on the xcb run.
+TestCase {
+    id: testCase
+    name: "Frame"
+    width: 1280
+    height: 800
+    when: windowShown
+    visible: true
+
+    Component {
+        id: frameComponent
+        OstrelScaffold {
+            width: 1280
+            height: 800
+        }
+    }
+
+    SignalSpy {
+        id: navigateSpy
+        signalName: "navigate"
+    }
+
+    readonly property var routes: ["/home", "/report", "/settings"]
+
+    function cleanup() {
+        const sessions = Registry.deepSessionController
+        if (sessions.state.isActive)
+            sessions.endSession()
+        // Lists order sessions by their start: the next case's sessions start after this one's.
+        TestClock.advanceSeconds(1)
+        Registry.sidebarCollapsed.value = false
+        navigateSpy.clear()
+    }
+
+    function createFrame(location) {
+        const frame = createTemporaryObject(frameComponent, testCase, { location: location })
+        verify(frame !== null)
+        return frame
+    }
+
+    function sidebarItem(frame, route) {
+        const item = findChild(frame, "sidebarItem:" + route)
+        verify(item !== null, route)
+        return item
+    }
+
+    function saveScreen(frame, name) {
+        if (!TestScreens.enabled())
+            return
+        tryVerify(() => findChild(frame, "videoBackground").ready, 5000, "the wallpaper shows")
+        // No hover tint from an earlier case's pointer.
+        mouseMove(frame, frame.width - 10, frame.height - 10)
+        waitForRendering(frame)
+        grabImage(frame).save(TestScreens.path(name))
+    }
+
+    function test_selection_data() {
+        return [
+            { tag: "home", location: "/home", selected: "/home", page: "homePage" },
+            { tag: "journey", location: "/report", selected: "/report", page: "placeholderPage" },
+            { tag: "settings", location: "/settings", selected: "/settings", page: "placeholderPage" },
+            { tag: "dashboard selects none", location: "/dashboard", selected: "", page: "placeholderPage" },
+            { tag: "only exact text", location: "/home/", selected: "", page: "placeholderPage" },
+        ]
+    }
+
+    function test_selection(data) {
+        const frame = createFrame(data.location)
+        for (const route of routes)
+            compare(sidebarItem(frame, route).selected, route === data.selected, route)
+        compare(findChild(frame, "framePage").item.objectName, data.page)
+        // Expanded, every destination shows its label and no label floats.
+        compare(sidebarItem(frame, "/report").label, "Your Journey")
+    }
+
+    function test_selectionFollowsTheLocation() {
+        const frame = createFrame("/home")
+        frame.location = "/settings"
+        verify(sidebarItem(frame, "/settings").selected)
+        verify(!sidebarItem(frame, "/home").selected)
+        compare(findChild(frame, "framePage").item.objectName, "placeholderPage")
+    }
+
+    function test_tapNavigates_data() {
+        return [
+            { tag: "another destination", route: "/report" },
+            { tag: "the selected one again", route: "/home" },
+            { tag: "settings", route: "/settings" },
+        ]
+    }
+
+    function test_tapNavigates(data) {
+        const frame = createFrame("/home")
+        navigateSpy.target = frame
+        const item = sidebarItem(frame, data.route)
+        // Expanded, hovering tints the item and floats no label.
+        mouseMove(item)
+        verify(item.hovered)
+        compare(findChild(item, "sidebarFloatingLabel").visible, false)
+        mouseClick(item)
+        compare(navigateSpy.count, 1)
+        compare(navigateSpy.signalArguments[0][0], data.route)
+        // The frame goes nowhere by itself: the router does.
+        compare(frame.location, "/home")
+    }
+
+    function test_profileAndBranding() {
+        const frame = createFrame("/home")
+        verify(findChild(frame, "sidebarBranding") !== null)
+        compare(findChild(frame, "sidebarProfileName").text, "Ana")
+        compare(findChild(frame, "sidebarAvatar").seed, "Ana")
+        compare(findChild(frame, "sidebarVersion").text, Registry.appVersion)
+    }
+
+    function test_sessionCollapsesTheSidebar() {
+        const frame = createFrame("/home")
+        const panel = findChild(frame, "sidebarPanel")
+        compare(panel.width, 236)
+
+        Registry.deepSessionController.startSession(25, true, [], null)
+        verify(frame.collapsed)
+        // The width animates there rather than jumping.
+        verify(panel.width > 72)
+        tryCompare(panel, "width", 72)
+        compare(findChild(frame, "sidebarBranding"), null)
+        compare(findChild(frame, "sidebarProfile"), null)
+        compare(findChild(frame, "updateBanner"), null)
+        verify(findChild(frame, "sidebarLogo") !== null)
+        verify(sidebarItem(frame, "/home").selected)
+        compare(findChild(frame, "sidebarItemLabel").visible, false)
+
+        // A toggle during the session is stored and shows once it ends.
+        verify(TestHost.callApp("com.ostrel/sidebar", "toggle"))
+        compare(Registry.sidebarCollapsed.value, true)
+        Registry.deepSessionController.endSession()
+        verify(frame.collapsed)
+        compare(panel.width, 72)
+
+        verify(TestHost.callApp("com.ostrel/sidebar", "toggle"))
+        verify(!frame.collapsed)
+        tryCompare(panel, "width", 236)
+        verify(findChild(frame, "sidebarBranding") !== null)
+    }
+
+    function test_sessionEndWidensTheSidebarAgain() {
+        const frame = createFrame("/home")
+        const panel = findChild(frame, "sidebarPanel")
+        Registry.deepSessionController.startSession(25, true, [], null)
+        tryCompare(panel, "width", 72)
+        Registry.deepSessionController.endSession()
+        tryCompare(panel, "width", 236)
+    }
+
+    function test_collapsedItemFloatsItsLabel() {
+        Registry.sidebarCollapsed.value = true
+        const frame = createFrame("/home")
+        const panel = findChild(frame, "sidebarPanel")
+        tryCompare(panel, "width", 72)
+        const item = sidebarItem(frame, "/report")
+        const label = findChild(item, "sidebarFloatingLabel")
+        compare(label.visible, false)
+        mouseMove(item, item.width / 2, item.height / 2)
+        tryCompare(label, "visible", true)
+        // Beside the rail, not cut by it.
+        const at = label.contentItem.mapToItem(frame, 0, 0)
+        verify(at.x >= panel.width - 8, "x " + at.x)
+        mouseMove(frame, 700, 400)
+        tryCompare(label, "visible", false)
+    }
+
+    // The update controller lives for the run, so its whole story is one case: hidden until the
+    // host reports an update, only while expanded, restart asks the host, and a dismissal holds
+    // for the rest of the run even against a newer update.
+    function test_updateBanner() {
+        const frame = createFrame("/home")
+        const banner = findChild(frame, "updateBanner")
+        compare(banner.visible, false)
+        compare(banner.height, 0)
+
+        verify(TestHost.callApp("com.pelto/updater", "updateReady", '{"version": "2.4.0"}'))
+        tryCompare(banner, "visible", true)
+        verify(banner.height > 0)
+        compare(Registry.updateController.state.newVersion, "2.4.0")
+        saveScreen(frame, "frame-sidebar-update-banner")
+
+        Registry.sidebarCollapsed.value = true
+        tryVerify(() => findChild(frame, "updateBanner") === null)
+        Registry.sidebarCollapsed.value = false
+        const shownAgain = findChild(frame, "updateBanner")
+        verify(shownAgain !== null)
+        verify(shownAgain.visible)
+
+        const restarts = TestHost.callCount("com.pelto/updater", "restartAndUpdate")
+        mouseClick(findChild(frame, "updateRestartLink"))
+        tryVerify(() => TestHost.callCount("com.pelto/updater", "restartAndUpdate") === restarts + 1)
+
+        mouseClick(findChild(frame, "updateDismiss"))
+        compare(shownAgain.visible, false)
+        verify(TestHost.callApp("com.pelto/updater", "updateReady", '{"version": "2.5.0"}'))
+        compare(Registry.updateController.state.newVersion, "2.5.0")
+        compare(shownAgain.visible, false)
+    }
+}
