@@ -52,6 +52,9 @@ HostProcess::~HostProcess() {
     // signals runs against a half-destroyed window.
     QObject::disconnect(m_view.get(), nullptr, nullptr, nullptr);
     m_view->close();
+    // The App lives under the view and keeps its channel listeners until it goes; it must go
+    // while the channels and their handlers are still there.
+    m_view.reset();
 }
 
 bool HostProcess::eventFilter(QObject *watched, QEvent *event) {

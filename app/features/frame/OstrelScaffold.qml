@@ -67,7 +67,9 @@ Item {
             id: page
             objectName: "framePage"
             anchors.fill: parent
-            sourceComponent: frame.location === "/home" ? homePage : placeholderPage
+            sourceComponent: frame.location === "/home" ? homePage
+                           : frame.location === "/report" ? reportPage
+                           : placeholderPage
         }
     }
 
@@ -80,7 +82,16 @@ Item {
         }
     }
 
-    // The dashboard, the journey and the settings pages come with their own work; until then
+    Component {
+        id: reportPage
+        ReportPageV4 {
+            // qmllint disable unqualified
+            backdrop: wallpaperLayer
+            // qmllint enable unqualified
+        }
+    }
+
+    // The dashboard and the settings pages come with their own work; until then
     // their locations show an empty page.
     Component {
         id: placeholderPage

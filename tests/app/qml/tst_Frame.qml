@@ -63,7 +63,7 @@ TestCase {
     function test_selection_data() {
         return [
             { tag: "home", location: "/home", selected: "/home", page: "homePage" },
-            { tag: "journey", location: "/report", selected: "/report", page: "placeholderPage" },
+            { tag: "journey", location: "/report", selected: "/report", page: "reportPage" },
             { tag: "settings", location: "/settings", selected: "/settings", page: "placeholderPage" },
             { tag: "dashboard selects none", location: "/dashboard", selected: "", page: "placeholderPage" },
             { tag: "only exact text", location: "/home/", selected: "", page: "placeholderPage" },
