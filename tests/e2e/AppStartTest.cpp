@@ -325,19 +325,10 @@ private slots:
         QVERIFY(click(pelto, QStringLiteral("focusProfileScreen/goalChip1")));
         QVERIFY(pelto.screenshot(QStringLiteral("start-onboarding-focus-profile")));
         QVERIFY(click(pelto, QStringLiteral("focusProfileScreen/continueButton")));
-        // Where the host reports the permission at load (an X server that answers), the screen
-        // offers only "Continue" and no button gives the agent's consent; the consent then goes
-        // through the controller directly.
+        // A fresh home has no trusted agent, so the screen asks for the consent.
         QVERIFY(!waitShown(pelto, QStringLiteral("permissionScreen")).isEmpty());
-        const bool offersConsent =
-            !pelto.locate(QStringLiteral("permissionScreen/openSettingsButton")).isEmpty();
-        if (offersConsent) {
-            QVERIFY(click(pelto, QStringLiteral("permissionScreen/openSettingsButton")));
-        } else {
-            QCOMPARE(pelto.eval(QStringLiteral("Registry.onboardingController.requestPermissions(),"
-                                               " 'ok'")),
-                     QStringLiteral("ok"));
-        }
+        QVERIFY2(click(pelto, QStringLiteral("permissionScreen/openSettingsButton")),
+                 qPrintable(pelto.output()));
         QVERIFY2(QTest::qWaitFor(
                      [] { return platform::FallbackServiceManager::runningAgent().has_value(); },
                      kStepMs),
@@ -345,10 +336,7 @@ private slots:
         QVERIFY(pelto.lines().contains(QStringLiteral(
             "ServiceManager: no systemd user manager — starting the agent directly")));
         m_firstAgentPid = platform::FallbackServiceManager::runningAgent()->pid;
-        // The agent's trust flag moves the flow on to the plan by itself, unless the permission
-        // was known before: then "Continue" does.
-        if (!offersConsent)
-            QVERIFY(click(pelto, QStringLiteral("permissionScreen/permissionContinueButton")));
+        // The agent's trust flag moves the flow on to the plan by itself.
         QVERIFY2(click(pelto, QStringLiteral("planReadyScreen/startButton")),
                  qPrintable(pelto.output()));
         QVERIFY2(!pelto.waitForLine(QStringLiteral("^pelto: first frame of /home at "), kStepMs)
