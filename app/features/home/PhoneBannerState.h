@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QMetaType>
+#include <QUrl>
+#include <QtQmlIntegration>
+
+namespace pelto::home {
+
+// Whether the user closed the phone-app banner within the last seven days, and where its
+// "Download" button leads. Published by PhoneBannerController.
+struct PhoneBannerState {
+    Q_GADGET
+    QML_VALUE_TYPE(phoneBannerState)
+    Q_PROPERTY(bool dismissed MEMBER dismissed)
+    Q_PROPERTY(QUrl downloadUrl MEMBER downloadUrl)
+public:
+    bool dismissed = false;
+    QUrl downloadUrl;
+
+    bool operator==(const PhoneBannerState &other) const = default;
+};
+
+} // namespace pelto::home
+
+Q_DECLARE_METATYPE(pelto::home::PhoneBannerState)

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "core/theme/OstrelColorScheme.h"
+#include "features/report/ReportGeometry.h"
+
+#include <QColor>
+#include <QPainterPath>
+#include <QRectF>
+
+class QPainter;
+
+namespace pelto::report::painting {
+
+// Shared drawing of the report painters' pieces. Any thread that owns the painter.
+
+// A rectangle with its top corners rounded by `radius` (and the bottom ones too when `all`).
+QPainterPath roundedTop(const QRectF &rect, double radius, bool all = false);
+QColor withOpacity(QColor color, double opacity);
+QColor toneColor(PlacedLabel::Tone tone, const theme::OstrelColorScheme &colors);
+// Draws a label with its top at the label's y, anchored at its x.
+void drawLabel(QPainter *painter, const PlacedLabel &label, const QColor &color);
+
+} // namespace pelto::report::painting
