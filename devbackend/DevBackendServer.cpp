@@ -234,8 +234,8 @@ HttpReply DevBackendServer::route(const QHttpServerRequest &request) {
         return routeAuth(request, path.mid(8));
     // The avatar service's stand-in is public, like the real one: no key, no token.
     if (path == QLatin1String("/avatar/9.x/thumbs/svg") && method == "GET")
-        return avatarReply(request.query().queryItemValue(QStringLiteral("seed"),
-                                                          QUrl::FullyDecoded));
+        return avatarReply(
+            request.query().queryItemValue(QStringLiteral("seed"), QUrl::FullyDecoded));
 
     const QByteArray apikey = apiKeyOf(request);
     if (apikey.isEmpty())

@@ -142,6 +142,7 @@ class OstrelTheme : public QObject {
     Q_PROPERTY(pelto::theme::OstrelTextStyle dialogTitle READ dialogTitle CONSTANT)
     Q_PROPERTY(pelto::theme::OstrelTextStyle dialogContent READ dialogContent CONSTANT)
 
+    Q_PROPERTY(QString brandFontFamily READ brandFontFamily CONSTANT)
     Q_PROPERTY(QColor pageBackground READ pageBackground CONSTANT)
     Q_PROPERTY(QColor appBarBackground READ appBarBackground CONSTANT)
     Q_PROPERTY(QColor appBarForeground READ appBarForeground CONSTANT)
@@ -198,6 +199,8 @@ public:
     OstrelTextStyle dialogTitle() const { return t().dialogTitle; }
     OstrelTextStyle dialogContent() const { return t().dialogContent; }
 
+    // The product name's family (fonts-sora); every other text uses the default font.
+    QString brandFontFamily() const { return QStringLiteral("Sora"); }
     QColor pageBackground() const { return c(t().pageBackground); }
     QColor appBarBackground() const { return c(t().appBarBackground); }
     QColor appBarForeground() const { return c(t().appBarForeground); }

@@ -16,7 +16,8 @@ Dialog {
     modal: true
     padding: 24
     topPadding: title.length > 0 ? 12 : 24
-    width: Math.min(implicitWidth, parent ? parent.width - 48 : implicitWidth)
+    // As wide as its content within 320..520, and never wider than the window allows.
+    width: Math.min(Math.max(implicitWidth, 320), 520, parent ? parent.width - 48 : 520)
 
     background: Rectangle {
         radius: OstrelTheme.dialogRadius

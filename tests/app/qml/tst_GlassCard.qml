@@ -19,6 +19,7 @@ TestCase {
             width: 600
             height: 300
             property alias flick: flick
+            property alias nudge: nudge
 
             Item {
                 id: backdrop
@@ -26,6 +27,9 @@ TestCase {
                 Rectangle { width: 300; height: 300; color: "white" }
                 Rectangle { x: 300; width: 300; height: 300; color: "black" }
             }
+
+            // Changed by the test only to ask for one more frame.
+            Rectangle { id: nudge; width: 2; height: 2; color: "black" }
 
             Flickable {
                 id: flick
@@ -38,32 +42,39 @@ TestCase {
         }
     }
 
-    // Red channel 10 px either side of the edge, inside the card.
-    function edgeStep(scene) {
+    // Red channel 10 px either side of the edge and on it, inside the card.
+    function edgePixels(scene) {
         const image = grabImage(scene)
-        return Math.abs(image.pixel(290, 150).r - image.pixel(310, 150).r)
+        return [image.pixel(290, 150).r, image.pixel(300, 150).r, image.pixel(310, 150).r]
+    }
+
+    function blurredEdge(scene) {
+        const [left, edge, right] = edgePixels(scene)
+        return Math.abs(left - right) < 0.3 && edge > 0.15 && edge < 0.4
     }
 
     function test_blursWhatLiesBehindAfterScrolling() {
         const scene = createTemporaryObject(sceneComponent, testCase)
         waitForRendering(scene)
         scene.flick.contentX = 200
-        // The card follows at the next frame (a grab alone renders without one).
+        // The card follows before the next frame. A grab renders without that step, and the
+        // first frame seen may have been on its way before the scroll, so one more frame is
+        // asked for before any grab.
+        waitForRendering(scene)
+        scene.nudge.color = "white"
         waitForRendering(scene)
         if (GraphicsInfo.api === GraphicsInfo.Software) {
             // Plain fill: the edge stays sharp behind it (white under 54 % glass vs black).
-            tryVerify(() => edgeStep(scene) > 0.4, 3000)
+            tryVerify(() => {
+                const [left, edge, right] = edgePixels(scene)
+                return left - right > 0.4
+            }, 3000)
             return
         }
         // Sharp, 20 px apart would differ by ~0.46 (white vs black under the glass); blurred,
         // much less. A card still showing the backdrop under its old place would be dark on
         // both sides, the edge included.
-        // On a loaded machine the frame that moves the blur can come late: wait for it.
-        tryVerify(() => {
-            const image = grabImage(scene)
-            const edge = image.pixel(300, 150).r
-            const step = Math.abs(image.pixel(290, 150).r - image.pixel(310, 150).r)
-            return step < 0.3 && edge > 0.15 && edge < 0.4
-        }, 10000, "the card shows the edge blurred at its new place")
+        // On a loaded machine the frame that moves the blur can come late.
+        tryVerify(() => blurredEdge(scene), 10000, "edge pixels " + edgePixels(scene))
     }
 }

@@ -188,10 +188,11 @@ TestCase {
             DialogFrame {
                 id: dialog
                 title: "End this session?"
-                message: "You've been focused for 12m. Your progress so far is kept."
+                message: "You've been focused for 12m. Ending now keeps what you did so far; the session counts toward today's goal."
                 footer: Row {
                     layoutDirection: Qt.RightToLeft
-                    padding: 16
+                    rightPadding: 24
+                    bottomPadding: 24
                     spacing: 8
                     PrimaryButton { text: "End session" }
                     TextButton { text: "Keep going" }
