@@ -54,6 +54,8 @@ private slots:
 
 private:
     std::unique_ptr<VideoBackgroundController> makeController(const QString &variant);
+    // A frame variant that has started its first wallpaper and waited for it to play.
+    std::unique_ptr<VideoBackgroundController> makePlayingFrame();
     ScriptedWallpaperPlayer *player(int index) const { return m_players->made().value(index); }
 
     std::unique_ptr<ScriptedWallpaperPlayers> m_players;
@@ -81,6 +83,15 @@ VideoBackgroundControllerTest::makeController(const QString &variant) {
     controller->setVariantName(variant);
     controller->setSelection(m_selection.get());
     controller->setPlayerFactory(m_factory.get());
+    return controller;
+}
+
+std::unique_ptr<VideoBackgroundController> VideoBackgroundControllerTest::makePlayingFrame() {
+    auto controller = makeController(QStringLiteral("frame"));
+    controller->start();
+    player(0)->completeInitialization();
+    // The caller checks that it got there.
+    (void)QTest::qWaitFor([&controller] { return controller->ready(); }, 5000);
     return controller;
 }
 
@@ -141,10 +152,8 @@ void VideoBackgroundControllerTest::readyOnlyOnceStarted() {
 }
 
 void VideoBackgroundControllerTest::frameEmptiesAtOnceAndShowsTheNewVideoWhenPlaying() {
-    auto controller = makeController(QStringLiteral("frame"));
-    controller->start();
-    player(0)->completeInitialization();
-    QTRY_VERIFY(controller->ready());
+    auto controller = makePlayingFrame();
+    QVERIFY(controller->ready());
 
     m_selection->setValue(QStringLiteral("snowfall"));
     // At once: nothing drawn, the old player disposed.
@@ -161,10 +170,8 @@ void VideoBackgroundControllerTest::frameEmptiesAtOnceAndShowsTheNewVideoWhenPla
 }
 
 void VideoBackgroundControllerTest::frameIgnoresTheKeyItAlreadyPlays() {
-    auto controller = makeController(QStringLiteral("frame"));
-    controller->start();
-    player(0)->completeInitialization();
-    QTRY_VERIFY(controller->ready());
+    auto controller = makePlayingFrame();
+    QVERIFY(controller->ready());
 
     // The picker stores the key the frame already plays; the value announces itself anyway.
     emit m_selection->changed();
@@ -175,10 +182,8 @@ void VideoBackgroundControllerTest::frameIgnoresTheKeyItAlreadyPlays() {
 }
 
 void VideoBackgroundControllerTest::frameCreatesTheNextPlayerOnlyAfterTheOldIsDisposed() {
-    auto controller = makeController(QStringLiteral("frame"));
-    controller->start();
-    player(0)->completeInitialization();
-    QTRY_VERIFY(controller->ready());
+    auto controller = makePlayingFrame();
+    QVERIFY(controller->ready());
     player(0)->holdDisposal();
 
     m_selection->setValue(QStringLiteral("snowfall"));
@@ -194,10 +199,8 @@ void VideoBackgroundControllerTest::frameCreatesTheNextPlayerOnlyAfterTheOldIsDi
 }
 
 void VideoBackgroundControllerTest::frameKeepsOnePlayerWhenKeysChangeDuringDisposal() {
-    auto controller = makeController(QStringLiteral("frame"));
-    controller->start();
-    player(0)->completeInitialization();
-    QTRY_VERIFY(controller->ready());
+    auto controller = makePlayingFrame();
+    QVERIFY(controller->ready());
     player(0)->holdDisposal();
 
     m_selection->setValue(QStringLiteral("snowfall"));
