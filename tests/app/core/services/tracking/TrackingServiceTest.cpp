@@ -54,6 +54,18 @@ private:
         return h;
     }
 
+    // Tracking runs exactly once: an event counts one switch, the minute's progress announces
+    // one change, and the five-minute score arrives.
+    static void expectOneLiveRun(Harness &h) {
+        h.deliver(EventType::appSwitch, QStringLiteral("a"));
+        QCOMPARE(h.service->state().switchCount, 1);
+        QSignalSpy changes(h.service.get(), &tracking::TrackingService::stateChanged);
+        h.advance(60s);
+        QCOMPARE(changes.count(), 1);
+        h.advance(240s);
+        QTRY_VERIFY(h.service->state().currentScore.has_value());
+    }
+
 private slots:
     void eventsShapeTheState_data() {
         QTest::addColumn<QStringList>("script");
@@ -332,13 +344,9 @@ private slots:
         QCOMPARE(h->repository.listeners(), 1);
         QCOMPARE(h->repository.starts, 1);
 
-        h->deliver(EventType::appSwitch, QStringLiteral("a"));
-        QCOMPARE(h->service->state().switchCount, 1);
-        QSignalSpy changes(h->service.get(), &tracking::TrackingService::stateChanged);
-        h->advance(60s);
-        QCOMPARE(changes.count(), 1);
-        h->advance(240s);
-        QTRY_VERIFY(h->service->state().currentScore.has_value());
+        expectOneLiveRun(*h);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(h->popovers().size(), 2);
     }
 
@@ -397,13 +405,9 @@ private slots:
         QCOMPARE(h->repository.stops, 1);
         QCOMPARE(h->repository.listeners(), 1);
 
-        h->deliver(EventType::appSwitch, QStringLiteral("a"));
-        QCOMPARE(h->service->state().switchCount, 1);
-        QSignalSpy changes(h->service.get(), &tracking::TrackingService::stateChanged);
-        h->advance(60s);
-        QCOMPARE(changes.count(), 1);
-        h->advance(240s);
-        QTRY_VERIFY(h->service->state().currentScore.has_value());
+        expectOneLiveRun(*h);
+        if (QTest::currentTestFailed())
+            return;
         // start, stop, start, one score.
         QCOMPARE(h->popovers().size(), 4);
     }
