@@ -5,6 +5,7 @@
 //
 // Files go to $PELTO_BENCH_DIR, default /var/tmp (a disk, not a tmpfs, so commits pay their
 // syncs).
+#include "AgentBenchDay.h"
 #include "AgentDbFixture.h"
 #include "StallMeter.h"
 
@@ -38,7 +39,10 @@
 using pelto::data::AgentBootstrap;
 using pelto::data::AgentBridgeService;
 using pelto::data::AgentDayWindow;
+using pelto::bench::AgentBenchApp;
 using pelto::bench::StallMeter;
+using pelto::bench::elapsedMs;
+using pelto::bench::median;
 using pelto::testing::AgentDbFixture;
 
 namespace {
@@ -52,12 +56,7 @@ constexpr int kOrdinaryRows = 500;
 constexpr int kCopyRows = 5000;
 constexpr int kBacklogRows = 50'000;
 
-struct Apps {
-    QString bundleId;
-    QString title;
-};
-
-const Apps kApps[] = {
+const AgentBenchApp kApps[] = {
     {"code", "main.cpp — pelto"},
     {"org.gnome.Terminal", "~/src — bash"},
     {"firefox", "Fix crash · Pull Request #12 · GitHub"},
@@ -78,18 +77,6 @@ QTemporaryDir *g_home = nullptr;
 AgentDbFixture *g_db = nullptr;
 AgentBridgeService *g_bridge = nullptr;
 
-void fillDay(AgentDbFixture &db, const QDate &date, int rows, quint32 seed) {
-    const QDateTime start(date, QTime(6, 0));
-    const qint64 span = 17 * 3600;
-    for (int i = 0; i < rows; ++i) {
-        seed = seed * 1'103'515'245u + 12'345u;
-        const Apps &app = kApps[(seed >> 16) % std::size(kApps)];
-        const char *type = (seed >> 8) % 4 == 0 ? "windowChange" : "appSwitch";
-        db.insert(start.addSecs(span * i / rows), QString::fromLatin1(type), app.bundleId,
-                  app.title);
-    }
-}
-
 int rowsOf(const QDate &date) {
     if (date == kDay20k.date())
         return 20'000;
@@ -99,22 +86,16 @@ int rowsOf(const QDate &date) {
 }
 
 void setUp() {
-    const QString base = qEnvironmentVariable("PELTO_BENCH_DIR", QStringLiteral("/var/tmp"));
-    g_home = new QTemporaryDir(base + QStringLiteral("/pelto-bridge-bench-XXXXXX"));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(g_home->path()));
+    g_home = pelto::bench::makeAgentBenchHome(QStringLiteral("pelto-bridge-bench"));
     g_db = new AgentDbFixture;
     g_db->begin();
     for (int day = 0; day < 32; ++day) {
         const QDate date = kFirstDay.addDays(day);
-        fillDay(*g_db, date, rowsOf(date), quint32(day + 100));
+        pelto::bench::fillAgentDay(*g_db, date, rowsOf(date), quint32(day + 100), kApps);
     }
     g_db->commit();
     g_db->exec(QStringLiteral("UPDATE events SET synced = 1"));
     g_bridge = new AgentBridgeService;
-}
-
-double elapsedMs(const QElapsedTimer &timer) {
-    return double(timer.nsecsElapsed()) / 1e6;
 }
 
 struct StallPeaks {
@@ -129,11 +110,6 @@ struct StallPeaks {
         state.counters["ui_busy_max_ms"] = busyMs;
     }
 };
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
 
 // The probe alone for one second with nothing else to do: the floor of both UI figures on this
 // machine (scheduling, and on a virtual machine the time the host takes the CPU away).

@@ -4,6 +4,7 @@
 // iteration; and how long the UI thread is held meanwhile.
 //
 // Files go to $PELTO_BENCH_DIR, default /var/tmp (a disk, not a tmpfs).
+#include "AgentBenchDay.h"
 #include "AgentDbFixture.h"
 #include "StallMeter.h"
 
@@ -28,7 +29,10 @@
 #include <time.h>
 #include <vector>
 
+using pelto::bench::AgentBenchApp;
 using pelto::bench::StallMeter;
+using pelto::bench::elapsedMs;
+using pelto::bench::median;
 using pelto::data::AgentBridgeService;
 using pelto::data::AgentDayWindow;
 using pelto::testing::AgentDbFixture;
@@ -43,12 +47,7 @@ constexpr int kDayRows = 20'000;
 constexpr int kOrdinaryRows = 500;
 constexpr int kSessions = 500;
 
-struct App {
-    const char *bundleId;
-    const char *title;
-};
-
-const App kApps[] = {
+const AgentBenchApp kApps[] = {
     {"code", "main.cpp — pelto"},
     {"org.gnome.Terminal", "~/src — bash"},
     {"firefox", "Fix crash · Pull Request #12 · GitHub"},
@@ -67,18 +66,6 @@ QTemporaryDir *g_home = nullptr;
 AgentDbFixture *g_db = nullptr;
 AgentBridgeService *g_bridge = nullptr;
 nlohmann::ordered_json *g_sessions = nullptr;
-
-void fillDay(const QDate &date, int rows, quint32 seed) {
-    const QDateTime start(date, QTime(6, 0));
-    const qint64 span = 17 * 3600;
-    for (int i = 0; i < rows; ++i) {
-        seed = seed * 1'103'515'245u + 12'345u;
-        const App &app = kApps[(seed >> 16) % std::size(kApps)];
-        const char *type = (seed >> 8) % 4 == 0 ? "windowChange" : "appSwitch";
-        g_db->insert(start.addSecs(span * i / rows), QString::fromLatin1(type),
-                     QString::fromUtf8(app.bundleId), QString::fromUtf8(app.title));
-    }
-}
 
 // The session list as the provider gives it: the newest 500, newest first, five a day back from
 // the selected day, statuses and switches mixed.
@@ -105,14 +92,13 @@ nlohmann::ordered_json sessionList() {
 }
 
 void setUp() {
-    const QString base = qEnvironmentVariable("PELTO_BENCH_DIR", QStringLiteral("/var/tmp"));
-    g_home = new QTemporaryDir(base + QStringLiteral("/pelto-report-bench-XXXXXX"));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(g_home->path()));
+    g_home = pelto::bench::makeAgentBenchHome(QStringLiteral("pelto-report-bench"));
     g_db = new AgentDbFixture;
     g_db->begin();
     for (int day = 0; day < 12; ++day) {
         const QDate date = kFirstDay.addDays(day);
-        fillDay(date, date == kDay.date() ? kDayRows : kOrdinaryRows, quint32(day + 7));
+        pelto::bench::fillAgentDay(*g_db, date, date == kDay.date() ? kDayRows : kOrdinaryRows,
+                                   quint32(day + 7), kApps);
     }
     g_db->commit();
     g_db->exec(QStringLiteral("UPDATE events SET synced = 1"));
@@ -120,19 +106,10 @@ void setUp() {
     g_sessions = new nlohmann::ordered_json(sessionList());
 }
 
-double elapsedMs(const QElapsedTimer &timer) {
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
 double threadCpuMs() {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 // The floor: one read-only connection, the widest of the analyses' queries, every column of
