@@ -1,6 +1,7 @@
 #include "DevBackendProcess.h"
 #include "FakeHost.h"
 #include "GraphicsDriverPin.h"
+#include "ScreensFolder.h"
 
 #include "PeltoApp.h"
 #include "core/database/AppDatabase.h"
@@ -68,8 +69,7 @@ public:
         return QGuiApplication::platformName() == QLatin1String("xcb");
     }
     Q_INVOKABLE QString path(const QString &name) const {
-        QDir().mkpath(QStringLiteral(PELTO_SCREENS_DIR));
-        return QDir(QStringLiteral(PELTO_SCREENS_DIR)).filePath(name + QStringLiteral(".png"));
+        return pelto::testing::screenPath(name);
     }
 };
 

@@ -10,6 +10,7 @@
 // PELTO_TRACE_FRAMES tells: the host logs the first frame it shows of each location. Waits are
 // on conditions with generous limits, for a loaded CI machine.
 #include "DevBackendProcess.h"
+#include "ScreensFolder.h"
 
 #include "core/platform/process/FallbackServiceManager.h"
 
@@ -141,11 +142,8 @@ public:
     // Saves a picture of the main window, sized as a 1280×800 screen shows it, under the build's
     // screens folder.
     bool screenshot(const QString &name) {
-        QDir().mkpath(QStringLiteral(PELTO_SCREENS_DIR));
         eval(QStringLiteral("Window.window.width = 1280, Window.window.height = 800, 'ok'"));
-        return command(
-                   QStringLiteral("grab %1/%2.png").arg(QStringLiteral(PELTO_SCREENS_DIR), name)) ==
-               QLatin1String("ok");
+        return command(QStringLiteral("grab ") + pelto::testing::screenPath(name)) == QLatin1String("ok");
     }
 
     const QStringList &lines() const { return m_lines; }

@@ -2,6 +2,7 @@
 
 #include "BackendTestEnv.h"
 #include "FakeHost.h"
+#include "ScreensFolder.h"
 
 #include "PeltoApp.h"
 #include "core/di/AppRegistry.h"
@@ -158,10 +159,9 @@ struct AuthViewRig {
     void saveScreen(const QString &name) {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             return;
-        QDir().mkpath(QStringLiteral(PELTO_SCREENS_DIR));
         const QImage image = view->grabWindow();
         QVERIFY(!image.isNull());
-        QVERIFY(image.save(QStringLiteral(PELTO_SCREENS_DIR "/") + name + QStringLiteral(".png")));
+        QVERIFY(image.save(pelto::testing::screenPath(name)));
     }
 };
 

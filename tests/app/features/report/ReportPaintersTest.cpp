@@ -1,6 +1,8 @@
 // The two painted items of the report drawn into images: the colours land where the geometry
 // puts the bars and the time line, degenerate sizes draw nothing, and the hover answers follow
 // the item's width. The images go to <build>/screens for a look.
+#include "ScreensFolder.h"
+
 #include "core/theme/OstrelColorScheme.h"
 #include "features/report/DayBarPainter.h"
 #include "features/report/SessionGraphPainter.h"
@@ -26,8 +28,7 @@ QImage render(QQuickPaintedItem &item, QSize size) {
 }
 
 void save(const QImage &image, const QString &name) {
-    QDir().mkpath(QStringLiteral(PELTO_SCREENS_DIR));
-    QVERIFY(image.save(QStringLiteral(PELTO_SCREENS_DIR "/") + name));
+    QVERIFY(image.save(pelto::testing::screenPath(name)));
 }
 
 bool greenish(QColor c) {
@@ -74,7 +75,7 @@ private slots:
         DayBarPainter bars;
         bars.setHours(fixtureHours());
         const QImage image = render(bars, QSize(693, 218)); // bars 26 wide, area 200 high
-        save(image, QStringLiteral("report-day-bars-earlier-day.png"));
+        save(image, QStringLiteral("report-day-bars-earlier-day"));
         const theme::OstrelColorScheme colors;
         const auto centre = [](int hour) { return hour * 29 + 13; };
         QVERIFY(greenish(image.pixelColor(centre(3), 100))); // off-screen
@@ -95,7 +96,7 @@ private slots:
         bars.setCurrentHour(12);
         bars.setHoveredHour(14);
         const QImage image = render(bars, QSize(693, 218));
-        save(image, QStringLiteral("report-day-bars-today.png"));
+        save(image, QStringLiteral("report-day-bars-today"));
         QVERIFY(greenish(image.pixelColor(11 * 29 + 13, 100)));
         QVERIFY(!greenish(image.pixelColor(12 * 29 + 13, 100))); // the current hour
         QVERIFY(!greenish(image.pixelColor(15 * 29 + 13, 100))); // later today
@@ -154,7 +155,7 @@ private slots:
             tiles << render(graph, QSize(340, 80));
             QPainter(&sheet).drawImage(0, int(i) * 80, tiles.last());
         }
-        save(sheet, QStringLiteral("report-session-graphs.png"));
+        save(sheet, QStringLiteral("report-session-graphs"));
 
         // A flat line on the baseline in the accent colour...
         QVERIFY(near(tiles[0].pixelColor(170, 58), colors.accentColor(), 120));
