@@ -205,6 +205,8 @@ void AppRegistry::startStartupJobs() {
     agentBootstrapProvider();
     dailyDigestBootstrapProvider();
     adaptiveGoalUpdaterProvider();
+    // Listens to the phone's events for whoever is signed in, restored or not.
+    syncServiceProvider();
 }
 
 } // namespace pelto::di
