@@ -93,6 +93,15 @@ public:
     Q_INVOKABLE int callCount(const QString &channel, const QString &method) const {
         return int(m_host->calls(channel, method).size());
     }
+    // The host's answer to the App's `method` from now on: the value as JSON text ("null" for
+    // none), or a failure with `code`.
+    Q_INVOKABLE void answer(const QString &channel, const QString &method,
+                            const QString &valueJson) {
+        m_host->answer(channel, method, Value::parse(valueJson.toStdString()));
+    }
+    Q_INVOKABLE void fail(const QString &channel, const QString &method, const QString &code) {
+        m_host->fail(channel, method, code);
+    }
 
 private:
     testing::FakeHost *m_host;
@@ -143,6 +152,92 @@ private:
 
     QString m_folder;
     int m_loads = 0;
+};
+
+// The signed-up user as the settings tests need her (`TestAccount`): rows of hers written to the
+// devbackend as another device of hers would, signing her in again after a test signed her out,
+// a fresh account after one deleted hers, her stored preferences, and files in the run's
+// temporary folder.
+class TestAccount : public QObject {
+    Q_OBJECT
+public:
+    TestAccount(backend::BackendClient *client, platform::Preferences *preferences, QString email,
+                QString folder)
+        : m_client(client)
+        , m_preferences(preferences)
+        , m_email(std::move(email))
+        , m_folder(std::move(folder)) {}
+
+    static constexpr auto kPassword = "correct horse";
+
+    // `rowJson`: one row as JSON text; "user_id" is filled in with the signed-in user's id.
+    Q_INVOKABLE bool insert(const QString &table, const QString &rowJson) {
+        nlohmann::ordered_json row = nlohmann::ordered_json::parse(rowJson.toStdString());
+        const auto session = m_client->auth()->currentSession();
+        if (!session)
+            return false;
+        row["user_id"] = session->user.id.toStdString();
+        try {
+            QCoro::waitFor(m_client->rest()->insert(table, row));
+            return true;
+        } catch (const std::exception &error) {
+            qWarning() << "TestAccount: insert failed:" << error.what();
+            return false;
+        }
+    }
+    Q_INVOKABLE bool signIn() {
+        try {
+            QCoro::waitFor(
+                m_client->auth()->signInWithPassword(m_email, QString::fromLatin1(kPassword)));
+            return true;
+        } catch (const std::exception &error) {
+            qWarning() << "TestAccount: sign-in failed:" << error.what();
+            return false;
+        }
+    }
+    // A new account named "Ana" in place of a deleted one, signed in.
+    Q_INVOKABLE bool signUpAgain() {
+        const QString email = freshEmail();
+        nlohmann::ordered_json metadata = nlohmann::ordered_json::object();
+        metadata["display_name"] = "Ana";
+        const auto session = QCoro::waitFor(
+            m_client->auth()->signUp(email, QString::fromLatin1(kPassword), metadata));
+        if (!session)
+            return false;
+        m_email = email;
+        return true;
+    }
+    Q_INVOKABLE QVariant stored(const QString &key) const {
+        if (!m_preferences->containsKey(key))
+            return {};
+        if (const auto text = m_preferences->getString(key))
+            return *text;
+        return QStringLiteral("<not text>");
+    }
+    Q_INVOKABLE void forget(const QString &key) { m_preferences->remove(key); }
+    Q_INVOKABLE QString filePath(const QString &name) const { return m_folder + u'/' + name; }
+    Q_INVOKABLE QString readFile(const QString &path) const {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll());
+    }
+    Q_INVOKABLE void writeFile(const QString &path, const QString &text) const {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(text.toUtf8());
+    }
+
+    static QString freshEmail() {
+        return QUuid::createUuid().toString(QUuid::WithoutBraces).left(12) +
+               QStringLiteral("@example.test");
+    }
+
+private:
+    backend::BackendClient *m_client;
+    platform::Preferences *m_preferences;
+    QString m_email;
+    QString m_folder;
 };
 
 // Report controllers over session databases of their own, so the report's view tests see a known
@@ -317,6 +412,10 @@ public slots:
         m_testClock = std::make_unique<TestClock>(m_clock.get());
         m_reportFixture = std::make_unique<ReportFixture>(m_clock.get(), m_registry.get());
         m_testHost = std::make_unique<TestHost>(&m_host);
+        const QString files = m_home.filePath(QStringLiteral("files"));
+        QDir().mkpath(files);
+        m_testAccount =
+            std::make_unique<TestAccount>(m_client.get(), m_prefs.get(), m_email, files);
         // As start-up does: the host's sidebar toggle reaches the registry.
         m_registry->nativeSidebarChannelProvider();
     }
@@ -329,6 +428,8 @@ public slots:
         engine->rootContext()->setContextProperty(QStringLiteral("ReportFixture"),
                                                   m_reportFixture.get());
         engine->rootContext()->setContextProperty(QStringLiteral("TestHost"), m_testHost.get());
+        engine->rootContext()->setContextProperty(QStringLiteral("TestAccount"),
+                                                  m_testAccount.get());
     }
 
     void cleanupTestCase() {
@@ -341,6 +442,7 @@ public slots:
         // The registry's values hold the client and the store; they go first.
         di::AppRegistry::setQmlInstance(nullptr);
         m_reportFixture.reset();
+        m_testAccount.reset();
         m_registry.reset();
         m_client.reset();
         m_backend->stop();
@@ -348,12 +450,11 @@ public slots:
 
 private:
     void signUp() {
-        const QString email = QUuid::createUuid().toString(QUuid::WithoutBraces).left(12) +
-                              QStringLiteral("@example.test");
+        m_email = TestAccount::freshEmail();
         nlohmann::ordered_json metadata = nlohmann::ordered_json::object();
         metadata["display_name"] = "Ana";
-        const auto session = QCoro::waitFor(
-            m_client->auth()->signUp(email, QStringLiteral("correct horse"), metadata));
+        const auto session = QCoro::waitFor(m_client->auth()->signUp(
+            m_email, QString::fromLatin1(TestAccount::kPassword), metadata));
         if (!session)
             qFatal("Signing up the test user failed");
     }
@@ -370,6 +471,8 @@ private:
     std::unique_ptr<TestClock> m_testClock;
     std::unique_ptr<ReportFixture> m_reportFixture;
     std::unique_ptr<TestHost> m_testHost;
+    std::unique_ptr<TestAccount> m_testAccount;
+    QString m_email;
     TestScreens m_screens;
 };
 

@@ -98,7 +98,8 @@ class UpdateController;
 }
 namespace pelto::settings {
 class SettingsController;
-}
+class SettingsPageController;
+} // namespace pelto::settings
 namespace pelto::sync {
 class SyncService;
 }
@@ -168,6 +169,7 @@ class AppRegistry : public QObject {
     Q_MOC_INCLUDE("features/home/GoalPickerController.h")
     Q_MOC_INCLUDE("features/home/PhoneBannerController.h")
     Q_MOC_INCLUDE("features/settings/SettingsController.h")
+    Q_MOC_INCLUDE("features/settings/SettingsPageController.h")
     Q_PROPERTY(pelto::di::CurrentUser *currentUser READ currentUserProvider CONSTANT)
     Q_PROPERTY(pelto::di::UserProfile *userProfile READ userProfileProvider CONSTANT)
     Q_PROPERTY(pelto::di::UserDisplayName *userDisplayName READ userDisplayNameProvider CONSTANT)
@@ -344,6 +346,8 @@ public:
     sync::SyncService *syncServiceProvider();
     // The settings page's greeting line.
     Q_INVOKABLE QString settingsGreeting();
+    // The settings page's messages and device wording, owned by `owner` (the page).
+    Q_INVOKABLE pelto::settings::SettingsPageController *createSettingsPage(QObject *owner);
 
     // Builds the jobs that start-up keeps alive for the run: device registration, the sidebar
     // channel, classification, the agent bootstrap, the daily digest and the weekly goal check.

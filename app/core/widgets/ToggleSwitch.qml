@@ -10,6 +10,10 @@ Switch {
     hoverEnabled: true
     spacing: 12
     font.pixelSize: 14
+    // Without a text the content is empty; the switch is still as wide as its track, so a row
+    // lays it out (and a click finds it) where it is drawn.
+    implicitWidth: Math.max(implicitContentWidth, indicator.implicitWidth) + leftPadding
+                   + rightPadding
 
     indicator: Rectangle {
         implicitWidth: 46

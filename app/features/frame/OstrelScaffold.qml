@@ -69,6 +69,7 @@ Item {
             anchors.fill: parent
             sourceComponent: frame.location === "/home" ? homePage
                            : frame.location === "/report" ? reportPage
+                           : frame.location === "/settings" ? settingsPage
                            : placeholderPage
         }
     }
@@ -91,8 +92,17 @@ Item {
         }
     }
 
-    // The dashboard and the settings pages come with their own work; until then
-    // their locations show an empty page.
+    Component {
+        id: settingsPage
+        SettingsPage {
+            // qmllint disable unqualified
+            backdrop: wallpaperLayer
+            // qmllint enable unqualified
+        }
+    }
+
+    // The dashboard page comes with its own work; until then its location shows an empty
+    // page.
     Component {
         id: placeholderPage
         Item {

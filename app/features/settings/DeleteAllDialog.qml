@@ -1,0 +1,35 @@
+import QtQuick
+import Pelto
+
+// "Delete All Data?": the last question before the account, the stored settings and the
+// onboarding go. "Delete" starts the deletion and closes at once.
+DialogFrame {
+    id: dialog
+    objectName: "deleteAllDialog"
+
+    property SettingsController controller: null
+
+    title: "Delete All Data?"
+    message: "This will permanently remove all sessions, scores, and tracking history. "
+             + "This cannot be undone."
+    width: 420
+
+    footer: Row {
+        layoutDirection: Qt.RightToLeft
+        padding: 16
+        spacing: 8
+        DangerButton {
+            objectName: "deleteAllConfirm"
+            text: "Delete"
+            onClicked: {
+                dialog.controller.deleteAllData()
+                dialog.close()
+            }
+        }
+        TextButton {
+            objectName: "deleteAllCancel"
+            text: "Cancel"
+            onClicked: dialog.close()
+        }
+    }
+}

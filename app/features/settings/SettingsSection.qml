@@ -1,0 +1,30 @@
+import QtQuick
+import Pelto
+
+// A titled group of the settings page: its heading in the section-label style, upper case, over
+// a glass card that holds the rows (children, top to bottom; put a Divider between two rows).
+Column {
+    id: section
+
+    property string title: ""
+    property Item backdrop: null
+    default property alias rows: card.content
+
+    spacing: 10
+
+    Text {
+        objectName: "sectionTitle"
+        leftPadding: 4
+        text: section.title.toUpperCase()
+        font: OstrelTheme.sectionLabel.font
+        color: OstrelTheme.sectionLabel.color
+        Accessible.role: Accessible.Heading
+    }
+
+    GlassCard {
+        id: card
+        width: section.width
+        padding: 16
+        backdrop: section.backdrop
+    }
+}
