@@ -64,7 +64,7 @@ TestCase {
         return [
             { tag: "home", location: "/home", selected: "/home", page: "homePage" },
             { tag: "journey", location: "/report", selected: "/report", page: "reportPage" },
-            { tag: "settings", location: "/settings", selected: "/settings", page: "placeholderPage" },
+            { tag: "settings", location: "/settings", selected: "/settings", page: "settingsPage" },
             { tag: "dashboard selects none", location: "/dashboard", selected: "", page: "placeholderPage" },
             { tag: "only exact text", location: "/home/", selected: "", page: "placeholderPage" },
         ]
@@ -84,7 +84,7 @@ TestCase {
         frame.location = "/settings"
         verify(sidebarItem(frame, "/settings").selected)
         verify(!sidebarItem(frame, "/home").selected)
-        compare(findChild(frame, "framePage").item.objectName, "placeholderPage")
+        compare(findChild(frame, "framePage").item.objectName, "settingsPage")
     }
 
     function test_tapNavigates_data() {
