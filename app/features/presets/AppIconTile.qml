@@ -13,7 +13,7 @@ Item {
     property real side: 22
     property color tileColor: OstrelColorsX.colors.card
 
-    readonly property bool hasIcon: source.toString().length > 0 && picture.status !== Image.Error
+    readonly property bool hasIcon: String(root.source).length > 0 && picture.status !== Image.Error
     // The software renderer draws no shader effects; there the picture shows uncut. The API
     // is unknown until the window's scene graph starts.
     readonly property bool rounding: GraphicsInfo.api !== GraphicsInfo.Software

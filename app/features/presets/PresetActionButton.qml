@@ -21,6 +21,8 @@ Item {
     Accessible.name: icon
 
     // The glow: two fainter rings around the disc.
+    // Qt 6.4's qmllint does not see outer ids from a delegate with required properties.
+    // qmllint disable unqualified
     Repeater {
         model: [{ spread: 5, alpha: 0.06 }, { spread: 2.5, alpha: 0.12 }]
         delegate: Rectangle {
@@ -37,6 +39,7 @@ Item {
             Behavior on opacity { NumberAnimation { duration: 180 } }
         }
     }
+    // qmllint enable unqualified
 
     Rectangle {
         id: disc

@@ -122,6 +122,8 @@ Item {
             columns: card.grid.columns
             spacing: card.grid.gap
 
+            // Qt 6.4's qmllint does not see outer ids from a delegate with required properties.
+            // qmllint disable unqualified
             Repeater {
                 model: card.grid.rows * card.grid.columns
                 delegate: Item {
@@ -139,6 +141,7 @@ Item {
                     }
                 }
             }
+            // qmllint enable unqualified
         }
     }
 

@@ -142,6 +142,8 @@ Item {
         cacheBuffer: 2 * strip.cardWidth
         model: strip.controller.presets
 
+        // Qt 6.4's qmllint does not see outer ids from a delegate with required properties.
+        // qmllint disable unqualified
         delegate: PresetCard {
             id: presetCard
             width: strip.cardWidth
@@ -207,6 +209,8 @@ Item {
             }
         }
     }
+
+    // qmllint enable unqualified
 
     // More cards to the right: a fade into the page's background with a chevron. It takes no
     // pointer input, so the cards under it stay usable.

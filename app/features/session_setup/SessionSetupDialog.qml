@@ -19,6 +19,8 @@ Popup {
     readonly property SessionSetupModel model: Registry.createSessionSetup(dialog.presetMode,
                                                                            dialog)
     readonly property bool showPanel: dialog.model.state.showAppPanel
+    // With the panel: five parts the form, a hairline, four parts the panel.
+    readonly property real formWidth: showPanel ? (availableWidth - 1) * 5 / 9 : availableWidth
 
     // The values to start or store: the intention trimmed (possibly empty), the applications
     // in the order chosen.
@@ -90,18 +92,19 @@ Popup {
         color: OstrelColorsX.colors.scrim
     }
 
-    contentItem: Item {
+    // Qt 6.4's qmllint does not see outer ids from delegates with required properties.
+    // qmllint disable unqualified
+    Item {
         id: body
-
-        // With the panel: five parts the form, a hairline, four parts the panel.
-        readonly property real formWidth: dialog.showPanel ? (width - 1) * 5 / 9 : width
+        width: dialog.availableWidth
+        height: dialog.availableHeight
 
         ColumnLayout {
             id: form
             x: 24
             y: 24
-            width: body.formWidth - 48
-            height: body.height - 48
+            width: dialog.formWidth - 48
+            height: dialog.availableHeight - 48
             spacing: 12
 
             ColumnLayout {
@@ -308,21 +311,22 @@ Popup {
 
         Rectangle {
             visible: dialog.showPanel
-            x: body.formWidth
+            x: dialog.formWidth
             width: 1
-            height: body.height
+            height: dialog.availableHeight
             color: OstrelColorsX.colors.divider
         }
 
         Loader {
             objectName: "setupAppPanel"
             active: dialog.showPanel
-            x: body.formWidth + 1
-            width: body.width - x
-            height: body.height
+            x: dialog.formWidth + 1
+            width: dialog.availableWidth - x
+            height: dialog.availableHeight
             sourceComponent: SetupAppPanel {
                 model: dialog.model
             }
         }
     }
+    // qmllint enable unqualified
 }

@@ -96,6 +96,8 @@ Item {
             color: OstrelTheme.sectionLabel.color
         }
 
+        // Qt 6.4's qmllint does not see outer ids from a delegate with required properties.
+        // qmllint disable unqualified
         delegate: SetupAppRow {
             id: appRow
             width: ListView.view.width
@@ -104,5 +106,6 @@ Item {
                       && appRow.ListView.nextSection !== appRow.ListView.section ? 8 : 0
             onToggled: panel.model.toggleApp(appRow.bundleId)
         }
+        // qmllint enable unqualified
     }
 }

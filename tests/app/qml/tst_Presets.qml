@@ -42,8 +42,13 @@ TestCase {
 
     function cleanup() {
         const sessions = Registry.deepSessionController
-        if (sessions.state.isActive)
+        if (sessions.state.isActive) {
             sessions.endSession()
+            // Later cases (and files) read the session list: it shows the end first.
+            const report = Registry.reportSessions
+            tryVerify(() => report.value.length > 0 && report.value[0].status === "cancelled",
+                      10000, "the ended session is in the list")
+        }
         // Lists order sessions by their start: the next case's sessions start after this one's.
         TestClock.advanceSeconds(1)
     }
