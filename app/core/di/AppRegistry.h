@@ -100,6 +100,12 @@ class GoalPickerController;
 class HomeController;
 class PhoneBannerController;
 } // namespace pelto::home
+namespace pelto::presets {
+class PresetsStripController;
+}
+namespace pelto::session_setup {
+class SessionSetupModel;
+}
 
 namespace pelto::di {
 
@@ -158,6 +164,8 @@ class AppRegistry : public QObject {
     Q_MOC_INCLUDE("features/home/HomeController.h")
     Q_MOC_INCLUDE("features/home/GoalPickerController.h")
     Q_MOC_INCLUDE("features/home/PhoneBannerController.h")
+    Q_MOC_INCLUDE("features/presets/PresetsStripController.h")
+    Q_MOC_INCLUDE("features/session_setup/SessionSetupModel.h")
     Q_PROPERTY(pelto::di::CurrentUser *currentUser READ currentUserProvider CONSTANT)
     Q_PROPERTY(pelto::di::UserProfile *userProfile READ userProfileProvider CONSTANT)
     Q_PROPERTY(pelto::di::UserDisplayName *userDisplayName READ userDisplayNameProvider CONSTANT)
@@ -322,6 +330,13 @@ public:
     Q_INVOKABLE pelto::home::GoalPickerController *createGoalPicker(QObject *owner);
     // Opens the phone app's web page in the default browser.
     Q_INVOKABLE void openPhoneAppPage();
+    // The home page's presets strip, owned by `owner`; it asks the app index for the icon
+    // folder at once.
+    Q_INVOKABLE pelto::presets::PresetsStripController *createPresetsStrip(QObject *owner);
+    // The model of one opening of the session set-up dialog (the preset editor with
+    // `presetMode`), owned by `owner`; it starts fetching the application lists at once.
+    Q_INVOKABLE pelto::session_setup::SessionSetupModel *createSessionSetup(bool presetMode,
+                                                                            QObject *owner);
 
     // Builds the jobs that start-up keeps alive for the run: device registration, the sidebar
     // channel, classification, the agent bootstrap, the daily digest and the weekly goal check.
