@@ -45,6 +45,8 @@ public:
         QStringList agentSearchDirs;
         // Whether to look upwards for a development build. Default: the build's setting.
         std::optional<bool> developmentSearch;
+        // The agent's event database. Default: the one in this session's data folder.
+        QString databasePath;
     };
 
     static constexpr auto kJobLabel = "org.quillfen.pelto.agent";
