@@ -427,6 +427,15 @@ TestCase {
         shoot(host, "report-narrow-900")
     }
 
+    function test_narrowWindowWithAgentData() {
+        const host = makePage("agent", 900)
+        stepBack(host, 1)
+        tryCompare(item(host, "heroTotal"), "text", "5h 49m", 3000)
+        verify(item(host, "leakCard").visible)
+        verify(item(host, "patternsCard").visible)
+        shoot(host, "report-narrow-900-agent")
+    }
+
     function test_sessionStripIndicator_data() {
         return [
             { tag: "one session: no indicator", count: 1, indicator: false },
