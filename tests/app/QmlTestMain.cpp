@@ -1,3 +1,4 @@
+#include "AgentDbFixture.h"
 #include "DevBackendProcess.h"
 #include "FakeHost.h"
 #include "GraphicsDriverPin.h"
@@ -259,14 +260,18 @@ private:
 
 // Report controllers over session databases of their own, so the report's view tests see a known
 // day whatever the other test cases did to the shared one (`ReportFixture.controller("fixture",
-// owner)`). "fixture": a full day yesterday, the day before and a short streak; "empty": no
-// session at all; "broken": a database that cannot be opened. The controller goes with `owner`.
+// owner)`). "fixture": a full day yesterday, the day before and a short streak; "agent": the same
+// sessions and, for yesterday, an agent database of its own read by a bridge of its own; "empty":
+// no session at all; "broken": a database that cannot be opened. The controller goes with
+// `owner`.
 class ReportFixture : public QObject {
     Q_OBJECT
 public:
-    ReportFixture(platform::FakeClock *clock, di::AppRegistry *registry)
+    ReportFixture(platform::FakeClock *clock, di::AppRegistry *registry,
+                  platform::ServiceManager *agent)
         : m_clock(clock)
-        , m_registry(registry) {}
+        , m_registry(registry)
+        , m_agent(agent) {}
 
     Q_INVOKABLE QObject *controller(const QString &kind, QObject *owner) {
         auto sources = std::make_unique<Sources>();
@@ -280,10 +285,21 @@ public:
         }
         sources->database = std::make_unique<db::AppDatabase>(path);
         sources->dao = std::make_unique<db::DeepSessionDao>(sources->database.get(), m_clock);
-        if (kind == QLatin1String("fixture"))
+        if (kind == QLatin1String("fixture") || kind == QLatin1String("agent"))
             fillFixture(sources->dao.get());
         sources->sessions = std::make_unique<goal::ReportSessions>(sources->dao.get());
         report::ReportController::Dependencies deps;
+        if (kind == QLatin1String("agent")) {
+            const QString agentDb =
+                m_dir.filePath(QStringLiteral("agent-%1/agent_events.db").arg(m_count));
+            fillAgentDay(agentDb);
+            data::AgentBridgeService::Dependencies bridge;
+            bridge.clock = m_clock;
+            bridge.services = m_agent;
+            bridge.databasePath = agentDb;
+            sources->bridge = std::make_unique<data::AgentBridgeService>(bridge);
+            deps.bridge = sources->bridge.get();
+        }
         deps.sessions = sources->sessions.get();
         deps.goal = m_registry->dailyGoalMinutesProvider();
         deps.clock = m_clock;
@@ -300,6 +316,7 @@ private:
         std::unique_ptr<db::AppDatabase> database;
         std::unique_ptr<db::DeepSessionDao> dao;
         std::unique_ptr<goal::ReportSessions> sessions;
+        std::unique_ptr<data::AgentBridgeService> bridge;
     };
 
     struct Row {
@@ -342,8 +359,50 @@ private:
         }
     }
 
+    // Yesterday's time away from the sessions, one agent row a minute: three stretches in the
+    // editor broken by chat, a video and music between 11:00 and 14:00, one more from 17:00 to
+    // 18:00 (the sessions hold 8, 10, 14, 16 and 20 o'clock).
+    void fillAgentDay(const QString &path) {
+        struct Run {
+            QTime from;
+            int minutes;
+            const char *bundle;
+            const char *title;
+        };
+        static const Run kRuns[] = {
+            {QTime(11, 0), 3, "com.microsoft.VSCode", "plan.md"},
+            {QTime(11, 3), 1, "com.hnc.Discord", "#general"},
+            {QTime(11, 4), 56, "com.microsoft.VSCode", "report.cpp"},
+            {QTime(12, 0), 2, "firefox", "Song - YouTube"},
+            {QTime(12, 2), 28, "com.microsoft.VSCode", "report.cpp"},
+            {QTime(12, 30), 1, "com.hnc.Discord", "#general"},
+            {QTime(12, 31), 39, "com.microsoft.VSCode", "geometry.cpp"},
+            {QTime(13, 10), 30, "com.spotify.client", "Spotify"},
+            {QTime(13, 40), 15, "com.microsoft.VSCode", "geometry.cpp"},
+            {QTime(13, 55), 5, "com.hnc.Discord", "#general"},
+            {QTime(17, 0), 2, "com.microsoft.VSCode", "notes.md"},
+            {QTime(17, 2), 1, "com.hnc.Discord", "#random"},
+            {QTime(17, 3), 27, "com.microsoft.VSCode", "notes.md"},
+            {QTime(17, 30), 1, "firefox", "Song - YouTube"},
+            {QTime(17, 31), 29, "com.microsoft.VSCode", "notes.md"},
+            {QTime(18, 0), 1, "com.hnc.Discord", "#random"},
+        };
+        const QDate yesterday = m_clock->nowLocal().date().addDays(-1);
+        testing::AgentDbFixture db(path);
+        db.begin();
+        for (const Run &run : kRuns) {
+            for (int m = 0; m < run.minutes; ++m) {
+                db.insert(QDateTime(yesterday, run.from.addSecs(60 * m)),
+                          QStringLiteral("appSwitch"), QString::fromLatin1(run.bundle),
+                          QString::fromUtf8(run.title));
+            }
+        }
+        db.commit();
+    }
+
     platform::FakeClock *m_clock;
     di::AppRegistry *m_registry;
+    platform::ServiceManager *m_agent;
     QTemporaryDir m_dir;
     int m_count = 0;
 };
@@ -427,7 +486,8 @@ public slots:
         m_registry->avatarServiceProvider()->setBaseUrl(
             QUrl(m_backend->baseUrl().toString() + QStringLiteral("/avatar/")));
         m_testClock = std::make_unique<TestClock>(m_clock.get());
-        m_reportFixture = std::make_unique<ReportFixture>(m_clock.get(), m_registry.get());
+        m_reportFixture =
+            std::make_unique<ReportFixture>(m_clock.get(), m_registry.get(), m_agent.get());
         m_testHost = std::make_unique<TestHost>(&m_host);
         m_testPrefs = std::make_unique<TestPrefs>(m_prefs.get());
         m_testApps =
