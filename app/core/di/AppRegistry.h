@@ -88,12 +88,19 @@ class DailyDigestService;
 class DeviceService;
 class DigestUploader;
 class GreetingService;
+class NotificationService;
 } // namespace pelto::services
 namespace pelto::supabase {
 class SupabaseService;
 }
 namespace pelto::updater {
 class UpdateController;
+}
+namespace pelto::settings {
+class SettingsController;
+}
+namespace pelto::sync {
+class SyncService;
 }
 namespace pelto::home {
 class GoalPickerController;
@@ -132,6 +139,8 @@ struct AppRegistryOptions {
     // wallpaper::WallpaperPlayerFactory::fromEnvironment (QtMultimedia, or the preview stills).
     std::function<std::unique_ptr<wallpaper::WallpaperPlayer>(QString assetPath)> wallpaperPlayer =
         {};
+    // The daily notifications the settings schedule. Default: NotificationService::instance().
+    services::NotificationService *notifications = nullptr;
 };
 
 // The App's shared objects, one lazily built member per provider, named after it: built at the
@@ -166,6 +175,7 @@ class AppRegistry : public QObject {
     Q_MOC_INCLUDE("features/home/PhoneBannerController.h")
     Q_MOC_INCLUDE("features/presets/PresetsStripController.h")
     Q_MOC_INCLUDE("features/session_setup/SessionSetupModel.h")
+    Q_MOC_INCLUDE("features/settings/SettingsController.h")
     Q_PROPERTY(pelto::di::CurrentUser *currentUser READ currentUserProvider CONSTANT)
     Q_PROPERTY(pelto::di::UserProfile *userProfile READ userProfileProvider CONSTANT)
     Q_PROPERTY(pelto::di::UserDisplayName *userDisplayName READ userDisplayNameProvider CONSTANT)
@@ -201,6 +211,8 @@ class AppRegistry : public QObject {
     Q_PROPERTY(
         pelto::updater::UpdateController *updateController READ updateControllerProvider CONSTANT)
     Q_PROPERTY(pelto::home::HomeController *homeController READ homeControllerProvider CONSTANT)
+    Q_PROPERTY(pelto::settings::SettingsController *settingsController READ
+                   settingsControllerProvider CONSTANT)
 public:
     using Options = AppRegistryOptions;
 
@@ -338,6 +350,16 @@ public:
     Q_INVOKABLE pelto::session_setup::SessionSetupModel *createSessionSetup(bool presetMode,
                                                                             QObject *owner);
 
+    // --- Settings
+    // ---------------------------------------------------------------------------------
+
+    // Loads the stored preferences when built; lives for the run.
+    settings::SettingsController *settingsControllerProvider();
+    // The settings mirror and the device-event listener; lives for the run.
+    sync::SyncService *syncServiceProvider();
+    // The settings page's greeting line.
+    Q_INVOKABLE QString settingsGreeting();
+
     // Builds the jobs that start-up keeps alive for the run: device registration, the sidebar
     // channel, classification, the agent bootstrap, the daily digest and the weekly goal check.
     Q_INVOKABLE void startStartupJobs();
@@ -416,6 +438,9 @@ private:
     // Children of the registry, like the avatar service.
     updater::UpdateController *m_updateController = nullptr;
     home::HomeController *m_homeController = nullptr;
+    // Children of the registry too; the sync service is deleted first (declared last).
+    settings::SettingsController *m_settingsController = nullptr;
+    sync::SyncService *m_syncService = nullptr;
 };
 
 } // namespace pelto::di
