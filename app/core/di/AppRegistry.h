@@ -22,6 +22,9 @@ class QQmlEngine;
 namespace pelto::auth {
 class AuthController;
 }
+namespace pelto::dashboard {
+class DashboardController;
+}
 namespace pelto::deep_session {
 class DeepSessionController;
 }
@@ -158,6 +161,7 @@ class AppRegistry : public QObject {
     Q_MOC_INCLUDE("features/home/HomeController.h")
     Q_MOC_INCLUDE("features/home/GoalPickerController.h")
     Q_MOC_INCLUDE("features/home/PhoneBannerController.h")
+    Q_MOC_INCLUDE("features/dashboard/DashboardController.h")
     Q_PROPERTY(pelto::di::CurrentUser *currentUser READ currentUserProvider CONSTANT)
     Q_PROPERTY(pelto::di::UserProfile *userProfile READ userProfileProvider CONSTANT)
     Q_PROPERTY(pelto::di::UserDisplayName *userDisplayName READ userDisplayNameProvider CONSTANT)
@@ -193,6 +197,8 @@ class AppRegistry : public QObject {
     Q_PROPERTY(
         pelto::updater::UpdateController *updateController READ updateControllerProvider CONSTANT)
     Q_PROPERTY(pelto::home::HomeController *homeController READ homeControllerProvider CONSTANT)
+    Q_PROPERTY(pelto::dashboard::DashboardController *dashboardController READ
+                   dashboardControllerProvider CONSTANT)
 public:
     using Options = AppRegistryOptions;
 
@@ -323,6 +329,11 @@ public:
     // Opens the phone app's web page in the default browser.
     Q_INVOKABLE void openPhoneAppPage();
 
+    // --- Dashboard --------------------------------------------------------------------------------
+
+    // The "Focus Report" figures; built (and its first load started) at the first read.
+    dashboard::DashboardController *dashboardControllerProvider();
+
     // Builds the jobs that start-up keeps alive for the run: device registration, the sidebar
     // channel, classification, the agent bootstrap, the daily digest and the weekly goal check.
     Q_INVOKABLE void startStartupJobs();
@@ -401,6 +412,7 @@ private:
     // Children of the registry, like the avatar service.
     updater::UpdateController *m_updateController = nullptr;
     home::HomeController *m_homeController = nullptr;
+    dashboard::DashboardController *m_dashboardController = nullptr;
 };
 
 } // namespace pelto::di

@@ -1,0 +1,6 @@
+import QtQuick
+import Pelto
+
+Item {
+    objectName: "dashboardPage"
+}
