@@ -40,6 +40,10 @@ void DashboardController::setAnchorDate(const QDateTime &anchor) {
     startLoad();
 }
 
+void DashboardController::showToday() {
+    setAnchorDate(m_clock ? m_clock->nowLocal() : QDateTime::currentDateTime());
+}
+
 void DashboardController::stepPeriod(int delta) {
     setAnchorDate(DashboardRules::stepAnchor(m_state.anchorDate, m_state.selectedPeriod, delta));
 }

@@ -53,6 +53,8 @@ public:
     Q_INVOKABLE void setSelectedPeriod(pelto::dashboard::DashboardPeriod period);
     // A moment after now is taken as now.
     Q_INVOKABLE void setAnchorDate(const QDateTime &anchor);
+    // The anchor back at the present moment (the page's "Today").
+    Q_INVOKABLE void showToday();
     // One period back (−1) or forward (+1), no later than now.
     Q_INVOKABLE void stepPeriod(int delta);
     // The picker's date, at its local midnight.

@@ -380,9 +380,9 @@ DashboardView DashboardRules::present(const DashboardState &state, const QDateTi
                                                       durationText(mapSeconds(session) / 60)});
     }
 
-    view.pickerFirstDate = QDate(2024, 1, 1);
-    view.pickerLastDate = today;
-    view.pickerInitialDate = anchorDay;
+    view.pickerFirstDate = QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::LocalTime);
+    view.pickerLastDate = QDateTime(today, QTime(0, 0), Qt::LocalTime);
+    view.pickerInitialDate = QDateTime(anchorDay, QTime(0, 0), Qt::LocalTime);
     return view;
 }
 

@@ -87,9 +87,9 @@ struct DashboardView {
     Q_PROPERTY(bool showBreakdown MEMBER showBreakdown)
     Q_PROPERTY(QList<pelto::dashboard::DashboardBreakdownLine> breakdown MEMBER breakdown)
     Q_PROPERTY(QList<pelto::dashboard::DashboardSessionLine> sessionLines MEMBER sessionLines)
-    Q_PROPERTY(QDate pickerFirstDate MEMBER pickerFirstDate)
-    Q_PROPERTY(QDate pickerLastDate MEMBER pickerLastDate)
-    Q_PROPERTY(QDate pickerInitialDate MEMBER pickerInitialDate)
+    Q_PROPERTY(QDateTime pickerFirstDate MEMBER pickerFirstDate)
+    Q_PROPERTY(QDateTime pickerLastDate MEMBER pickerLastDate)
+    Q_PROPERTY(QDateTime pickerInitialDate MEMBER pickerInitialDate)
 public:
     bool isCurrentPeriod = true;
     QString periodLabel;
@@ -116,9 +116,10 @@ public:
     QList<DashboardBreakdownLine> breakdown;
     // The first five sessions of the period.
     QList<DashboardSessionLine> sessionLines;
-    QDate pickerFirstDate;
-    QDate pickerLastDate;
-    QDate pickerInitialDate;
+    // The date picker's range and first date, at local midnights.
+    QDateTime pickerFirstDate;
+    QDateTime pickerLastDate;
+    QDateTime pickerInitialDate;
 
     bool operator==(const DashboardView &other) const = default;
 };
