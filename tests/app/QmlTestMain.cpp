@@ -19,6 +19,8 @@
 #include "core/wallpaper/ScriptedWallpaperPlayer.h"
 #include "core/wallpaper/StillWallpaperPlayer.h"
 #include "data/datasources/agent/AgentBridgeService.h"
+#include "core/services/supabase/SupabaseService.h"
+#include "features/dashboard/DashboardController.h"
 #include "features/deep_session/DeepSessionController.h"
 #include "features/goal/ReportSessions.h"
 #include "features/report/ReportController.h"
@@ -407,6 +409,105 @@ private:
     int m_count = 0;
 };
 
+// Dashboard controllers over a backend user of their own with a known month of sessions, dated
+// from the registry's fake clock at the first call, so the dashboard's view tests see the same
+// figures whatever the other test cases stored for "Ana" (`DashboardFixture.controller("fixture",
+// owner)`). "broken": a controller without a backend gateway, whose every load fails. The
+// controller goes with `owner`.
+class DashboardFixture : public QObject {
+    Q_OBJECT
+public:
+    DashboardFixture(platform::FakeClock *clock, QUrl baseUrl, QString prefsPath)
+        : m_clock(clock)
+        , m_baseUrl(std::move(baseUrl))
+        , m_prefsPath(std::move(prefsPath)) {}
+    ~DashboardFixture() override {
+        m_service.reset();
+        m_client.reset();
+    }
+
+    Q_INVOKABLE QObject *controller(const QString &kind, QObject *owner) {
+        supabase::SupabaseService *service = nullptr;
+        if (kind != QLatin1String("broken")) {
+            ensureUser();
+            service = m_service.get();
+        }
+        auto *controller = new dashboard::DashboardController(service, m_clock, nullptr, owner);
+        QQmlEngine::setObjectOwnership(controller, QQmlEngine::CppOwnership);
+        return controller;
+    }
+
+private:
+    struct Row {
+        int daysAgo;
+        QTime start;
+        int minutes;
+        const char *status;
+        const char *intention;
+        bool utcText;
+    };
+
+    void ensureUser() {
+        if (m_service)
+            return;
+        m_prefs = platform::Preferences::load(m_prefsPath);
+        backend::BackendConfig config = backend::BackendConfig::fromBuild();
+        config.baseUrl = m_baseUrl;
+        m_client = std::make_unique<backend::BackendClient>(config, m_prefs.get(), m_clock);
+        m_client->setUp();
+        const QString email = QUuid::createUuid().toString(QUuid::WithoutBraces).left(12) +
+                              QStringLiteral("@example.test");
+        const auto session = QCoro::waitFor(m_client->auth()->signUp(
+            email, QStringLiteral("correct horse"), nlohmann::ordered_json::object()));
+        if (!session)
+            qFatal("Signing up the dashboard's user failed");
+        m_service = std::make_unique<supabase::SupabaseService>(
+            m_client.get(), m_clock, [](const QUrl &) { return false; });
+
+        // A three-day streak up to today, a cancelled day, a best of 2h 15m five days ago and
+        // older sessions in the month; one start in the UTC form the backend also sends.
+        static const Row kRows[] = {
+            {0, QTime(7, 5), 45, "completed", "Write the release notes", false},
+            {0, QTime(8, 10), 12, "cancelled", "Inbox zero", false},
+            {1, QTime(9, 0), 90, "completed", "Design review prep", false},
+            {1, QTime(14, 30), 25, "completed", nullptr, false},
+            {1, QTime(16, 0), 50, "completed",
+             "Refactor the sync queue and its tests so that an offline replay never blocks", false},
+            {2, QTime(10, 0), 60, "completed", "Deep reading", true},
+            {3, QTime(11, 0), 5, "cancelled", nullptr, false},
+            {5, QTime(9, 30), 135, "completed", "Quarterly planning", false},
+            {9, QTime(13, 0), 30, "completed", nullptr, false},
+            {15, QTime(10, 0), 40, "completed", "Thesis chapter", false},
+            {22, QTime(15, 0), 20, "completed", nullptr, false},
+        };
+        const QDate today = m_clock->nowLocal().date();
+        const QString uid = m_client->auth()->currentSession()->user.id;
+        nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+        for (const Row &r : kRows) {
+            const QDateTime start(today.addDays(-r.daysAgo), r.start);
+            nlohmann::ordered_json row = nlohmann::ordered_json::object();
+            row["user_id"] = uid.toStdString();
+            row["status"] = r.status;
+            row["started_at"] =
+                r.utcText ? start.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'")).toStdString()
+                          : supabase::SupabaseService::localTimestamp(start).toStdString();
+            row["elapsed_seconds"] = r.minutes * 60;
+            row["duration_seconds"] = r.minutes * 60;
+            if (r.intention)
+                row["intention"] = r.intention;
+            rows.push_back(row);
+        }
+        QCoro::waitFor(m_client->rest()->insert(QStringLiteral("deep_sessions"), rows));
+    }
+
+    platform::FakeClock *m_clock;
+    QUrl m_baseUrl;
+    QString m_prefsPath;
+    std::unique_ptr<platform::Preferences> m_prefs;
+    std::unique_ptr<backend::BackendClient> m_client;
+    std::unique_ptr<supabase::SupabaseService> m_service;
+};
+
 // Before any test case runs, builds the App's real registry over a fake host, a fake clock,
 // temporary XDG folders and the real devbackend on a free loopback port, with a freshly signed-up
 // user signed in, and hands it to QML as the `Registry` singleton. Every view test therefore
@@ -488,6 +589,8 @@ public slots:
         m_testClock = std::make_unique<TestClock>(m_clock.get());
         m_reportFixture =
             std::make_unique<ReportFixture>(m_clock.get(), m_registry.get(), m_agent.get());
+        m_dashboardFixture = std::make_unique<DashboardFixture>(
+            m_clock.get(), m_backend->baseUrl(), m_home.filePath(QStringLiteral("dashboard.json")));
         m_testHost = std::make_unique<TestHost>(&m_host);
         m_testPrefs = std::make_unique<TestPrefs>(m_prefs.get());
         m_testApps =
@@ -506,6 +609,8 @@ public slots:
         engine->rootContext()->setContextProperty(QStringLiteral("TestHost"), m_testHost.get());
         engine->rootContext()->setContextProperty(QStringLiteral("TestPrefs"), m_testPrefs.get());
         engine->rootContext()->setContextProperty(QStringLiteral("TestApps"), m_testApps.get());
+        engine->rootContext()->setContextProperty(QStringLiteral("DashboardFixture"),
+                                                  m_dashboardFixture.get());
     }
 
     void cleanupTestCase() {
@@ -518,6 +623,7 @@ public slots:
         // The registry's values hold the client and the store; they go first.
         di::AppRegistry::setQmlInstance(nullptr);
         m_reportFixture.reset();
+        m_dashboardFixture.reset();
         m_registry.reset();
         m_client.reset();
         m_backend->stop();
@@ -546,6 +652,7 @@ private:
     std::unique_ptr<di::AppRegistry> m_registry;
     std::unique_ptr<TestClock> m_testClock;
     std::unique_ptr<ReportFixture> m_reportFixture;
+    std::unique_ptr<DashboardFixture> m_dashboardFixture;
     std::unique_ptr<TestHost> m_testHost;
     std::unique_ptr<TestPrefs> m_testPrefs;
     std::unique_ptr<TestApps> m_testApps;

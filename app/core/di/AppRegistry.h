@@ -22,6 +22,9 @@ class QQmlEngine;
 namespace pelto::auth {
 class AuthController;
 }
+namespace pelto::dashboard {
+class DashboardController;
+}
 namespace pelto::deep_session {
 class DeepSessionController;
 }
@@ -176,6 +179,7 @@ class AppRegistry : public QObject {
     Q_MOC_INCLUDE("features/presets/PresetsStripController.h")
     Q_MOC_INCLUDE("features/session_setup/SessionSetupModel.h")
     Q_MOC_INCLUDE("features/settings/SettingsController.h")
+    Q_MOC_INCLUDE("features/dashboard/DashboardController.h")
     Q_PROPERTY(pelto::di::CurrentUser *currentUser READ currentUserProvider CONSTANT)
     Q_PROPERTY(pelto::di::UserProfile *userProfile READ userProfileProvider CONSTANT)
     Q_PROPERTY(pelto::di::UserDisplayName *userDisplayName READ userDisplayNameProvider CONSTANT)
@@ -213,6 +217,8 @@ class AppRegistry : public QObject {
     Q_PROPERTY(pelto::home::HomeController *homeController READ homeControllerProvider CONSTANT)
     Q_PROPERTY(pelto::settings::SettingsController *settingsController READ
                    settingsControllerProvider CONSTANT)
+    Q_PROPERTY(pelto::dashboard::DashboardController *dashboardController READ
+                   dashboardControllerProvider CONSTANT)
 public:
     using Options = AppRegistryOptions;
 
@@ -360,6 +366,11 @@ public:
     // The settings page's greeting line.
     Q_INVOKABLE QString settingsGreeting();
 
+    // --- Dashboard --------------------------------------------------------------------------------
+
+    // The "Focus Report" figures; built (and its first load started) at the first read.
+    dashboard::DashboardController *dashboardControllerProvider();
+
     // Builds the jobs that start-up keeps alive for the run: device registration, the sidebar
     // channel, classification, the agent bootstrap, the daily digest and the weekly goal check.
     Q_INVOKABLE void startStartupJobs();
@@ -441,6 +452,7 @@ private:
     // Children of the registry too; the sync service is deleted first (declared last).
     settings::SettingsController *m_settingsController = nullptr;
     sync::SyncService *m_syncService = nullptr;
+    dashboard::DashboardController *m_dashboardController = nullptr;
 };
 
 } // namespace pelto::di
