@@ -22,6 +22,9 @@ class QQmlEngine;
 namespace pelto::auth {
 class AuthController;
 }
+namespace pelto::dashboard {
+class DashboardController;
+}
 namespace pelto::deep_session {
 class DeepSessionController;
 }
@@ -108,6 +111,12 @@ class GoalPickerController;
 class HomeController;
 class PhoneBannerController;
 } // namespace pelto::home
+namespace pelto::presets {
+class PresetsStripController;
+}
+namespace pelto::session_setup {
+class SessionSetupModel;
+}
 
 namespace pelto::di {
 
@@ -168,7 +177,10 @@ class AppRegistry : public QObject {
     Q_MOC_INCLUDE("features/home/HomeController.h")
     Q_MOC_INCLUDE("features/home/GoalPickerController.h")
     Q_MOC_INCLUDE("features/home/PhoneBannerController.h")
+    Q_MOC_INCLUDE("features/presets/PresetsStripController.h")
+    Q_MOC_INCLUDE("features/session_setup/SessionSetupModel.h")
     Q_MOC_INCLUDE("features/settings/SettingsController.h")
+    Q_MOC_INCLUDE("features/dashboard/DashboardController.h")
     Q_MOC_INCLUDE("features/settings/SettingsPageController.h")
     Q_PROPERTY(pelto::di::CurrentUser *currentUser READ currentUserProvider CONSTANT)
     Q_PROPERTY(pelto::di::UserProfile *userProfile READ userProfileProvider CONSTANT)
@@ -207,6 +219,8 @@ class AppRegistry : public QObject {
     Q_PROPERTY(pelto::home::HomeController *homeController READ homeControllerProvider CONSTANT)
     Q_PROPERTY(pelto::settings::SettingsController *settingsController READ
                    settingsControllerProvider CONSTANT)
+    Q_PROPERTY(pelto::dashboard::DashboardController *dashboardController READ
+                   dashboardControllerProvider CONSTANT)
 public:
     using Options = AppRegistryOptions;
 
@@ -336,6 +350,13 @@ public:
     Q_INVOKABLE pelto::home::GoalPickerController *createGoalPicker(QObject *owner);
     // Opens the phone app's web page in the default browser.
     Q_INVOKABLE void openPhoneAppPage();
+    // The home page's presets strip, owned by `owner`; it asks the app index for the icon
+    // folder at once.
+    Q_INVOKABLE pelto::presets::PresetsStripController *createPresetsStrip(QObject *owner);
+    // The model of one opening of the session set-up dialog (the preset editor with
+    // `presetMode`), owned by `owner`; it starts fetching the application lists at once.
+    Q_INVOKABLE pelto::session_setup::SessionSetupModel *createSessionSetup(bool presetMode,
+                                                                            QObject *owner);
 
     // --- Settings
     // ---------------------------------------------------------------------------------
@@ -348,6 +369,11 @@ public:
     Q_INVOKABLE QString settingsGreeting();
     // The settings page's messages and device wording, owned by `owner` (the page).
     Q_INVOKABLE pelto::settings::SettingsPageController *createSettingsPage(QObject *owner);
+
+    // --- Dashboard --------------------------------------------------------------------------------
+
+    // The "Focus Report" figures; built (and its first load started) at the first read.
+    dashboard::DashboardController *dashboardControllerProvider();
 
     // Builds the jobs that start-up keeps alive for the run: device registration, the sidebar
     // channel, classification, the agent bootstrap, the daily digest and the weekly goal check.
@@ -430,6 +456,7 @@ private:
     // Children of the registry too; the sync service is deleted first (declared last).
     settings::SettingsController *m_settingsController = nullptr;
     sync::SyncService *m_syncService = nullptr;
+    dashboard::DashboardController *m_dashboardController = nullptr;
 };
 
 } // namespace pelto::di

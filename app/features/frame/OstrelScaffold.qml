@@ -70,6 +70,7 @@ Item {
             sourceComponent: frame.location === "/home" ? homePage
                            : frame.location === "/report" ? reportPage
                            : frame.location === "/settings" ? settingsPage
+                           : frame.location === "/dashboard" ? dashboardPage
                            : placeholderPage
         }
     }
@@ -101,8 +102,16 @@ Item {
         }
     }
 
-    // The dashboard page comes with its own work; until then its location shows an empty
-    // page.
+    Component {
+        id: dashboardPage
+        DashboardPage {
+            // qmllint disable unqualified
+            backdrop: wallpaperLayer
+            // qmllint enable unqualified
+        }
+    }
+
+    // Any other location shows an empty page.
     Component {
         id: placeholderPage
         Item {

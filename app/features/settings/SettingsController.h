@@ -140,7 +140,7 @@ signals:
     void exportCancelled();
     // The page shows "Export failed: " followed by `error`.
     void exportFailed(const QString &error);
-    // The login item could not be written; the switch is back at `enabled`'s opposite and
+    // The login item could not be written: the switch shows the value the desktop kept, and
     // `message` says so.
     void launchAtLoginFailed(const QString &message);
     void dataDeleted();

@@ -330,7 +330,7 @@ TestCase {
     }
 
     function test_editName(data) {
-        TestAccount.forget("user_name")
+        TestPrefs.remove("user_name")
         const page = createPage()
         tryCompare(findChild(page, "accountName"), "text", "Ana")
         click(page, "accountNameButton")
@@ -354,7 +354,7 @@ TestCase {
             mouseClick(findChild(dialog, "editNameCancel"))
 
         tryVerify(() => findChild(page, "editNameDialog") === null, 10000, "the dialog closes")
-        compare(TestAccount.stored("user_name"), data.stored)
+        compare(TestPrefs.string("user_name"), data.stored)
         tryCompare(findChild(page, "accountName"), "text", data.shown)
         compare(findChild(page, "accountAvatar").seed, data.shown)
 
@@ -362,7 +362,7 @@ TestCase {
         if (data.stored !== undefined) {
             Registry.settingsController.saveDisplayName("Ana")
             tryVerify(() => Registry.userProfile.value.display_name === "Ana", 10000)
-            TestAccount.forget("user_name")
+            TestPrefs.remove("user_name")
         }
     }
 
@@ -464,7 +464,7 @@ TestCase {
         reveal(page, tile)
         mouseClick(tile)
         compare(Registry.selectedWallpaper.value, data.key)
-        compare(TestAccount.stored("selected_wallpaper"), data.key)
+        compare(TestPrefs.string("selected_wallpaper"), data.key)
         verify(tile.selected)
         compare(tile.border.width, 2)
         const others = ["none", "snowfall", "abstract"].filter(k => k !== data.key)
@@ -475,7 +475,7 @@ TestCase {
     // Sign-out and deletion end Ana's session: each case signs her in again at its end.
 
     function test_signOut() {
-        TestAccount.forget("user_name")
+        TestPrefs.remove("user_name")
         const page = createPage()
         // Cancel first: nothing happens.
         click(page, "settingsSignOut")

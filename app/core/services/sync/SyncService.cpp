@@ -146,7 +146,7 @@ QCoro::Task<void> SyncService::pullSettingsFromCloud() {
         if (!self)
             co_return;
         if (row)
-            apply(*row);
+            applyPulledSettings(*row);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -157,7 +157,7 @@ QCoro::Task<void> SyncService::pullSettingsFromCloud() {
     emit pullFinished(!failure);
 }
 
-void SyncService::apply(const ojson &row) {
+void SyncService::applyPulledSettings(const ojson &row) {
     // Every type is checked before anything is applied, so a bad row changes nothing.
     std::optional<qint64> sensitivity = wholeNumber(row, "nudge_sensitivity");
     std::optional<qint64> cooldown = wholeNumber(row, "nudge_cooldown_seconds");

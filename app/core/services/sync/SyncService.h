@@ -80,6 +80,11 @@ public:
     // Stops listening and drops the pending push.
     void onSignOut();
 
+    // Applies a user_settings row through the settings controller's setters: a column of
+    // another type throws before anything is applied; values out of their range are skipped
+    // with a log line.
+    void applyPulledSettings(const nlohmann::ordered_json &row);
+
     void handleDeviceEvent(const nlohmann::ordered_json &row);
     void handlePhoneUnlocked();
 
@@ -99,8 +104,6 @@ signals:
 
 private:
     QCoro::Task<void> push(settings::SettingsState state);
-    // Applies a pulled row; throws on a column of the wrong type before applying anything.
-    void apply(const nlohmann::ordered_json &row);
 
     Dependencies m_deps;
     std::unique_ptr<platform::Timer> m_pushTimer;
