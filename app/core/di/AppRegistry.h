@@ -329,7 +329,7 @@ public:
     // Opens the phone app's web page in the default browser.
     Q_INVOKABLE void openPhoneAppPage();
 
-    // --- Dashboard --------------------------------------------------------------------------------
+    // --- Dashboard -------------------------------------------------------------------------------
 
     // The "Focus Report" figures; built (and its first load started) at the first read.
     dashboard::DashboardController *dashboardControllerProvider();

@@ -160,6 +160,7 @@ TestCase {
         compare(texts(host, "dashboardBreakdownValue")[3], "—")
 
         // Newest first, five at most; a missing intention reads "Deep Session".
+        tryVerify(() => texts(host, "dashboardSessionTitle").length === 5, 3000)
         compare(texts(host, "dashboardSessionTitle").slice(0, 4),
                 ["Inbox zero", "Write the release notes",
                  "Refactor the sync queue and its tests so that an offline replay never blocks",

@@ -65,7 +65,7 @@ TestCase {
             { tag: "home", location: "/home", selected: "/home", page: "homePage" },
             { tag: "journey", location: "/report", selected: "/report", page: "reportPage" },
             { tag: "settings", location: "/settings", selected: "/settings", page: "placeholderPage" },
-            { tag: "dashboard selects none", location: "/dashboard", selected: "", page: "placeholderPage" },
+            { tag: "dashboard selects none", location: "/dashboard", selected: "", page: "dashboardPage" },
             { tag: "only exact text", location: "/home/", selected: "", page: "placeholderPage" },
         ]
     }
