@@ -3,8 +3,11 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QScreen>
+#include <QTextStream>
+#include <QtMath>
 
 using pelto::HostReply;
 using pelto::Value;
@@ -123,11 +126,27 @@ void MenuBarPopover::ensureView() {
     // a small window the user moves and closes like any other.
     m_view->setFlags(m_tray ? Qt::Popup : (Qt::Tool | Qt::WindowStaysOnTopHint));
     m_view->setTitle(QStringLiteral("Pelto"));
-    m_view->setColor(QColor(0x15, 0x15, 0x1C));
+    // The theme's background, behind the corners of the popover's glass.
+    m_view->setColor(QColor(0x0F, 0x0B, 0x1C));
     m_view->setResizeMode(QQuickView::SizeViewToRootObject);
+    // The popover is drawn with the App's QML module (theme, glass, buttons); Qt 6.4 does not
+    // put the resource root on the import path.
+    m_view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
     m_view->setSource(QUrl(QStringLiteral("qrc:/pelto/host/Popover.qml")));
-    if (QQuickItem *root = m_view->rootObject())
+    if (m_view->status() == QQuickView::Error) {
+        for (const QQmlError &error : m_view->errors())
+            QTextStream(stderr) << "pelto: popover: " << error.toString() << Qt::endl;
+    }
+    if (QQuickItem *root = m_view->rootObject()) {
         connect(root, SIGNAL(action(QString)), this, SLOT(onAction(QString)));
+        // As a window of its own the window manager draws its edge; as a popup it is the
+        // rounded panel alone.
+        if (!m_tray)
+            root->setProperty("radius", 0);
+        // Its height follows the session card, laid out when the scene is next polished.
+        connect(root, &QQuickItem::heightChanged, this,
+                [this, root] { m_view->resize(qCeil(root->width()), qCeil(root->height())); });
+    }
     applyValues();
 }
 

@@ -1,9 +1,14 @@
 #include "OverlayPanel.h"
 
 #include <QGuiApplication>
+#include <QPainterPath>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QScreen>
 #include <QTextStream>
+#include <QtMath>
+
+#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -14,6 +19,19 @@ using pelto::Value;
 namespace {
 
 constexpr int kMargin = 16;
+// The panel's corner radius (the kit's glass card).
+constexpr qreal kCornerRadius = 20;
+
+// Whether a compositing manager draws the desktop, so a window's transparent pixels show what
+// lies behind it. Without one they show black.
+bool desktopIsComposited() {
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    Display *display = x11 ? x11->display() : nullptr;
+    if (!display)
+        return true;
+    const QByteArray selection = "_NET_WM_CM_S" + QByteArray::number(DefaultScreen(display));
+    return XGetSelectionOwner(display, XInternAtom(display, selection.constData(), False)) != None;
+}
 
 } // namespace
 
@@ -37,18 +55,57 @@ void OverlayPanel::createView() {
     // A fresh window for every overlay: mapped again after a hide, the window manager would
     // place the panel by its own rules instead of at the top right.
     m_view.reset();
-    m_view = std::make_unique<QQuickView>();
+    if (!m_engine) {
+        // One engine for every panel: the App's QML module (theme, glass, buttons) is loaded
+        // once, not at each nudge. Qt 6.4 does not put the resource root on the import path.
+        m_engine = std::make_unique<QQmlEngine>();
+        m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    }
+    m_view = std::make_unique<QQuickView>(m_engine.get(), nullptr);
     // A tool window without input focus: the window manager keeps it above the others and
     // never moves the keyboard focus to it, so typing in the user's application goes on.
     m_view->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                      Qt::WindowDoesNotAcceptFocus);
     m_view->setTitle(QStringLiteral("Pelto"));
+    // Transparent around the rounded corners.
+    QSurfaceFormat format = m_view->format();
+    format.setAlphaBufferSize(8);
+    m_view->setFormat(format);
     m_view->setColor(Qt::transparent);
     m_view->setResizeMode(QQuickView::SizeViewToRootObject);
     m_view->setSource(QUrl(QStringLiteral("qrc:/pelto/host/OverlayPanel.qml")));
+    if (m_view->status() == QQuickView::Error) {
+        for (const QQmlError &error : m_view->errors())
+            QTextStream(stderr) << "pelto: overlay panel: " << error.toString() << Qt::endl;
+    }
     if (QQuickItem *root = m_view->rootObject()) {
         connect(root, SIGNAL(answered(QString)), this, SLOT(onAnswered(QString)));
+        // The panel's height follows its message and buttons, which are laid out only when the
+        // scene is next polished: the window follows, still anchored at the top right.
+        connect(root, &QQuickItem::heightChanged, this, &OverlayPanel::fitToPanel);
     }
+}
+
+void OverlayPanel::fitToPanel() {
+    QQuickItem *root = m_view ? m_view->rootObject() : nullptr;
+    if (!root)
+        return;
+    m_view->resize(qCeil(root->width()), qCeil(root->height()));
+    roundCorners();
+    placeTopRight();
+}
+
+void OverlayPanel::roundCorners() {
+    // Without a compositor the transparent corners would show as black squares; the window's
+    // shape cuts them off instead (hard-edged, but the desktop shows through).
+    if (desktopIsComposited()) {
+        m_view->setMask(QRegion());
+        return;
+    }
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(0, 0, m_view->width(), m_view->height()), kCornerRadius,
+                         kCornerRadius);
+    m_view->setMask(QRegion(shape.toFillPolygon().toPolygon()));
 }
 
 void OverlayPanel::placeTopRight() {
@@ -81,8 +138,7 @@ QCoro::Task<HostReply> OverlayPanel::showOverlay(Value arguments) {
     root->setProperty("showButtons", arguments.value("showButtons", Value(false)).is_boolean() &&
                                          arguments["showButtons"].get<bool>());
     root->setProperty("buttonMode", text("buttonMode"));
-    m_view->resize(qRound(root->width()), qRound(root->height()));
-    placeTopRight();
+    fitToPanel();
     m_view->show();
     const auto seconds =
         std::max<std::int64_t>(1, arguments["durationSeconds"].get<std::int64_t>());

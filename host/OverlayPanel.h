@@ -3,6 +3,7 @@
 #include <pelto/LocalChannel.h>
 
 #include <QObject>
+#include <QQmlEngine>
 #include <QQuickView>
 #include <QTimer>
 
@@ -25,12 +26,15 @@ private:
     QCoro::Task<void> sendResponse(QString response);
     void createView();
     void placeTopRight();
+    void roundCorners();
+    void fitToPanel();
 
 private slots:
     void onAnswered(const QString &response);
 
 private:
     pelto::LocalChannel *m_channel;
+    std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QQuickView> m_view;
     QTimer m_hideTimer;
 };

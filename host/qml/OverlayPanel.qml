@@ -1,7 +1,9 @@
 import QtQuick
+import Pelto
 
-// The nudge panel: an avatar face, the App's message and, when asked for, answer buttons.
-Rectangle {
+// The nudge panel: the avatar's face, the App's message and, when asked for, answer buttons.
+// The answer the message invites is the accented button, on the right; the other is plain.
+PanelSurface {
     id: panel
     objectName: "overlayPanel"
 
@@ -13,121 +15,85 @@ Rectangle {
     // response is empty for a button that only closes the panel.
     signal answered(string response)
 
+    // [plain, accented]
     readonly property var buttons: buttonMode === "warmup"
-        ? [{ name: "startSessionButton", label: "Start a session", response: "start_session", accent: true },
-           { name: "notNowButton", label: "Not now", response: "", accent: false }]
+        ? [{ name: "notNowButton", label: "Not now", response: "" },
+           { name: "startSessionButton", label: "Start a session", response: "start_session" }]
         : showButtons
-            ? [{ name: "snoozeButton", label: "Snooze 5 min", response: "snooze", accent: false },
-               { name: "refocusButton", label: "Refocus", response: "refocus", accent: true }]
+            ? [{ name: "snoozeButton", label: "Snooze 5 min", response: "snooze" },
+               { name: "refocusButton", label: "Refocus", response: "refocus" }]
             : []
 
-    width: 380
-    height: content.implicitHeight + 32
-    radius: 16
-    color: "#1A1A22"
-    border.color: "#33FFFFFF"
+    width: 400
+    height: implicitHeight
+    padding: 20
 
     Column {
-        id: content
-        x: 16
-        y: 16
-        width: parent.width - 32
-        spacing: 14
+        width: parent.width
+        spacing: 16
 
         Row {
-            spacing: 14
             width: parent.width
+            spacing: 16
 
-            Rectangle {
-                id: avatar
-                objectName: "avatar"
-                width: 48
-                height: 48
-                radius: 24
-                color: panel.avatarState === "alert" ? "#E5484D"
-                     : panel.avatarState === "concerned" ? "#F5A524" : "#30A46C"
-
-                // Eyes.
-                Repeater {
-                    model: 2
-                    Rectangle {
-                        width: 6
-                        height: panel.avatarState === "alert" ? 4 : 7
-                        radius: 3
-                        color: "#101014"
-                        x: index === 0 ? 14 : 28
-                        y: 16
-                    }
-                }
-                // Mouth: a smile (the lower half of a ring), a flat line or an open "o".
-                Item {
-                    objectName: "smile"
-                    visible: panel.avatarState === "happy"
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    y: 27
-                    width: 22
-                    height: 11
-                    clip: true
-                    Rectangle {
-                        y: -11
-                        width: 22
-                        height: 22
-                        radius: 11
-                        color: "transparent"
-                        border.width: 3
-                        border.color: "#101014"
-                    }
-                }
-                Rectangle {
-                    visible: panel.avatarState !== "happy"
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    y: 31
-                    width: panel.avatarState === "alert" ? 10 : 20
-                    height: panel.avatarState === "alert" ? 10 : 3
-                    radius: panel.avatarState === "concerned" ? 1.5 : 5
-                    color: "#101014"
-                }
+            AvatarFace {
+                id: face
+                mood: panel.avatarState
             }
 
-            Text {
-                objectName: "message"
-                width: parent.width - avatar.width - parent.spacing
-                anchors.verticalCenter: parent.verticalCenter
-                text: panel.message
-                color: "#F2F2F5"
-                font.pixelSize: 15
-                wrapMode: Text.Wrap
+            Column {
+                width: parent.width - face.width - parent.spacing
+                // Short messages sit level with the face; long ones start at its top.
+                y: Math.max(0, (face.height - implicitHeight) / 2)
+                spacing: 4
+
+                Text {
+                    text: "PELTO"
+                    font: OstrelTheme.accentLabel.font
+                    color: OstrelTheme.accentLabel.color
+                }
+                Text {
+                    objectName: "message"
+                    width: parent.width
+                    text: panel.message
+                    font: OstrelTheme.bodyLarge.font
+                    color: OstrelTheme.bodyLarge.color
+                    lineHeight: 1.15
+                    // Words longer than the line (a pasted address, a long app name) break too.
+                    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                    // A panel taller than the screen helps no one.
+                    maximumLineCount: 8
+                    elide: Text.ElideRight
+                }
             }
         }
 
         Row {
             visible: panel.buttons.length > 0
-            spacing: 10
             anchors.right: parent.right
+            spacing: 10
 
-            Repeater {
-                model: panel.buttons
-                Rectangle {
-                    objectName: modelData.name
-                    width: label.implicitWidth + 28
-                    height: 34
-                    radius: 10
-                    // The action the message invites is the accented one.
-                    color: area.pressed ? "#4A4A5A" : modelData.accent ? "#5B5BD6" : "#2E2E3A"
-
-                    Text {
-                        id: label
-                        anchors.centerIn: parent
-                        text: modelData.label
-                        color: "#FFFFFF"
-                        font.pixelSize: 14
-                    }
-                    MouseArea {
-                        id: area
-                        anchors.fill: parent
-                        onClicked: panel.answered(modelData.response)
-                    }
-                }
+            OutlinedButton {
+                objectName: panel.buttons.length > 0 ? panel.buttons[0].name : ""
+                text: panel.buttons.length > 0 ? panel.buttons[0].label : ""
+                Accessible.name: text
+                topPadding: 11
+                bottomPadding: 11
+                leftPadding: 18
+                rightPadding: 18
+                focusPolicy: Qt.NoFocus
+                onClicked: panel.answered(panel.buttons[0].response)
+            }
+            PrimaryButton {
+                objectName: panel.buttons.length > 1 ? panel.buttons[1].name : ""
+                text: panel.buttons.length > 1 ? panel.buttons[1].label : ""
+                Accessible.name: text
+                topPadding: 11
+                bottomPadding: 11
+                leftPadding: 18
+                rightPadding: 18
+                focusPolicy: Qt.NoFocus
+                onClicked: panel.answered(panel.buttons[1].response)
             }
         }
     }

@@ -1,7 +1,9 @@
 import QtQuick
+import Pelto
 
-// The menu-bar popover: the App's latest focus values and the actions it offers.
-Rectangle {
+// The tray popover: the App's latest focus values, the running session's time, and the actions
+// the App offers from the tray.
+PanelSurface {
     id: popover
     objectName: "popover"
 
@@ -19,125 +21,270 @@ Rectangle {
 
     function clock(seconds) {
         const s = Math.max(0, seconds)
-        const m = Math.floor(s / 60)
+        const h = Math.floor(s / 3600)
+        const m = Math.floor(s % 3600 / 60)
         const rest = s % 60
-        return m + ":" + (rest < 10 ? "0" : "") + rest
+        const mm = h > 0 && m < 10 ? "0" + m : "" + m
+        return (h > 0 ? h + ":" : "") + mm + ":" + (rest < 10 ? "0" : "") + rest
     }
 
-    width: 300
-    height: column.implicitHeight + 32
-    color: "#15151C"
-    radius: 12
-    border.color: "#33FFFFFF"
+    readonly property bool hasScore: focusState !== "unknown"
 
-    component ActionButton: Rectangle {
+    width: 340
+    height: implicitHeight
+    padding: 16
+
+    // A row of the action list: an icon and a label, highlighted under the pointer.
+    component MenuRow: Rectangle {
+        id: row
         property string label
+        property string icon
         property string actionName
-        width: column.width
-        height: 34
-        radius: 8
-        color: area.pressed ? "#3A3A48" : "#24242E"
-        Text {
+        width: parent ? parent.width : 0
+        height: 40
+        radius: 10
+        color: area.pressed ? Qt.rgba(1, 1, 1, 0.12) : area.containsMouse ? Qt.rgba(1, 1, 1, 0.06)
+                                                                           : "transparent"
+        Accessible.role: Accessible.Button
+        Accessible.name: label
+
+        Icon {
+            id: glyph
+            x: 10
             anchors.verticalCenter: parent.verticalCenter
-            x: 12
-            text: parent.label
-            color: "#F2F2F5"
-            font.pixelSize: 14
+            name: row.icon
+            size: 20
+            color: OstrelColorsX.colors.textSecondary
+        }
+        Text {
+            anchors.left: glyph.right
+            anchors.leftMargin: 12
+            anchors.right: parent.right
+            anchors.rightMargin: 10
+            anchors.verticalCenter: parent.verticalCenter
+            text: row.label
+            font: OstrelTheme.bodyMedium.font
+            color: OstrelColorsX.colors.textPrimary
+            elide: Text.ElideRight
         }
         MouseArea {
             id: area
             anchors.fill: parent
-            onClicked: popover.action(parent.actionName)
+            hoverEnabled: true
+            onClicked: popover.action(row.actionName)
         }
     }
 
     Column {
-        id: column
-        x: 16
-        y: 16
-        width: parent.width - 32
-        spacing: 8
+        width: parent.width
+        spacing: 12
 
-        Row {
-            spacing: 12
+        Item {
+            width: parent.width
+            height: brand.implicitHeight
+
             Text {
-                objectName: "scoreText"
-                text: popover.score
-                color: "#FFFFFF"
-                font.pixelSize: 34
-                font.bold: true
+                id: brand
+                text: "Pelto"
+                font.family: OstrelTheme.brandFontFamily
+                font.pixelSize: OstrelTheme.titleMedium.pixelSize
+                font.weight: Font.Bold
+                color: OstrelTheme.titleMedium.color
             }
-            Column {
+            Row {
+                anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                Text {
-                    objectName: "focusStateText"
-                    text: popover.focusState
-                    color: "#C8C8D0"
-                    font.pixelSize: 14
+                spacing: 6
+                Rectangle {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 8
+                    height: 8
+                    radius: 4
+                    color: popover.isTracking ? OstrelColorsX.colors.success
+                                              : OstrelColorsX.colors.textMuted
                 }
                 Text {
                     objectName: "trackingText"
                     text: popover.isTracking ? "Tracking" : "Not tracking"
-                    color: popover.isTracking ? "#30A46C" : "#8A8A96"
-                    font.pixelSize: 12
+                    font: OstrelTheme.bodySmall.font
+                    color: popover.isTracking ? OstrelColorsX.colors.success
+                                              : OstrelColorsX.colors.textSecondary
                 }
             }
         }
-        Text {
-            objectName: "deepWorkText"
-            text: "Deep work: " + popover.deepWork + " min"
-            color: "#C8C8D0"
-            font.pixelSize: 13
+
+        // Today's focus: the score with its state, deep work and switches.
+        Rectangle {
+            width: parent.width
+            height: focusColumn.implicitHeight + 28
+            radius: 16
+            color: OstrelColorsX.colors.card
+            border.width: 0.5
+            border.color: OstrelColorsX.colors.border
+
+            Column {
+                id: focusColumn
+                x: 14
+                y: 14
+                width: parent.width - 28
+                spacing: 12
+
+                Row {
+                    spacing: 12
+                    Text {
+                        objectName: "scoreText"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: popover.hasScore ? popover.score : "–"
+                        font: OstrelTheme.headlineLarge.font
+                        color: OstrelTheme.headlineLarge.color
+                    }
+                    Column {
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 2
+                        Text {
+                            objectName: "focusStateText"
+                            text: popover.hasScore ? popover.focusState.charAt(0).toUpperCase()
+                                                     + popover.focusState.slice(1)
+                                                   : "No score yet"
+                            font: OstrelTheme.titleMedium.font
+                            color: OstrelTheme.titleMedium.color
+                        }
+                        Text {
+                            text: "Focus score"
+                            font: OstrelTheme.bodySmall.font
+                            color: OstrelColorsX.colors.textSecondary
+                        }
+                    }
+                }
+
+                Row {
+                    width: parent.width
+                    Column {
+                        width: parent.width / 2
+                        spacing: 2
+                        Text {
+                            text: "DEEP WORK"
+                            font: OstrelTheme.sectionLabel.font
+                            color: OstrelTheme.sectionLabel.color
+                        }
+                        Text {
+                            objectName: "deepWorkText"
+                            text: popover.deepWork + " min"
+                            font: OstrelTheme.titleMedium.font
+                            color: OstrelTheme.titleMedium.color
+                        }
+                    }
+                    Column {
+                        width: parent.width / 2
+                        spacing: 2
+                        Text {
+                            text: "SWITCHES"
+                            font: OstrelTheme.sectionLabel.font
+                            color: OstrelTheme.sectionLabel.color
+                        }
+                        Text {
+                            objectName: "switchesText"
+                            text: popover.switches
+                            font: OstrelTheme.titleMedium.font
+                            color: OstrelTheme.titleMedium.color
+                        }
+                    }
+                }
+            }
         }
-        Text {
-            objectName: "switchesText"
-            text: "Switches: " + popover.switches
-            color: "#C8C8D0"
-            font.pixelSize: 13
-        }
-        Column {
+
+        // The running session: its time left and how far it is.
+        Rectangle {
             visible: popover.sessionActive
             width: parent.width
-            spacing: 4
-            Text {
-                objectName: "sessionText"
-                text: "Session: " + popover.clock(popover.remaining) + " left"
-                color: "#FFFFFF"
-                font.pixelSize: 13
-            }
-            Rectangle {
-                width: parent.width
-                height: 4
-                radius: 2
-                color: "#2E2E3A"
+            height: sessionColumn.implicitHeight + 28
+            radius: 16
+            color: OstrelColorsX.colors.card
+            border.width: 0.5
+            border.color: OstrelColorsX.colors.border
+
+            Column {
+                id: sessionColumn
+                x: 14
+                y: 14
+                width: parent.width - 28
+                spacing: 8
+
+                Text {
+                    text: "DEEP SESSION"
+                    font: OstrelTheme.accentLabel.font
+                    color: OstrelTheme.accentLabel.color
+                }
+                Text {
+                    objectName: "sessionText"
+                    text: popover.clock(popover.remaining) + " left"
+                    font: OstrelTheme.titleLarge.font
+                    color: OstrelTheme.titleLarge.color
+                }
                 Rectangle {
-                    objectName: "sessionProgress"
-                    width: parent.width * Math.max(0, Math.min(1, popover.progress))
-                    height: parent.height
-                    radius: 2
-                    color: "#5B5BD6"
+                    width: parent.width
+                    height: 6
+                    radius: 3
+                    color: Qt.rgba(1, 1, 1, 0.10)
+                    Rectangle {
+                        objectName: "sessionProgress"
+                        width: parent.width * Math.max(0, Math.min(1, popover.progress))
+                        height: parent.height
+                        radius: 3
+                        color: OstrelColorsX.colors.accent
+                    }
                 }
             }
         }
-        ActionButton {
-            objectName: popover.sessionActive ? "endSessionButton" : "startSessionButton"
-            label: popover.sessionActive ? "End session" : "Start session"
-            actionName: popover.sessionActive ? "endSession" : "startSession"
+
+        PrimaryButton {
+            objectName: "startSessionButton"
+            visible: !popover.sessionActive
+            width: parent.width
+            text: "Start session"
+            Accessible.name: text
+            topPadding: 11
+            bottomPadding: 11
+            focusPolicy: Qt.NoFocus
+            onClicked: popover.action("startSession")
         }
-        ActionButton {
-            objectName: "toggleTrackingButton"
-            label: popover.isTracking ? "Pause tracking" : "Resume tracking"
-            actionName: "toggleTracking"
+        OutlinedButton {
+            objectName: "endSessionButton"
+            visible: popover.sessionActive
+            width: parent.width
+            text: "End session"
+            Accessible.name: text
+            topPadding: 11
+            bottomPadding: 11
+            focusPolicy: Qt.NoFocus
+            onClicked: popover.action("endSession")
         }
-        ActionButton {
-            objectName: "openDashboardButton"
-            label: "Open dashboard"
-            actionName: "openDashboard"
-        }
-        ActionButton {
-            objectName: "quitButton"
-            label: "Quit Pelto"
-            actionName: "quit"
+
+        Column {
+            width: parent.width
+
+            MenuRow {
+                objectName: "toggleTrackingButton"
+                icon: popover.isTracking ? "pause_circle" : "play_circle"
+                label: popover.isTracking ? "Pause tracking" : "Resume tracking"
+                actionName: "toggleTracking"
+            }
+            MenuRow {
+                objectName: "openDashboardButton"
+                icon: "dashboard"
+                label: "Open dashboard"
+                actionName: "openDashboard"
+            }
+            Divider {
+                width: parent.width
+                height: 9
+            }
+            MenuRow {
+                objectName: "quitButton"
+                icon: "power_settings_new"
+                label: "Quit Pelto"
+                actionName: "quit"
+            }
         }
     }
 }

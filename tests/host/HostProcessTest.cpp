@@ -112,11 +112,11 @@ void HostProcessTest::popoverOpensFromTheMainWindowAndShowsTheAppsValues() {
     QVERIFY(QTest::qWaitForWindowExposed(window));
 
     QCOMPARE(text(window, "scoreText"), QStringLiteral("72"));
-    QCOMPARE(text(window, "focusStateText"), QStringLiteral("stable"));
-    QCOMPARE(text(window, "deepWorkText"), QStringLiteral("Deep work: 95 min"));
-    QCOMPARE(text(window, "switchesText"), QStringLiteral("Switches: 14"));
+    QCOMPARE(text(window, "focusStateText"), QStringLiteral("Stable"));
+    QCOMPARE(text(window, "deepWorkText"), QStringLiteral("95 min"));
+    QCOMPARE(text(window, "switchesText"), QStringLiteral("14"));
     QCOMPARE(text(window, "trackingText"), QStringLiteral("Tracking"));
-    QCOMPARE(text(window, "sessionText"), QStringLiteral("Session: 12:30 left"));
+    QCOMPARE(text(window, "sessionText"), QStringLiteral("12:30 left"));
     QQuickItem *bar = item(window, "sessionProgress");
     QCOMPARE(bar->width(), bar->parentItem()->width() / 2);
 

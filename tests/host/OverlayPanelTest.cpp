@@ -1,10 +1,15 @@
+// The host's floating views in a real window manager: the overlay panel's answers, placement and
+// time, and pictures of the overlay and the popover as they stand on a user's desktop.
 #include "HostProcess.h"
+#include "ScreensFolder.h"
 #include "X11Windows.h"
 #include "data/datasources/platform/OverlayPlatform.h"
 
 #include <QCoro/QCoroTask>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QQuickItem>
+#include <QRasterWindow>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -39,6 +44,47 @@ void click(QQuickView *view, QQuickItem *target) {
     QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
 }
 
+// Stands in for the application the user works in, under the floating views: a light document,
+// the case where a see-through or pale panel would be hardest to read.
+class DocumentWindow : public QRasterWindow {
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.fillRect(QRect(QPoint(0, 0), size()), QColor(0xE9, 0xEB, 0xEF));
+        p.fillRect(QRect(0, 0, width(), 40), QColor(0xF8, 0xF9, 0xFA));
+        const QRect page(160, 72, width() - 320, height() - 72);
+        p.fillRect(page, Qt::white);
+        p.setPen(QColor(0x20, 0x22, 0x26));
+        QFont title = p.font();
+        title.setPixelSize(26);
+        title.setBold(true);
+        p.setFont(title);
+        p.drawText(page.adjusted(64, 48, -64, 0), Qt::AlignLeft | Qt::AlignTop,
+                   QStringLiteral("Quarterly planning notes"));
+        // Lines of body text, as grey bars.
+        for (int line = 0; line < 22; ++line) {
+            const int width = (page.width() - 128) * (line % 5 == 4 ? 55 : 92 - line % 3 * 6) / 100;
+            p.fillRect(QRect(page.left() + 64, page.top() + 120 + line * 26, width, 10),
+                       QColor(0xC9, 0xCD, 0xD3));
+        }
+    }
+};
+
+// The whole screen as the X server shows it.
+QImage grabScreen() {
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+}
+
+// The screen with `window` over `desktop` as a compositing desktop shows it: the window's own
+// picture, transparent corners included. (The X server's picture of a window with an alpha
+// channel is undefined.)
+QImage screenWith(QQuickWindow *window, const QImage &desktop) {
+    QImage screen = desktop.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&screen);
+    painter.drawImage(window->position(), window->grabWindow());
+    return screen;
+}
+
 } // namespace
 
 class OverlayPanelTest : public QObject {
@@ -49,8 +95,16 @@ private slots:
     void buttonsSendTheAnswer();
     void withoutButtonsThePanelHidesAfterItsSeconds();
     void malformedRequestIsRefused();
+    void overlayScreens_data();
+    void overlayScreens();
+    void popoverScreens_data();
+    void popoverScreens();
 
 private:
+    void showDocument();
+
+    std::unique_ptr<DocumentWindow> m_document;
+    QImage m_desktop;
     std::unique_ptr<HostProcess> m_host;
     std::unique_ptr<OverlayPlatform> m_overlay;
 };
@@ -132,6 +186,124 @@ void OverlayPanelTest::malformedRequestIsRefused() {
         QCoro::waitFor(m_host->localChannel(QString::fromLatin1(pelto::channels::kOverlay))
                            ->invoke(QStringLiteral("showOverlay"), Value("You're so close.")));
     QVERIFY(reply.isError());
+}
+
+void OverlayPanelTest::showDocument() {
+    if (m_document)
+        return;
+    m_host->mainView()->hide();
+    m_document = std::make_unique<DocumentWindow>();
+    m_document->setFlags(Qt::FramelessWindowHint);
+    m_document->setGeometry(QGuiApplication::primaryScreen()->geometry());
+    m_document->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_document.get()));
+    // The page's middle is white once the server shows the document.
+    QTRY_COMPARE(grabScreen().pixel(QGuiApplication::primaryScreen()->geometry().center()),
+                 qRgb(255, 255, 255));
+    m_desktop = grabScreen();
+}
+
+void OverlayPanelTest::overlayScreens_data() {
+    QTest::addColumn<QString>("avatarState");
+    QTest::addColumn<bool>("showButtons");
+    QTest::addColumn<QString>("buttonMode");
+    QTest::addColumn<QString>("message");
+    // The App's own texts for each kind of overlay.
+    QTest::addRow("overlay-happy") << "happy" << false << ""
+                                   << "You're so close.";
+    QTest::addRow("overlay-happy-buttons") << "happy" << true << ""
+                                           << "Break's over. Ready to get back?";
+    QTest::addRow("overlay-concerned") << "concerned" << false << ""
+                                       << "Lots of quick dips. Try settling into one thing.";
+    QTest::addRow("overlay-concerned-buttons")
+        << "concerned" << true << ""
+        << "Social media can wait — your focus session is running.";
+    QTest::addRow("overlay-alert")
+        << "alert" << false << ""
+        << "It's getting late. Whatever you're scrolling can wait. Get some rest.";
+    QTest::addRow("overlay-alert-buttons")
+        << "alert" << true << ""
+        << "You've been bouncing between apps. Pick a lane — I'll wait.";
+    QTest::addRow("overlay-warmup") << "happy" << false << "warmup"
+                                    << "You've been focused for 15m. Want to make it a session?";
+    // An application's long display name, and a word longer than a line.
+    QTest::addRow("overlay-long-message")
+        << "concerned" << true << ""
+        << "You've drifted to Integrated Development Environment Community Edition for "
+           "Enterprise Teams. Back to your session? "
+           "https://example.com/a/very/long/address/that/has/no/spaces/at/all/anywhere";
+}
+
+void OverlayPanelTest::overlayScreens() {
+    QFETCH(QString, avatarState);
+    QFETCH(bool, showButtons);
+    QFETCH(QString, buttonMode);
+    QFETCH(QString, message);
+    showDocument();
+
+    QCoro::waitFor(m_overlay->showOverlay(avatarState, 30, message, showButtons, buttonMode));
+    QQuickView *panel = m_host->overlay().window();
+    QVERIFY(panel);
+    QVERIFY(QTest::qWaitForWindowExposed(panel));
+    QVERIFY(QQuickTest::qWaitForPolish(panel));
+
+    QVERIFY(screenWith(panel, m_desktop)
+                .save(pelto::testing::screenPath(QString::fromUtf8(QTest::currentDataTag()))));
+    // Every line of the message shows; the buttons stay inside the panel.
+    QQuickItem *text = item(panel, "message");
+    QVERIFY(!text->property("truncated").toBool());
+    const QRectF panelRect(0, 0, panel->width(), panel->height());
+    for (const char *name :
+         {"snoozeButton", "refocusButton", "startSessionButton", "notNowButton"}) {
+        QQuickItem *button = item(panel, name);
+        if (button && button->isVisible()) {
+            const QRectF at =
+                button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+            QVERIFY2(panelRect.contains(at), name);
+        }
+    }
+    panel->hide();
+}
+
+void OverlayPanelTest::popoverScreens_data() {
+    QTest::addColumn<QByteArray>("popover");
+    QTest::addColumn<QByteArray>("session");
+    QTest::addRow("popover-idle")
+        << QByteArray(
+               R"({"score":0,"focusState":"unknown","deepWork":0,"shallow":0,"switches":0,"isTracking":false})")
+        << QByteArray(R"({"isActive":false,"remaining":0,"progress":0.0})");
+    QTest::addRow("popover-session")
+        << QByteArray(
+               R"({"score":85,"focusState":"deep","deepWork":42,"shallow":0,"switches":6,"isTracking":true})")
+        << QByteArray(R"({"isActive":true,"remaining":1112,"progress":0.38})");
+}
+
+void OverlayPanelTest::popoverScreens() {
+    QFETCH(QByteArray, popover);
+    QFETCH(QByteArray, session);
+    showDocument();
+    pelto::LocalChannel *menubar =
+        m_host->localChannel(QString::fromLatin1(pelto::channels::kMenubar));
+    QVERIFY(QCoro::waitFor(menubar->invoke(QStringLiteral("updatePopover"),
+                                           Value::parse(popover.toStdString())))
+                .isValue());
+    QVERIFY(QCoro::waitFor(menubar->invoke(QStringLiteral("updateSessionInMenuBar"),
+                                           Value::parse(session.toStdString())))
+                .isValue());
+    m_host->menuBar().showPopover();
+    QQuickView *window = m_host->menuBar().window();
+    QVERIFY(window);
+    // Where a tray would open it: the top right.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    window->setPosition(area.right() - window->width() - 24, area.top() + 40);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QQuickTest::qWaitForPolish(window));
+    // The window manager's frame around it.
+    QTRY_COMPARE(window->framePosition() != window->position(), true);
+    // The frame is the window manager's, drawn by the X server.
+    QVERIFY(screenWith(window, grabScreen())
+                .save(pelto::testing::screenPath(QString::fromUtf8(QTest::currentDataTag()))));
+    window->hide();
 }
 
 QTEST_MAIN(OverlayPanelTest)
