@@ -25,6 +25,7 @@ TestCase {
             height: 800
 
             property alias page: page
+            property bool fromRegistry: false
 
             Item {
                 id: backdrop
@@ -40,7 +41,7 @@ TestCase {
                 anchors.fill: parent
                 anchors.topMargin: 28
                 backdrop: backdrop
-                usesRegistry: false
+                usesRegistry: host.fromRegistry
             }
         }
     }
@@ -107,6 +108,21 @@ TestCase {
         tryVerify(() => Qt.colorEqual(chip.background.color, OstrelColorsX.colors.accent), 3000)
         waitForRendering(host)
         grabImage(host).save(TestScreens.path(name))
+    }
+
+    // One controller for the run: a later visit shows the figures of the last one at once.
+    function test_pagesShareTheRegistryController() {
+        const first = createTemporaryObject(hostComponent, testCase, { fromRegistry: true })
+        verify(first.page.controller !== null)
+        compare(first.page.controller, Registry.dashboardController)
+        settle(first)
+        const shown = first.page.pageState
+        first.destroy()
+        const second = createTemporaryObject(hostComponent, testCase, { fromRegistry: true })
+        compare(second.page.controller, Registry.dashboardController)
+        verify(!second.page.pageState.loading)
+        compare(second.page.pageState.dailyBuckets.length, shown.dailyBuckets.length)
+        compare(item(second, "dashboardCaption").text, "THIS WEEK")
     }
 
     // Checked before the event loop runs again, so the backend's answer cannot have come yet.
