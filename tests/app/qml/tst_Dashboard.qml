@@ -46,6 +46,15 @@ TestCase {
         }
     }
 
+    Component {
+        id: frameComponent
+        OstrelScaffold {
+            width: 1280
+            height: 800
+            location: "/dashboard"
+        }
+    }
+
     function makePage(kind) {
         const host = createTemporaryObject(hostComponent, testCase)
         host.page.controller = DashboardFixture.controller(kind, host.page)
@@ -268,5 +277,20 @@ TestCase {
         compare(visibleItems(host, "dashboardBar").length, 24)
         verify(item(host, "dashboardError").visible)
         shoot(host, "dashboard-load-failed")
+    }
+
+    // The frame shows the page on "/dashboard", beside the sidebar, over the registry's figures.
+    function test_inTheFrame() {
+        const frame = createTemporaryObject(frameComponent, testCase)
+        const page = findChild(frame, "dashboardPage")
+        verify(page !== null)
+        compare(page.controller, Registry.dashboardController)
+        tryVerify(() => !page.pageState.loading, 20000)
+        if (!TestScreens.enabled())
+            return
+        tryVerify(() => findChild(frame, "videoBackground").ready, 5000, "the wallpaper shows")
+        mouseMove(frame, frame.width - 10, frame.height - 10)
+        waitForRendering(frame)
+        grabImage(frame).save(TestScreens.path("dashboard-in-frame"))
     }
 }
