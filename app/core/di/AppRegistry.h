@@ -366,7 +366,7 @@ public:
     // The settings page's greeting line.
     Q_INVOKABLE QString settingsGreeting();
 
-    // --- Dashboard --------------------------------------------------------------------------------
+    // --- Dashboard -------------------------------------------------------------------------------
 
     // The "Focus Report" figures; built (and its first load started) at the first read.
     dashboard::DashboardController *dashboardControllerProvider();

@@ -101,8 +101,8 @@ Item {
         }
     }
 
-    // The dashboard and the settings pages come with their own work; until then
-    // their locations show an empty page.
+    // The settings page comes with its own work; until then its location (and any other)
+    // shows an empty page.
     Component {
         id: placeholderPage
         Item {
