@@ -16,10 +16,10 @@
 #include "core/services/backend/AuthClient.h"
 #include "core/services/backend/BackendClient.h"
 #include "core/services/backend/BackendConfig.h"
+#include "core/services/supabase/SupabaseService.h"
 #include "core/wallpaper/ScriptedWallpaperPlayer.h"
 #include "core/wallpaper/StillWallpaperPlayer.h"
 #include "data/datasources/agent/AgentBridgeService.h"
-#include "core/services/supabase/SupabaseService.h"
 #include "features/dashboard/DashboardController.h"
 #include "features/deep_session/DeepSessionController.h"
 #include "features/goal/ReportSessions.h"
@@ -544,8 +544,8 @@ private:
             email, QStringLiteral("correct horse"), nlohmann::ordered_json::object()));
         if (!session)
             qFatal("Signing up the dashboard's user failed");
-        m_service = std::make_unique<supabase::SupabaseService>(
-            m_client.get(), m_clock, [](const QUrl &) { return false; });
+        m_service = std::make_unique<supabase::SupabaseService>(m_client.get(), m_clock,
+                                                                [](const QUrl &) { return false; });
 
         // A three-day streak up to today, a cancelled day, a best of 2h 15m five days ago and
         // older sessions in the month; one start in the UTC form the backend also sends.

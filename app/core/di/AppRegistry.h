@@ -370,7 +370,7 @@ public:
     // The settings page's messages and device wording, owned by `owner` (the page).
     Q_INVOKABLE pelto::settings::SettingsPageController *createSettingsPage(QObject *owner);
 
-    // --- Dashboard --------------------------------------------------------------------------------
+    // --- Dashboard -------------------------------------------------------------------------------
 
     // The "Focus Report" figures; built (and its first load started) at the first read.
     dashboard::DashboardController *dashboardControllerProvider();

@@ -340,16 +340,14 @@ Item {
                     rowSpacing: 12
                     columnSpacing: 12
 
+                    // A fixed model: the cards stay while their figures change (rebuilding
+                    // glass cards on every load is costly, and this Qt's renderer leaks them).
                     Repeater {
                         model: [
-                            { key: "streak", title: "DAY STREAK", value: root.view.streak,
-                              caption: "day streak", success: false },
-                            { key: "longest", title: "LONGEST", value: root.view.longest,
-                              caption: "longest session", success: false },
-                            { key: "average", title: "AVG/SESSION", value: root.view.average,
-                              caption: "avg session", success: false },
-                            { key: "score", title: "SCORE", value: String(root.view.score),
-                              caption: root.view.scoreLabel, success: true }
+                            { key: "streak", title: "DAY STREAK", caption: "day streak" },
+                            { key: "longest", title: "LONGEST", caption: "longest session" },
+                            { key: "average", title: "AVG/SESSION", caption: "avg session" },
+                            { key: "score", title: "SCORE", caption: "" }
                         ]
 
                         delegate: GlassCard {
@@ -377,18 +375,22 @@ Item {
                                 Text {
                                     objectName: "dashboardCardValue"
                                     width: parent.width
-                                    text: small.modelData.value
+                                    text: small.modelData.key === "streak" ? root.view.streak
+                                        : small.modelData.key === "longest" ? root.view.longest
+                                        : small.modelData.key === "average" ? root.view.average
+                                        : String(root.view.score)
                                     elide: Text.ElideRight
                                     font.pixelSize: 22
                                     font.bold: true
-                                    color: small.modelData.success
+                                    color: small.modelData.key === "score"
                                            ? OstrelColorsX.colors.success
                                            : OstrelColorsX.colors.textPrimary
                                 }
                                 Text {
                                     objectName: "dashboardCardCaption"
                                     width: parent.width
-                                    text: small.modelData.caption
+                                    text: small.modelData.key === "score" ? root.view.scoreLabel
+                                                                          : small.modelData.caption
                                     elide: Text.ElideRight
                                     font: OstrelTheme.bodySmall.font
                                     color: OstrelColorsX.colors.textSecondary
@@ -684,7 +686,9 @@ Item {
                             ListView {
                                 objectName: "dashboardSessionList"
                                 Layout.fillWidth: true
-                                implicitHeight: Math.min(contentHeight, 112)
+                                // Five lines; a height that followed the content would make the
+                                // view build its lines one layout pass at a time.
+                                implicitHeight: 110
                                 clip: true
                                 spacing: 4
                                 boundsBehavior: Flickable.StopAtBounds

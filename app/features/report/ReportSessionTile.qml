@@ -80,6 +80,10 @@ Rectangle {
             }
         }
 
+        // The graph's labels end 6 above its foot, so it sits at the tile's bottom, the spare
+        // height between it and the top row: the tile reads balanced.
+        Item { Layout.fillHeight: true }
+
         SessionGraphPainter {
             objectName: "sessionGraph"
             Layout.fillWidth: true
@@ -87,7 +91,5 @@ Rectangle {
             session: root.session
             colors: OstrelColorsX.colors
         }
-
-        Item { Layout.fillHeight: true }
     }
 }

@@ -25,6 +25,7 @@ TestCase {
             height: 800
 
             property alias page: page
+            property bool fromRegistry: false
 
             Item {
                 id: backdrop
@@ -40,8 +41,17 @@ TestCase {
                 anchors.fill: parent
                 anchors.topMargin: 28
                 backdrop: backdrop
-                usesRegistry: false
+                usesRegistry: host.fromRegistry
             }
+        }
+    }
+
+    Component {
+        id: frameComponent
+        OstrelScaffold {
+            width: 1280
+            height: 800
+            location: "/dashboard"
         }
     }
 
@@ -109,6 +119,21 @@ TestCase {
         grabImage(host).save(TestScreens.path(name))
     }
 
+    // One controller for the run: a later visit shows the figures of the last one at once.
+    function test_pagesShareTheRegistryController() {
+        const first = createTemporaryObject(hostComponent, testCase, { fromRegistry: true })
+        verify(first.page.controller !== null)
+        compare(first.page.controller, Registry.dashboardController)
+        settle(first)
+        const shown = first.page.pageState
+        first.destroy()
+        const second = createTemporaryObject(hostComponent, testCase, { fromRegistry: true })
+        compare(second.page.controller, Registry.dashboardController)
+        verify(!second.page.pageState.loading)
+        compare(second.page.pageState.dailyBuckets.length, shown.dailyBuckets.length)
+        compare(item(second, "dashboardCaption").text, "THIS WEEK")
+    }
+
     // Checked before the event loop runs again, so the backend's answer cannot have come yet.
     function test_beforeTheFirstLoad() {
         const host = createTemporaryObject(hostComponent, testCase)
@@ -160,6 +185,7 @@ TestCase {
         compare(texts(host, "dashboardBreakdownValue")[3], "—")
 
         // Newest first, five at most; a missing intention reads "Deep Session".
+        tryVerify(() => texts(host, "dashboardSessionTitle").length === 5, 3000)
         compare(texts(host, "dashboardSessionTitle").slice(0, 4),
                 ["Inbox zero", "Write the release notes",
                  "Refactor the sync queue and its tests so that an offline replay never blocks",
@@ -251,5 +277,20 @@ TestCase {
         compare(visibleItems(host, "dashboardBar").length, 24)
         verify(item(host, "dashboardError").visible)
         shoot(host, "dashboard-load-failed")
+    }
+
+    // The frame shows the page on "/dashboard", beside the sidebar, over the registry's figures.
+    function test_inTheFrame() {
+        const frame = createTemporaryObject(frameComponent, testCase)
+        const page = findChild(frame, "dashboardPage")
+        verify(page !== null)
+        compare(page.controller, Registry.dashboardController)
+        tryVerify(() => !page.pageState.loading, 20000)
+        if (!TestScreens.enabled())
+            return
+        tryVerify(() => findChild(frame, "videoBackground").ready, 5000, "the wallpaper shows")
+        mouseMove(frame, frame.width - 10, frame.height - 10)
+        waitForRendering(frame)
+        grabImage(frame).save(TestScreens.path("dashboard-in-frame"))
     }
 }

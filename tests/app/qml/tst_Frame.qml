@@ -65,7 +65,7 @@ TestCase {
             { tag: "home", location: "/home", selected: "/home", page: "homePage" },
             { tag: "journey", location: "/report", selected: "/report", page: "reportPage" },
             { tag: "settings", location: "/settings", selected: "/settings", page: "settingsPage" },
-            { tag: "dashboard selects none", location: "/dashboard", selected: "", page: "placeholderPage" },
+            { tag: "dashboard selects none", location: "/dashboard", selected: "", page: "dashboardPage" },
             { tag: "only exact text", location: "/home/", selected: "", page: "placeholderPage" },
         ]
     }
@@ -192,6 +192,8 @@ TestCase {
         Registry.sidebarCollapsed.value = true
         tryVerify(() => findChild(frame, "updateBanner") === null)
         Registry.sidebarCollapsed.value = false
+        // The rail widens over 300 ms; a click during it may land beside the link.
+        tryCompare(findChild(frame, "sidebarPanel"), "width", 236)
         const shownAgain = findChild(frame, "updateBanner")
         verify(shownAgain !== null)
         verify(shownAgain.visible)

@@ -71,6 +71,9 @@ TestCase {
         const report = Registry.reportSessions
         tryVerify(() => report.hasData, 10000)
         const before = report.value.length
+        // Sessions of earlier tests may have started at this same instant of the test clock;
+        // a later start makes this one the newest without a tie.
+        TestClock.advanceSeconds(1)
         sessions.startSession(5, true, [], "report row")
         tryCompare(report.value, "length", before + 1, 10000)
         compare(report.value[0].status, "active")

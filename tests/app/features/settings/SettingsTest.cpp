@@ -129,6 +129,8 @@ struct Rig {
     state::SettableText wallpaper{QStringLiteral("abstract")};
     std::unique_ptr<deep_session::DeepSessionController> session;
     bool syncBroken = false;
+    // How often the shown profile was asked to be read again.
+    int profileReads = 0;
     std::unique_ptr<SyncService> sync;
     std::unique_ptr<SettingsController> controller;
 
@@ -164,7 +166,7 @@ struct Rig {
             .focusScoreDao = focusScoreDao.get(),
             .database = database.get(),
             .selectedWallpaper = &wallpaper,
-            .profileChanged = {},
+            .profileChanged = [this] { ++profileReads; },
         });
         QObject::connect(controller.get(), &SettingsController::stateChanged, controller.get(),
                          [this] { effects.append(QStringLiteral("state")); });
@@ -281,6 +283,9 @@ private slots:
     void pullAppliesTheStoredRow();
     void pullRefusesAColumnOfAnotherType_data();
     void pullRefusesAColumnOfAnotherType();
+    void wallpaperChoiceIsStoredAndPushed();
+    void displayNameIsTrimmedAndSent_data();
+    void displayNameIsTrimmedAndSent();
     void phoneEventsOverRealtime_data();
     void phoneEventsOverRealtime();
     void listeningFollowsTheSignedInUser();
@@ -965,6 +970,54 @@ void SettingsTest::pullRefusesAColumnOfAnotherType() {
     // Refused as a whole: not even the good column before it was applied.
     QCOMPARE(describe(r->state()), before);
     QVERIFY(!r->sync->hasPendingPush());
+}
+
+void SettingsTest::wallpaperChoiceIsStoredAndPushed() {
+    auto r = rig();
+    r->build();
+    // Twice the same: the second choice is stored and pushed again all the same.
+    for (int round = 1; round <= 2; ++round) {
+        r->controller->selectWallpaper(QStringLiteral("snowfall"));
+        QCOMPARE(r->wallpaper.value(), QStringLiteral("snowfall"));
+        QCOMPARE(r->preferences()->getString(QStringLiteral("selected_wallpaper")),
+                 std::optional<QString>("snowfall"));
+        QVERIFY(r->pushed());
+        QCOMPARE(uploads().size(), round);
+    }
+    // The wallpaper is pulled, never pushed.
+    QVERIFY(!uploads()[1].keys().contains(QStringLiteral("wallpaper_key")));
+}
+
+void SettingsTest::displayNameIsTrimmedAndSent_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::addRow("blanks around the name") << "  Ada  "
+                                            << "Ada";
+    QTest::addRow("only blanks store nothing") << "   " << QString();
+}
+
+void SettingsTest::displayNameIsTrimmedAndSent() {
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+
+    auto r = rig();
+    r->build();
+    QSignalSpy saved(r->controller.get(), &SettingsController::displayNameSaved);
+    r->controller->saveDisplayName(typed);
+    QTRY_COMPARE(saved.count(), 1);
+    const auto profileWrites =
+        m_env.proxy->requestsTo("PATCH", QStringLiteral("/rest/v1/profiles"));
+    if (stored.isEmpty()) {
+        QVERIFY(!r->preferences()->containsKey(QStringLiteral("user_name")));
+        QVERIFY(profileWrites.isEmpty());
+        QCOMPARE(r->profileReads, 0);
+        return;
+    }
+    QCOMPARE(r->preferences()->getString(QStringLiteral("user_name")),
+             std::optional<QString>(stored));
+    QCOMPARE(profileWrites.size(), 1);
+    QCOMPARE(profileWrites[0].json()["display_name"], ojson(stored.toStdString()));
+    QCOMPARE(r->profileReads, 1);
 }
 
 void SettingsTest::phoneEventsOverRealtime_data() {
