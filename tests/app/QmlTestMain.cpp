@@ -170,6 +170,16 @@ public:
 
     static constexpr auto kPassword = "correct horse";
 
+    Q_INVOKABLE bool signOut() {
+        try {
+            QCoro::waitFor(m_client->auth()->signOut());
+            return true;
+        } catch (const std::exception &error) {
+            qWarning() << "TestAccount: sign-out failed:" << error.what();
+            return false;
+        }
+    }
+
     // `rowJson`: one row as JSON text; "user_id" is filled in with the signed-in user's id.
     Q_INVOKABLE bool insert(const QString &table, const QString &rowJson) {
         nlohmann::ordered_json row = nlohmann::ordered_json::parse(rowJson.toStdString());

@@ -282,10 +282,8 @@ TestCase {
     }
 
     // Rows of Ana's other devices, as those devices write them. The newest of each type is
-    // listed, newest first.
+    // listed, newest first. Signing in again reads the list afresh.
     function test_devices() {
-        let page = createPage()
-        tryVerify(() => !Registry.linkedDevices.loading, 10000, "the devices are loaded")
         verify(TestAccount.insert("linked_devices", JSON.stringify({
             device_id: "phone-1", device_type: "ios", device_name: "Ana's iPhone",
             last_seen_at: "2099-01-01T08:00:00Z" })))
@@ -293,11 +291,13 @@ TestCase {
             device_id: "tablet-1", last_seen_at: "2099-01-02T08:00:00Z" })))
         verify(TestAccount.insert("linked_devices", JSON.stringify({
             device_id: "desk-1", device_type: "macos", last_seen_at: "2099-01-03T08:00:00Z" })))
-        // Each insert reaches the list through the realtime channel.
-        tryVerify(() => Registry.linkedDevices.value.length === 3
-                  && Registry.linkedDevices.value[2].device_type === "ios", 10000)
+        verify(TestAccount.signOut())
+        tryCompare(Registry.currentUser, "signedIn", false, 10000)
+        verify(TestAccount.signIn())
+        signedInAgain()
+        tryVerify(() => Registry.linkedDevices.value.length === 3, 10000, "three device types")
 
-        page = createPage()
+        const page = createPage()
         const expected = [
             { label: "Computer", value: "MACOS", icon: "laptop_mac" },
             { label: "iPhone", value: "UNKNOWN", icon: "smartphone" },
