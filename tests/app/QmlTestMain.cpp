@@ -690,8 +690,7 @@ public slots:
             std::make_unique<TestApps>(&m_host, m_home.filePath(QStringLiteral("app-support")));
         const QString files = m_home.filePath(QStringLiteral("files"));
         QDir().mkpath(files);
-        m_testAccount =
-            std::make_unique<TestAccount>(m_client.get(), m_email, files);
+        m_testAccount = std::make_unique<TestAccount>(m_client.get(), m_email, files);
         // As start-up does: the host's sidebar toggle reaches the registry.
         m_registry->nativeSidebarChannelProvider();
     }
