@@ -192,6 +192,20 @@ TestCase {
         tryVerify(() => Registry.settingsController.state.launchAtLogin === true)
     }
 
+    // The login item could not be written: the switch goes back and the page says why.
+    function test_launchAtLoginRefused() {
+        TestHost.fail(testCase.settingsChannel, "setLaunchAtLogin", "DENIED")
+        const page = createPage()
+        click(page, "settings:launchAtLogin")
+        const snack = findChild(page, "settingsSnackBar")
+        tryVerify(() => snack.visible, 5000, "the failure is said")
+        verify(snack.text.startsWith("Launch at login could not be changed: "), snack.text)
+        verify(Registry.settingsController.state.launchAtLogin)
+        verify(findChild(page, "settings:launchAtLogin").checked)
+        TestClock.advanceSeconds(5)
+        compare(snack.visible, false)
+    }
+
     function test_advanced() {
         const page = createPage()
         const content = findChild(page, "advancedContent")
