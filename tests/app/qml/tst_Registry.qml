@@ -70,12 +70,12 @@ TestCase {
         // The report's list follows the database: a started session is its newest row.
         const report = Registry.reportSessions
         tryVerify(() => report.hasData, 10000)
-        const before = report.value.length
-        // Sessions of earlier tests may have started at this same instant of the test clock;
-        // a later start makes this one the newest without a tie.
+        // Sessions of earlier tests may have started at this same instant of the test clock,
+        // and their rows may still be arriving; a later start makes this one the newest.
         TestClock.advanceSeconds(1)
         sessions.startSession(5, true, [], "report row")
-        tryCompare(report.value, "length", before + 1, 10000)
+        tryVerify(() => report.value.length > 0 && report.value[0].intention === "report row",
+                  10000)
         compare(report.value[0].status, "active")
         compare(report.value[0].intention, "report row")
         compare(report.value[0].duration_seconds, 300)
