@@ -341,10 +341,13 @@ TestCase {
         list.positionViewAtEnd()
         laidOut(list)
         if (TestScreens.enabled()) {
-            verify(find(dialog, "setupApp:thunderbird").iconUrl.toString().endsWith(
-                       "/app_icons/thunderbird.png"))
+            const thunderbird = find(dialog, "setupApp:thunderbird")
+            verify(thunderbird.iconUrl.toString().endsWith("/app_icons/thunderbird.png"))
+            verify(find(thunderbird, "appIcon").hasIcon)
         }
-        compare(find(dialog, "setupApp:libreoffice-writer").iconUrl.toString(), "")
+        const writer = find(dialog, "setupApp:libreoffice-writer")
+        compare(writer.iconUrl.toString(), "")
+        verify(!find(writer, "appIcon").hasIcon)
         dialog.model.toggleApp("org.example.Long")
         list.positionViewAtBeginning()
         saveScreen(page, "setup-dialog-apps")
