@@ -10,10 +10,14 @@ DialogFrame {
     signal confirmed()
 
     width: Math.min(300, parent ? parent.width - 48 : 300)
+    // The title says it all: no empty message box under it.
+    topPadding: 0
+    bottomPadding: 4
 
     footer: Row {
         layoutDirection: Qt.RightToLeft
         padding: 16
+        topPadding: 8
         spacing: 8
 
         DangerTextButton {

@@ -270,12 +270,36 @@ Popup {
                 Layout.minimumHeight: 4
             }
 
-            ToggleSwitch {
-                objectName: "setupSuppress"
+            // The switch and its text side by side, the text wrapping in the narrow form.
+            RowLayout {
                 Layout.fillWidth: true
-                text: "Suppress notifications during session"
-                checked: dialog.model.state.autoSuppress
-                onToggled: dialog.model.setAutoSuppress(checked)
+                spacing: 10
+
+                ToggleSwitch {
+                    id: suppress
+                    objectName: "setupSuppress"
+                    // Without a text of its own the switch is as wide as its track.
+                    Layout.preferredWidth: 46
+                    leftPadding: 0
+                    rightPadding: 0
+                    checked: dialog.model.state.autoSuppress
+                    Accessible.name: suppressText.text
+                    onToggled: dialog.model.setAutoSuppress(suppress.checked)
+                }
+                Text {
+                    id: suppressText
+                    Layout.fillWidth: true
+                    text: "Suppress notifications during session"
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 14
+                    color: OstrelColorsX.colors.textPrimary
+
+                    MouseArea {
+                        anchors.fill: parent
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: dialog.model.setAutoSuppress(!suppress.checked)
+                    }
+                }
             }
 
             RowLayout {

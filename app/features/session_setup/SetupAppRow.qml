@@ -34,6 +34,7 @@ Item {
 
     AppIconTile {
         id: icon
+        objectName: "appIcon"
         x: 8
         y: (36 - height) / 2
         side: 22

@@ -43,10 +43,14 @@ TestCase {
     function cleanup() {
         const sessions = Registry.deepSessionController
         if (sessions.state.isActive) {
+            // The list keeps whole seconds.
+            const started = Math.floor(sessions.state.startTime.getTime() / 1000)
             sessions.endSession()
-            // Later cases (and files) read the session list: it shows the end first.
+            // Later cases (and files) read the session list: it shows this end on top first.
             const report = Registry.reportSessions
-            tryVerify(() => report.value.length > 0 && report.value[0].status === "cancelled",
+            tryVerify(() => report.value.length > 0
+                      && Math.floor(Date.parse(report.value[0].started_at) / 1000) === started
+                      && report.value[0].status === "cancelled",
                       10000, "the ended session is in the list")
         }
         // Lists order sessions by their start: the next case's sessions start after this one's.
@@ -195,6 +199,8 @@ TestCase {
         waitForPanel(dialog)
         typeText("Draft the essay")
         mouseClick(find(dialog, "setupLength:50"))
+        mouseClick(find(dialog, "setupSuppress"))
+        verify(!dialog.model.state.autoSuppress)
         clickApp(dialog, "slack")
         const menuCalls = TestHost.callCount(menubar, "updateSessionInMenuBar")
         const report = Registry.reportSessions
@@ -205,11 +211,12 @@ TestCase {
         compare(state.durationSeconds, 50 * 60)
         compare(state.intention, "Draft the essay")
         compare(state.focusApps, ["slack"])
+        verify(!state.autoSuppressReminders)
         verify(TestHost.callCount(menubar, "updateSessionInMenuBar") > menuCalls)
         tryVerify(() => find(page, "sessionSetupDialog") === null, 5000, "the dialog is gone")
         // The dialog remembers what it started with for its next opening.
         compare(JSON.parse(TestPrefs.string("last_session_preset")),
-                { name: "Last Used", durationMinutes: 50, autoSuppress: true, focusApps: ["slack"] })
+                { name: "Last Used", durationMinutes: 50, autoSuppress: false, focusApps: ["slack"] })
 
         tryVerify(() => report.value.length > 0 && report.value[0].status === "active"
                   && report.value[0].intention === "Draft the essay", 10000)
@@ -334,10 +341,13 @@ TestCase {
         list.positionViewAtEnd()
         laidOut(list)
         if (TestScreens.enabled()) {
-            verify(find(dialog, "setupApp:thunderbird").iconUrl.toString().endsWith(
-                       "/app_icons/thunderbird.png"))
+            const thunderbird = find(dialog, "setupApp:thunderbird")
+            verify(thunderbird.iconUrl.toString().endsWith("/app_icons/thunderbird.png"))
+            verify(find(thunderbird, "appIcon").hasIcon)
         }
-        compare(find(dialog, "setupApp:libreoffice-writer").iconUrl.toString(), "")
+        const writer = find(dialog, "setupApp:libreoffice-writer")
+        compare(writer.iconUrl.toString(), "")
+        verify(!find(writer, "appIcon").hasIcon)
         dialog.model.toggleApp("org.example.Long")
         list.positionViewAtBeginning()
         saveScreen(page, "setup-dialog-apps")
