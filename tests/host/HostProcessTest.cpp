@@ -10,6 +10,7 @@
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QtQuickTest/quicktest.h>
 
 using pelto::HostReply;
@@ -59,6 +60,7 @@ private slots:
     void popoverOpensFromTheMainWindowAndShowsTheAppsValues();
     void popoverActionsReachTheApp_data();
     void popoverActionsReachTheApp();
+    void closingTheMainWindowEndsTheRunWithThePopoverOpen();
     void sidebarShortcutSendsToggle();
     void updaterAnswersAndNeverReportsAnUpdate();
     void launchAtLoginWritesAndRemovesTheAutostartEntry();
@@ -166,6 +168,26 @@ void HostProcessTest::popoverActionsReachTheApp() {
     QCOMPARE(m_quits, quits);
     if (action == QLatin1String("openDashboard"))
         QVERIFY(QTest::qWaitForWindowExposed(m_host->mainView()));
+}
+
+void HostProcessTest::closingTheMainWindowEndsTheRunWithThePopoverOpen() {
+    // Without a tray, closing the main window ends the run; the open popover must not keep it.
+    m_host->menuBar().showPopover();
+    QVERIFY(QTest::qWaitForWindowExposed(m_host->menuBar().window()));
+    QTimer close;
+    close.setSingleShot(true);
+    connect(&close, &QTimer::timeout, this, [this] { m_host->mainView()->close(); });
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    connect(&giveUp, &QTimer::timeout, this, [] { QCoreApplication::exit(1); });
+    close.start(0);
+    giveUp.start(10000);
+    // The run's own loop: the application quits only from it.
+    const int status = QCoreApplication::exec();
+    m_host->menuBar().window()->hide();
+    m_host->mainView()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_host->mainView()));
+    QCOMPARE(status, 0);
 }
 
 void HostProcessTest::sidebarShortcutSendsToggle() {
