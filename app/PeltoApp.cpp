@@ -286,6 +286,8 @@ QCoro::Task<void> startUp(Host *host, StartOptions options) {
     }
     if (!runtime || !view)
         co_return;
+    if (!options.registry.notifications)
+        options.registry.notifications = notifications;
 
     // 5. The UI: the registry over the store and the client, and the root view, which reads the
     // router and starts the jobs that live for the run.

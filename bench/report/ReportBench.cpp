@@ -30,9 +30,9 @@
 #include <vector>
 
 using pelto::bench::AgentBenchApp;
-using pelto::bench::StallMeter;
 using pelto::bench::elapsedMs;
 using pelto::bench::median;
+using pelto::bench::StallMeter;
 using pelto::data::AgentBridgeService;
 using pelto::data::AgentDayWindow;
 using pelto::testing::AgentDbFixture;
@@ -141,12 +141,13 @@ int bareScan(const QDateTime &day) {
 }
 
 // What a cache miss of the report screen costs: the copy of the session list taken on the UI
-// thread, then the loader (session figures and the four analyses on worker threads, the merge
-// back on the UI thread), then the insights the state carries.
+// thread, then the loader (session figures on one worker thread and the four analyses from one
+// read of the day on another, the merge back on the UI thread), then the insights the state
+// carries.
 report::ReportMetrics reportMiss() {
     nlohmann::ordered_json maps = *g_sessions;
-    report::ReportMetrics record = QCoro::waitFor(
-        report::ReportLoader::load(g_bridge, std::move(maps), kDay, 20, kNow));
+    report::ReportMetrics record =
+        QCoro::waitFor(report::ReportLoader::load(g_bridge, std::move(maps), kDay, 20, kNow));
     benchmark::DoNotOptimize(report::milestones(record));
     benchmark::DoNotOptimize(report::streakCells(record, 20, kNow.date()));
     return record;
@@ -221,8 +222,36 @@ BENCHMARK(BM_ReportDay)
     ->Iterations(15)
     ->Unit(benchmark::kMillisecond);
 
-// The four analyses awaited one after the other, as the screen's first version did: what
-// running them at once saves.
+// The agent's part alone: the four analyses from one read of the day, as the report makes
+// them...
+void BM_AnalysesOneRead(benchmark::State &state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QCoro::waitFor(g_bridge->analyseDay(kDay)));
+}
+BENCHMARK(BM_AnalysesOneRead)->Unit(benchmark::kMillisecond)->Iterations(15);
+
+QCoro::Task<int> fourReadsAtOnce() {
+    QCoro::Task<QList<pelto::data::HourlyFocusRow>> hours = g_bridge->getHourlyFocusBreakdown(kDay);
+    QCoro::Task<pelto::data::OffSessionFocusBlocks> blocks =
+        g_bridge->getOffSessionFocusBlocks(kDay);
+    QCoro::Task<QList<pelto::data::DistractionBreakdownEntry>> distractions =
+        g_bridge->getDistractionBreakdown(kDay);
+    QCoro::Task<pelto::data::LeakDiagnosis> leaks = g_bridge->diagnoseConcentrationLeaks(kDay);
+    const QList<pelto::data::HourlyFocusRow> h = co_await std::move(hours);
+    const pelto::data::OffSessionFocusBlocks b = co_await std::move(blocks);
+    const QList<pelto::data::DistractionBreakdownEntry> d = co_await std::move(distractions);
+    const pelto::data::LeakDiagnosis l = co_await std::move(leaks);
+    co_return int(h.size() + b.totalBlocks + d.size() + l.leaks.size());
+}
+
+// ...against four reads at once, one per analysis, as the report made them before...
+void BM_AnalysesFourReadsAtOnce(benchmark::State &state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QCoro::waitFor(fourReadsAtOnce()));
+}
+BENCHMARK(BM_AnalysesFourReadsAtOnce)->Unit(benchmark::kMillisecond)->Iterations(15);
+
+// ...and one after the other.
 void BM_AnalysesOneByOne(benchmark::State &state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(QCoro::waitFor(g_bridge->getHourlyFocusBreakdown(kDay)));

@@ -1,3 +1,4 @@
+#include "AgentDbFixture.h"
 #include "DevBackendProcess.h"
 #include "FakeHost.h"
 #include "GraphicsDriverPin.h"
@@ -18,6 +19,8 @@
 #include "core/wallpaper/ScriptedWallpaperPlayer.h"
 #include "core/wallpaper/StillWallpaperPlayer.h"
 #include "data/datasources/agent/AgentBridgeService.h"
+#include "core/services/supabase/SupabaseService.h"
+#include "features/dashboard/DashboardController.h"
 #include "features/deep_session/DeepSessionController.h"
 #include "features/goal/ReportSessions.h"
 #include "features/report/ReportController.h"
@@ -30,6 +33,8 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QTemporaryDir>
@@ -68,9 +73,7 @@ public:
     Q_INVOKABLE bool enabled() const {
         return QGuiApplication::platformName() == QLatin1String("xcb");
     }
-    Q_INVOKABLE QString path(const QString &name) const {
-        return pelto::testing::screenPath(name);
-    }
+    Q_INVOKABLE QString path(const QString &name) const { return pelto::testing::screenPath(name); }
 };
 
 // Plays the host's side of the channels from a test case (`TestHost.callApp("com.pelto/updater",
@@ -145,16 +148,132 @@ private:
     int m_loads = 0;
 };
 
+// The preferences store as the views' tests see it (`TestPrefs.setStringList("session_presets",
+// [...])`), to put hand-edited values under the views and read what they stored.
+class TestPrefs : public QObject {
+    Q_OBJECT
+public:
+    explicit TestPrefs(platform::Preferences *prefs)
+        : m_prefs(prefs) {}
+
+    // Null when absent or of another type.
+    Q_INVOKABLE QVariant stringList(const QString &key) const {
+        const std::optional<QStringList> value = m_prefs->getStringList(key);
+        return value ? QVariant(*value) : QVariant();
+    }
+    Q_INVOKABLE QVariant string(const QString &key) const {
+        const std::optional<QString> value = m_prefs->getString(key);
+        return value ? QVariant(*value) : QVariant();
+    }
+    Q_INVOKABLE QVariant integer(const QString &key) const {
+        const std::optional<qint64> value = m_prefs->getInt(key);
+        return value ? QVariant(*value) : QVariant();
+    }
+    Q_INVOKABLE void setStringList(const QString &key, const QStringList &value) {
+        m_prefs->setStringList(key, value);
+    }
+    Q_INVOKABLE void setString(const QString &key, const QString &value) {
+        m_prefs->setString(key, value);
+    }
+    Q_INVOKABLE void setInteger(const QString &key, qint64 value) { m_prefs->setInt(key, value); }
+    Q_INVOKABLE void remove(const QString &key) { m_prefs->remove(key); }
+
+private:
+    platform::Preferences *m_prefs;
+};
+
+// The installed and running applications the fake host reports (`TestApps.seed()`), with PNG
+// icons in its application-support folder for all but "libreoffice-writer" on the xcb run
+// (offscreen, Qt 6.4's software renderer leaks the texture of every image drawn; there every
+// application shows the generic tile). The app index keeps the first list it gets for the run,
+// so the first seed holds for every later case.
+class TestApps : public QObject {
+    Q_OBJECT
+public:
+    TestApps(testing::FakeHost *host, QString folder)
+        : m_host(host)
+        , m_folder(std::move(folder)) {}
+
+    Q_INVOKABLE void seed() {
+        if (m_seeded)
+            return;
+        m_seeded = true;
+        struct App {
+            const char *id;
+            const char *name;
+            QRgb color;
+        };
+        static const App kApps[] = {
+            {"org.gnome.Terminal", "Terminal", 0xFF2E3436},
+            {"firefox-esr", "Firefox ESR", 0xFFE66000},
+            {"code", "Visual Studio Code", 0xFF0078D4},
+            {"org.gnome.Nautilus", "Files", 0xFF4A86CF},
+            {"libreoffice-writer", "LibreOffice Writer", 0},
+            {"org.example.Long", "Remarkably Long Application Name That Keeps Going Past The Edge",
+             0xFF8E44AD},
+            {"chromium", "Chromium", 0xFF1A73E8},
+            {"slack", "Slack", 0xFF4A154B},
+            {"gimp", "GNU Image Manipulation Program", 0xFF5C5543},
+            {"thunderbird", "Thunderbird", 0xFF0A84FF},
+            {"org.gnome.Calculator", "Calculator", 0xFF3D3846},
+            {"spotify", "Spotify", 0xFF1DB954},
+        };
+        const QString icons = m_folder + QStringLiteral("/app_icons");
+        QDir().mkpath(icons);
+        Value pairs = Value::array();
+        for (const App &app : kApps) {
+            pairs.push_back(Value::array({app.id, app.name}));
+            if (app.color != 0 && drawsImages())
+                writeIcon(icons + QLatin1Char('/') + QString::fromLatin1(app.id) +
+                              QStringLiteral(".png"),
+                          QColor::fromRgba(app.color), QString::fromUtf8(app.name).left(1));
+        }
+        const QString tracking = QString::fromLatin1(channels::kTracking);
+        m_host->answer(tracking, QStringLiteral("getAppSupportPath"), m_folder.toStdString());
+        m_host->answer(tracking, QStringLiteral("indexAllApps"), pairs);
+        m_host->answer(tracking, QStringLiteral("getRunningAppBundleIds"),
+                       Value::array({"firefox-esr", "org.gnome.Terminal", "slack"}));
+    }
+
+private:
+    static bool drawsImages() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+    static void writeIcon(const QString &path, const QColor &color, const QString &letter) {
+        QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(color);
+        painter.setPen(Qt::NoPen);
+        painter.drawRoundedRect(QRectF(2, 2, 60, 60), 14, 14);
+        painter.setPen(Qt::white);
+        QFont font;
+        font.setPixelSize(34);
+        font.setBold(true);
+        painter.setFont(font);
+        painter.drawText(QRectF(0, 0, 64, 64), Qt::AlignCenter, letter);
+        painter.end();
+        image.save(path, "PNG");
+    }
+
+    testing::FakeHost *m_host;
+    QString m_folder;
+    bool m_seeded = false;
+};
+
 // Report controllers over session databases of their own, so the report's view tests see a known
 // day whatever the other test cases did to the shared one (`ReportFixture.controller("fixture",
-// owner)`). "fixture": a full day yesterday, the day before and a short streak; "empty": no
-// session at all; "broken": a database that cannot be opened. The controller goes with `owner`.
+// owner)`). "fixture": a full day yesterday, the day before and a short streak; "agent": the same
+// sessions and, for yesterday, an agent database of its own read by a bridge of its own; "empty":
+// no session at all; "broken": a database that cannot be opened. The controller goes with
+// `owner`.
 class ReportFixture : public QObject {
     Q_OBJECT
 public:
-    ReportFixture(platform::FakeClock *clock, di::AppRegistry *registry)
+    ReportFixture(platform::FakeClock *clock, di::AppRegistry *registry,
+                  platform::ServiceManager *agent)
         : m_clock(clock)
-        , m_registry(registry) {}
+        , m_registry(registry)
+        , m_agent(agent) {}
 
     Q_INVOKABLE QObject *controller(const QString &kind, QObject *owner) {
         auto sources = std::make_unique<Sources>();
@@ -168,10 +287,21 @@ public:
         }
         sources->database = std::make_unique<db::AppDatabase>(path);
         sources->dao = std::make_unique<db::DeepSessionDao>(sources->database.get(), m_clock);
-        if (kind == QLatin1String("fixture"))
+        if (kind == QLatin1String("fixture") || kind == QLatin1String("agent"))
             fillFixture(sources->dao.get());
         sources->sessions = std::make_unique<goal::ReportSessions>(sources->dao.get());
         report::ReportController::Dependencies deps;
+        if (kind == QLatin1String("agent")) {
+            const QString agentDb =
+                m_dir.filePath(QStringLiteral("agent-%1/agent_events.db").arg(m_count));
+            fillAgentDay(agentDb);
+            data::AgentBridgeService::Dependencies bridge;
+            bridge.clock = m_clock;
+            bridge.services = m_agent;
+            bridge.databasePath = agentDb;
+            sources->bridge = std::make_unique<data::AgentBridgeService>(bridge);
+            deps.bridge = sources->bridge.get();
+        }
         deps.sessions = sources->sessions.get();
         deps.goal = m_registry->dailyGoalMinutesProvider();
         deps.clock = m_clock;
@@ -188,6 +318,7 @@ private:
         std::unique_ptr<db::AppDatabase> database;
         std::unique_ptr<db::DeepSessionDao> dao;
         std::unique_ptr<goal::ReportSessions> sessions;
+        std::unique_ptr<data::AgentBridgeService> bridge;
     };
 
     struct Row {
@@ -230,10 +361,151 @@ private:
         }
     }
 
+    // Yesterday's time away from the sessions, one agent row a minute: three stretches in the
+    // editor broken by chat, a video and music between 11:00 and 14:00, one more from 17:00 to
+    // 18:00 (the sessions hold 8, 10, 14, 16 and 20 o'clock).
+    void fillAgentDay(const QString &path) {
+        struct Run {
+            QTime from;
+            int minutes;
+            const char *bundle;
+            const char *title;
+        };
+        static const Run kRuns[] = {
+            {QTime(11, 0), 3, "com.microsoft.VSCode", "plan.md"},
+            {QTime(11, 3), 1, "com.hnc.Discord", "#general"},
+            {QTime(11, 4), 56, "com.microsoft.VSCode", "report.cpp"},
+            {QTime(12, 0), 2, "firefox", "Song - YouTube"},
+            {QTime(12, 2), 28, "com.microsoft.VSCode", "report.cpp"},
+            {QTime(12, 30), 1, "com.hnc.Discord", "#general"},
+            {QTime(12, 31), 39, "com.microsoft.VSCode", "geometry.cpp"},
+            {QTime(13, 10), 30, "com.spotify.client", "Spotify"},
+            {QTime(13, 40), 15, "com.microsoft.VSCode", "geometry.cpp"},
+            {QTime(13, 55), 5, "com.hnc.Discord", "#general"},
+            {QTime(17, 0), 2, "com.microsoft.VSCode", "notes.md"},
+            {QTime(17, 2), 1, "com.hnc.Discord", "#random"},
+            {QTime(17, 3), 27, "com.microsoft.VSCode", "notes.md"},
+            {QTime(17, 30), 1, "firefox", "Song - YouTube"},
+            {QTime(17, 31), 29, "com.microsoft.VSCode", "notes.md"},
+            {QTime(18, 0), 1, "com.hnc.Discord", "#random"},
+        };
+        const QDate yesterday = m_clock->nowLocal().date().addDays(-1);
+        testing::AgentDbFixture db(path);
+        db.begin();
+        for (const Run &run : kRuns) {
+            for (int m = 0; m < run.minutes; ++m) {
+                db.insert(QDateTime(yesterday, run.from.addSecs(60 * m)),
+                          QStringLiteral("appSwitch"), QString::fromLatin1(run.bundle),
+                          QString::fromUtf8(run.title));
+            }
+        }
+        db.commit();
+    }
+
     platform::FakeClock *m_clock;
     di::AppRegistry *m_registry;
+    platform::ServiceManager *m_agent;
     QTemporaryDir m_dir;
     int m_count = 0;
+};
+
+// Dashboard controllers over a backend user of their own with a known month of sessions, dated
+// from the registry's fake clock at the first call, so the dashboard's view tests see the same
+// figures whatever the other test cases stored for "Ana" (`DashboardFixture.controller("fixture",
+// owner)`). "broken": a controller without a backend gateway, whose every load fails. The
+// controller goes with `owner`.
+class DashboardFixture : public QObject {
+    Q_OBJECT
+public:
+    DashboardFixture(platform::FakeClock *clock, QUrl baseUrl, QString prefsPath)
+        : m_clock(clock)
+        , m_baseUrl(std::move(baseUrl))
+        , m_prefsPath(std::move(prefsPath)) {}
+    ~DashboardFixture() override {
+        m_service.reset();
+        m_client.reset();
+    }
+
+    Q_INVOKABLE QObject *controller(const QString &kind, QObject *owner) {
+        supabase::SupabaseService *service = nullptr;
+        if (kind != QLatin1String("broken")) {
+            ensureUser();
+            service = m_service.get();
+        }
+        auto *controller = new dashboard::DashboardController(service, m_clock, nullptr, owner);
+        QQmlEngine::setObjectOwnership(controller, QQmlEngine::CppOwnership);
+        return controller;
+    }
+
+private:
+    struct Row {
+        int daysAgo;
+        QTime start;
+        int minutes;
+        const char *status;
+        const char *intention;
+        bool utcText;
+    };
+
+    void ensureUser() {
+        if (m_service)
+            return;
+        m_prefs = platform::Preferences::load(m_prefsPath);
+        backend::BackendConfig config = backend::BackendConfig::fromBuild();
+        config.baseUrl = m_baseUrl;
+        m_client = std::make_unique<backend::BackendClient>(config, m_prefs.get(), m_clock);
+        m_client->setUp();
+        const QString email = QUuid::createUuid().toString(QUuid::WithoutBraces).left(12) +
+                              QStringLiteral("@example.test");
+        const auto session = QCoro::waitFor(m_client->auth()->signUp(
+            email, QStringLiteral("correct horse"), nlohmann::ordered_json::object()));
+        if (!session)
+            qFatal("Signing up the dashboard's user failed");
+        m_service = std::make_unique<supabase::SupabaseService>(
+            m_client.get(), m_clock, [](const QUrl &) { return false; });
+
+        // A three-day streak up to today, a cancelled day, a best of 2h 15m five days ago and
+        // older sessions in the month; one start in the UTC form the backend also sends.
+        static const Row kRows[] = {
+            {0, QTime(7, 5), 45, "completed", "Write the release notes", false},
+            {0, QTime(8, 10), 12, "cancelled", "Inbox zero", false},
+            {1, QTime(9, 0), 90, "completed", "Design review prep", false},
+            {1, QTime(14, 30), 25, "completed", nullptr, false},
+            {1, QTime(16, 0), 50, "completed",
+             "Refactor the sync queue and its tests so that an offline replay never blocks", false},
+            {2, QTime(10, 0), 60, "completed", "Deep reading", true},
+            {3, QTime(11, 0), 5, "cancelled", nullptr, false},
+            {5, QTime(9, 30), 135, "completed", "Quarterly planning", false},
+            {9, QTime(13, 0), 30, "completed", nullptr, false},
+            {15, QTime(10, 0), 40, "completed", "Thesis chapter", false},
+            {22, QTime(15, 0), 20, "completed", nullptr, false},
+        };
+        const QDate today = m_clock->nowLocal().date();
+        const QString uid = m_client->auth()->currentSession()->user.id;
+        nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+        for (const Row &r : kRows) {
+            const QDateTime start(today.addDays(-r.daysAgo), r.start);
+            nlohmann::ordered_json row = nlohmann::ordered_json::object();
+            row["user_id"] = uid.toStdString();
+            row["status"] = r.status;
+            row["started_at"] =
+                r.utcText ? start.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'")).toStdString()
+                          : supabase::SupabaseService::localTimestamp(start).toStdString();
+            row["elapsed_seconds"] = r.minutes * 60;
+            row["duration_seconds"] = r.minutes * 60;
+            if (r.intention)
+                row["intention"] = r.intention;
+            rows.push_back(row);
+        }
+        QCoro::waitFor(m_client->rest()->insert(QStringLiteral("deep_sessions"), rows));
+    }
+
+    platform::FakeClock *m_clock;
+    QUrl m_baseUrl;
+    QString m_prefsPath;
+    std::unique_ptr<platform::Preferences> m_prefs;
+    std::unique_ptr<backend::BackendClient> m_client;
+    std::unique_ptr<supabase::SupabaseService> m_service;
 };
 
 // Before any test case runs, builds the App's real registry over a fake host, a fake clock,
@@ -315,8 +587,14 @@ public slots:
         m_registry->avatarServiceProvider()->setBaseUrl(
             QUrl(m_backend->baseUrl().toString() + QStringLiteral("/avatar/")));
         m_testClock = std::make_unique<TestClock>(m_clock.get());
-        m_reportFixture = std::make_unique<ReportFixture>(m_clock.get(), m_registry.get());
+        m_reportFixture =
+            std::make_unique<ReportFixture>(m_clock.get(), m_registry.get(), m_agent.get());
+        m_dashboardFixture = std::make_unique<DashboardFixture>(
+            m_clock.get(), m_backend->baseUrl(), m_home.filePath(QStringLiteral("dashboard.json")));
         m_testHost = std::make_unique<TestHost>(&m_host);
+        m_testPrefs = std::make_unique<TestPrefs>(m_prefs.get());
+        m_testApps =
+            std::make_unique<TestApps>(&m_host, m_home.filePath(QStringLiteral("app-support")));
         // As start-up does: the host's sidebar toggle reaches the registry.
         m_registry->nativeSidebarChannelProvider();
     }
@@ -329,6 +607,10 @@ public slots:
         engine->rootContext()->setContextProperty(QStringLiteral("ReportFixture"),
                                                   m_reportFixture.get());
         engine->rootContext()->setContextProperty(QStringLiteral("TestHost"), m_testHost.get());
+        engine->rootContext()->setContextProperty(QStringLiteral("TestPrefs"), m_testPrefs.get());
+        engine->rootContext()->setContextProperty(QStringLiteral("TestApps"), m_testApps.get());
+        engine->rootContext()->setContextProperty(QStringLiteral("DashboardFixture"),
+                                                  m_dashboardFixture.get());
     }
 
     void cleanupTestCase() {
@@ -341,6 +623,7 @@ public slots:
         // The registry's values hold the client and the store; they go first.
         di::AppRegistry::setQmlInstance(nullptr);
         m_reportFixture.reset();
+        m_dashboardFixture.reset();
         m_registry.reset();
         m_client.reset();
         m_backend->stop();
@@ -369,7 +652,10 @@ private:
     std::unique_ptr<di::AppRegistry> m_registry;
     std::unique_ptr<TestClock> m_testClock;
     std::unique_ptr<ReportFixture> m_reportFixture;
+    std::unique_ptr<DashboardFixture> m_dashboardFixture;
     std::unique_ptr<TestHost> m_testHost;
+    std::unique_ptr<TestPrefs> m_testPrefs;
+    std::unique_ptr<TestApps> m_testApps;
     TestScreens m_screens;
 };
 

@@ -205,6 +205,10 @@ void AppRegistry::startStartupJobs() {
     agentBootstrapProvider();
     dailyDigestBootstrapProvider();
     adaptiveGoalUpdaterProvider();
+    // Loading the settings schedules the daily reminders of this run.
+    settingsControllerProvider();
+    // Listens to the phone's events for whoever is signed in, restored or not.
+    syncServiceProvider();
 }
 
 } // namespace pelto::di

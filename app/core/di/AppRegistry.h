@@ -22,6 +22,9 @@ class QQmlEngine;
 namespace pelto::auth {
 class AuthController;
 }
+namespace pelto::dashboard {
+class DashboardController;
+}
 namespace pelto::deep_session {
 class DeepSessionController;
 }
@@ -88,6 +91,7 @@ class DailyDigestService;
 class DeviceService;
 class DigestUploader;
 class GreetingService;
+class NotificationService;
 } // namespace pelto::services
 namespace pelto::supabase {
 class SupabaseService;
@@ -95,11 +99,23 @@ class SupabaseService;
 namespace pelto::updater {
 class UpdateController;
 }
+namespace pelto::settings {
+class SettingsController;
+}
+namespace pelto::sync {
+class SyncService;
+}
 namespace pelto::home {
 class GoalPickerController;
 class HomeController;
 class PhoneBannerController;
 } // namespace pelto::home
+namespace pelto::presets {
+class PresetsStripController;
+}
+namespace pelto::session_setup {
+class SessionSetupModel;
+}
 
 namespace pelto::di {
 
@@ -126,6 +142,8 @@ struct AppRegistryOptions {
     // wallpaper::WallpaperPlayerFactory::fromEnvironment (QtMultimedia, or the preview stills).
     std::function<std::unique_ptr<wallpaper::WallpaperPlayer>(QString assetPath)> wallpaperPlayer =
         {};
+    // The daily notifications the settings schedule. Default: NotificationService::instance().
+    services::NotificationService *notifications = nullptr;
 };
 
 // The App's shared objects, one lazily built member per provider, named after it: built at the
@@ -158,6 +176,10 @@ class AppRegistry : public QObject {
     Q_MOC_INCLUDE("features/home/HomeController.h")
     Q_MOC_INCLUDE("features/home/GoalPickerController.h")
     Q_MOC_INCLUDE("features/home/PhoneBannerController.h")
+    Q_MOC_INCLUDE("features/presets/PresetsStripController.h")
+    Q_MOC_INCLUDE("features/session_setup/SessionSetupModel.h")
+    Q_MOC_INCLUDE("features/settings/SettingsController.h")
+    Q_MOC_INCLUDE("features/dashboard/DashboardController.h")
     Q_PROPERTY(pelto::di::CurrentUser *currentUser READ currentUserProvider CONSTANT)
     Q_PROPERTY(pelto::di::UserProfile *userProfile READ userProfileProvider CONSTANT)
     Q_PROPERTY(pelto::di::UserDisplayName *userDisplayName READ userDisplayNameProvider CONSTANT)
@@ -193,6 +215,10 @@ class AppRegistry : public QObject {
     Q_PROPERTY(
         pelto::updater::UpdateController *updateController READ updateControllerProvider CONSTANT)
     Q_PROPERTY(pelto::home::HomeController *homeController READ homeControllerProvider CONSTANT)
+    Q_PROPERTY(pelto::settings::SettingsController *settingsController READ
+                   settingsControllerProvider CONSTANT)
+    Q_PROPERTY(pelto::dashboard::DashboardController *dashboardController READ
+                   dashboardControllerProvider CONSTANT)
 public:
     using Options = AppRegistryOptions;
 
@@ -322,6 +348,28 @@ public:
     Q_INVOKABLE pelto::home::GoalPickerController *createGoalPicker(QObject *owner);
     // Opens the phone app's web page in the default browser.
     Q_INVOKABLE void openPhoneAppPage();
+    // The home page's presets strip, owned by `owner`; it asks the app index for the icon
+    // folder at once.
+    Q_INVOKABLE pelto::presets::PresetsStripController *createPresetsStrip(QObject *owner);
+    // The model of one opening of the session set-up dialog (the preset editor with
+    // `presetMode`), owned by `owner`; it starts fetching the application lists at once.
+    Q_INVOKABLE pelto::session_setup::SessionSetupModel *createSessionSetup(bool presetMode,
+                                                                            QObject *owner);
+
+    // --- Settings
+    // ---------------------------------------------------------------------------------
+
+    // Loads the stored preferences when built; lives for the run.
+    settings::SettingsController *settingsControllerProvider();
+    // The settings mirror and the device-event listener; lives for the run.
+    sync::SyncService *syncServiceProvider();
+    // The settings page's greeting line.
+    Q_INVOKABLE QString settingsGreeting();
+
+    // --- Dashboard --------------------------------------------------------------------------------
+
+    // The "Focus Report" figures; built (and its first load started) at the first read.
+    dashboard::DashboardController *dashboardControllerProvider();
 
     // Builds the jobs that start-up keeps alive for the run: device registration, the sidebar
     // channel, classification, the agent bootstrap, the daily digest and the weekly goal check.
@@ -401,6 +449,10 @@ private:
     // Children of the registry, like the avatar service.
     updater::UpdateController *m_updateController = nullptr;
     home::HomeController *m_homeController = nullptr;
+    // Children of the registry too; the sync service is deleted first (declared last).
+    settings::SettingsController *m_settingsController = nullptr;
+    sync::SyncService *m_syncService = nullptr;
+    dashboard::DashboardController *m_dashboardController = nullptr;
 };
 
 } // namespace pelto::di

@@ -1,11 +1,16 @@
 #include "core/di/AppRegistry.h"
 
+#include "core/async/DetachedTask.h"
 #include "core/platform/Clock.h"
+#include "core/services/AppIndexService.h"
 #include "core/services/greeting/GreetingService.h"
+#include "features/deep_session/DeepSessionController.h"
 #include "features/goal/DailyGoalMinutes.h"
 #include "features/home/GoalPickerController.h"
 #include "features/home/HomeController.h"
 #include "features/home/PhoneBannerController.h"
+#include "features/presets/PresetsStripController.h"
+#include "features/session_setup/SessionSetupModel.h"
 #include "features/updater/UpdateController.h"
 
 #include <QDesktopServices>
@@ -53,6 +58,22 @@ void AppRegistry::openPhoneAppPage() {
         m_options.openUrl(url);
     else
         QDesktopServices::openUrl(url);
+}
+
+presets::PresetsStripController *AppRegistry::createPresetsStrip(QObject *owner) {
+    auto *strip = new presets::PresetsStripController(
+        m_preferences, deepSessionControllerProvider(), appIndexServiceProvider(), owner);
+    QJSEngine::setObjectOwnership(strip, QJSEngine::CppOwnership);
+    async::startDetached(strip->loadAppSupportPath(),
+                         QStringLiteral("Ostrel: loading the presets' icon folder"));
+    return strip;
+}
+
+session_setup::SessionSetupModel *AppRegistry::createSessionSetup(bool presetMode, QObject *owner) {
+    auto *model = new session_setup::SessionSetupModel(m_preferences, presetMode, owner);
+    QJSEngine::setObjectOwnership(model, QJSEngine::CppOwnership);
+    model->startLoadingApps(appIndexServiceProvider());
+    return model;
 }
 
 } // namespace pelto::di

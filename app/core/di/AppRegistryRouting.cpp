@@ -1,10 +1,12 @@
 #include "core/di/AppRegistry.h"
 
+#include "core/async/DetachedTask.h"
 #include "core/di/CurrentUser.h"
 #include "core/di/UserProfile.h"
 #include "core/platform/Clock.h"
 #include "core/routing/AppRouter.h"
 #include "core/services/backend/BackendClient.h"
+#include "core/services/sync/SyncService.h"
 #include "features/auth/AuthController.h"
 #include "features/onboarding/OnboardingController.h"
 
@@ -37,12 +39,19 @@ void AppRegistry::rebuildRouter() {
 
 auth::AuthController *AppRegistry::authControllerProvider() {
     if (!m_authController) {
-        m_authController = std::make_unique<auth::AuthController>(auth::AuthController::Dependencies{
-            .supabase = supabaseServiceProvider(),
-            .clock = m_clock.data(),
-            .authClient = m_backendClient->auth(),
-            .deviceService = deviceServiceProvider(),
-        });
+        m_authController =
+            std::make_unique<auth::AuthController>(auth::AuthController::Dependencies{
+                .supabase = supabaseServiceProvider(),
+                .clock = m_clock.data(),
+                .authClient = m_backendClient->auth(),
+                .deviceService = deviceServiceProvider(),
+                // The listening itself follows the signed-in user (see the sync service).
+                .afterSignIn =
+                    [this] {
+                        async::startDetached(syncServiceProvider()->pullSettingsFromCloud(),
+                                             QStringLiteral("Ostrel: Settings pull"));
+                    },
+            });
     }
     return m_authController.get();
 }

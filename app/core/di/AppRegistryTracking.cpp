@@ -16,6 +16,7 @@
 #include "features/deep_session/DeepSessionController.h"
 #include "features/goal/DailyStreak.h"
 #include "features/goal/TodayDeepWorkSeconds.h"
+#include "features/settings/SettingsController.h"
 
 #include <QDebug>
 
@@ -115,6 +116,10 @@ tracking::TrackingService *AppRegistry::trackingServiceProvider() {
         // need not exist before the engine.
         dependencies.session = deepSessionControllerProvider();
         dependencies.classification = [this] { return appClassificationServiceProvider(); };
+        // The user's setting, read at each nudge so a change applies to the next one.
+        dependencies.nudgeCooldownSeconds = [this] {
+            return settingsControllerProvider()->state().nudgeCooldownSeconds;
+        };
         m_trackingService = std::make_unique<tracking::TrackingService>(std::move(dependencies));
     }
     return m_trackingService.get();

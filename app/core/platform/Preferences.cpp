@@ -30,11 +30,12 @@ std::optional<Value> fromJson(const Json &json) {
     case Json::value_t::number_float:
         return json.get<double>();
     case Json::value_t::array: {
+        // A hand-edited list keeps its text items: dropping the whole key would let a
+        // reader that seeds absent keys write over what the user had.
         QStringList list;
         for (const Json &item : json) {
-            if (!item.is_string())
-                return std::nullopt;
-            list << QString::fromStdString(item.get<std::string>());
+            if (item.is_string())
+                list << QString::fromStdString(item.get<std::string>());
         }
         return list;
     }

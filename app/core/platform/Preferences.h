@@ -13,7 +13,7 @@ namespace pelto::platform {
 // The App's key-value preferences store: one JSON file (mode 0600, since it holds the backend
 // session). Values are typed and kept in memory; a write is visible to every later read at once
 // and reaches the disk shortly after (written whole with QSaveFile). A value read with the wrong
-// type reads as absent. UI thread only.
+// type reads as absent; a list read from the file keeps only its text items. UI thread only.
 class Preferences : public QObject {
     Q_OBJECT
 public:

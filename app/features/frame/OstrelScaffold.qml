@@ -69,6 +69,7 @@ Item {
             anchors.fill: parent
             sourceComponent: frame.location === "/home" ? homePage
                            : frame.location === "/report" ? reportPage
+                           : frame.location === "/dashboard" ? dashboardPage
                            : placeholderPage
         }
     }
@@ -85,6 +86,15 @@ Item {
     Component {
         id: reportPage
         ReportPageV4 {
+            // qmllint disable unqualified
+            backdrop: wallpaperLayer
+            // qmllint enable unqualified
+        }
+    }
+
+    Component {
+        id: dashboardPage
+        DashboardPage {
             // qmllint disable unqualified
             backdrop: wallpaperLayer
             // qmllint enable unqualified

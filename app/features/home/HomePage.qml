@@ -10,8 +10,8 @@ Item {
 
     // The frame's wallpaper layer, which the glass cards blur.
     property Item backdrop: null
-    // The presets strip, built elsewhere; shown below the timer card.
-    property Component presetsSection: null
+    // Shown below the timer card: the presets strip.
+    property Component presetsSection: presetsStripComponent
 
     // "Start Session" was pressed: the session set-up dialog opens from here.
     signal startSessionRequested()
@@ -54,6 +54,18 @@ Item {
         const picker = goalPickerComponent.createObject(page) as GoalPickerDialog
         picker.open()
     }
+    // "Start Session": the set-up dialog in start mode; its "Begin" starts the session (an
+    // empty intention as none).
+    function openSessionSetup() {
+        const setup = sessionSetupComponent.createObject(page, { presetMode: false })
+        setup.started.connect((minutes, autoSuppress, intention, focusApps) => {
+            setup.close()
+            page.sessions.startSession(minutes, autoSuppress, focusApps,
+                                       intention.length > 0 ? intention : null)
+        })
+        setup.closed.connect(() => Dialogs.dispose(setup))
+        setup.open()
+    }
     function runFocus(forward: bool) {
         focusAnimation.stop()
         focusAnimation.to = forward ? 1 : 0
@@ -62,6 +74,7 @@ Item {
     }
 
     onSessionActiveChanged: runFocus(sessionActive)
+    onStartSessionRequested: openSessionSetup()
     // A page built during a running session shows the focus card after its first frame.
     Component.onCompleted: {
         if (sessionActive)
@@ -80,6 +93,16 @@ Item {
             id: picker
             onClosed: picker.destroy()
         }
+    }
+
+    Component {
+        id: sessionSetupComponent
+        SessionSetupDialog {}
+    }
+
+    Component {
+        id: presetsStripComponent
+        PresetsStrip {}
     }
 
     NumberAnimation {

@@ -41,7 +41,7 @@ private:
 
 } // namespace
 
-std::optional<QDateTime> parseIsoDateTime(QStringView text) {
+std::optional<IsoDateTimeFields> readIsoDateTimeFields(QStringView text) {
     Reader in(text);
     const std::optional<int> year = in.number(4);
     if (!year || !in.take(u'-'))
@@ -97,7 +97,7 @@ std::optional<QDateTime> parseIsoDateTime(QStringView text) {
         return std::nullopt;
 
     if (in.atEnd())
-        return QDateTime(date, time, Qt::LocalTime);
+        return IsoDateTimeFields{date, time, std::nullopt};
 
     int offsetSeconds = 0;
     if (in.take(u'Z') || in.take(u'z')) {
@@ -123,7 +123,17 @@ std::optional<QDateTime> parseIsoDateTime(QStringView text) {
     }
     if (!in.atEnd())
         return std::nullopt;
-    const QDateTime utc = QDateTime(date, time, Qt::UTC).addSecs(-offsetSeconds);
+    return IsoDateTimeFields{date, time, offsetSeconds};
+}
+
+std::optional<QDateTime> parseIsoDateTime(QStringView text) {
+    const std::optional<IsoDateTimeFields> fields = readIsoDateTimeFields(text);
+    if (!fields)
+        return std::nullopt;
+    if (!fields->offsetSeconds)
+        return QDateTime(fields->date, fields->time, Qt::LocalTime);
+    const QDateTime utc =
+        QDateTime(fields->date, fields->time, Qt::UTC).addSecs(-*fields->offsetSeconds);
     return utc.toLocalTime();
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QDate>
 #include <QDateTime>
 #include <QStringView>
+#include <QTime>
 
 #include <optional>
 
@@ -14,5 +16,15 @@ namespace pelto::report {
 // Returns the moment as local time, or none when the text is not such a date-time. Pure; any
 // thread.
 std::optional<QDateTime> parseIsoDateTime(QStringView text);
+
+// The same text's own fields, as written: its calendar date and time of day, and its offset
+// from UTC in seconds ("Z" is 0) when it has one. Nothing is converted. None when the text is
+// not such a date-time.
+struct IsoDateTimeFields {
+    QDate date;
+    QTime time;
+    std::optional<int> offsetSeconds;
+};
+std::optional<IsoDateTimeFields> readIsoDateTimeFields(QStringView text);
 
 } // namespace pelto::report

@@ -3,12 +3,13 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Pelto
 
-// A month calendar in a popup for picking the shown day: 1 January 2020 to `lastDate`, days after
-// it greyed out. A tap on a day emits `picked` and closes; a tap outside closes without a change.
+// A month calendar in a popup for picking the shown day: 1 January of `firstYear` to `lastDate`,
+// days outside greyed out. A tap on a day emits `picked` and closes; a tap outside closes without a change.
 Popup {
     id: root
 
     property date lastDate: new Date()
+    property int firstYear: 2020
     property int shownYear: 2026
     property int shownMonth: 0
 
@@ -16,7 +17,7 @@ Popup {
 
     readonly property var monthNames: ["January", "February", "March", "April", "May", "June",
         "July", "August", "September", "October", "November", "December"]
-    readonly property bool atFirstMonth: shownYear === 2020 && shownMonth === 0
+    readonly property bool atFirstMonth: shownYear <= firstYear && shownMonth === 0
     readonly property bool atLastMonth: shownYear === lastDate.getFullYear()
                                         && shownMonth === lastDate.getMonth()
 
@@ -34,7 +35,7 @@ Popup {
     function selectable(year: int, month: int, day: int): bool {
         const last = root.lastDate
         const key = year * 10000 + month * 100 + day
-        return key >= 20200001
+        return key >= root.firstYear * 10000 + 1
                && key <= last.getFullYear() * 10000 + last.getMonth() * 100 + last.getDate()
     }
 

@@ -27,6 +27,74 @@ constexpr double kBarsFixedWidth = 23 * kBarGap; // the gaps between 24 bars
 // A part thinner than half a pixel is not drawn.
 constexpr double kMinSegment = 0.5;
 
+// A label the graph would like to show, with its shorter forms and how much it matters
+// (0 most).
+struct Candidate {
+    PlacedLabel label;
+    QStringList shorter;
+    int rank = 0;
+};
+
+enum Rank { kEnd, kQuit, kUrge, kBreak, kTime, kRefocused, kStart };
+
+struct Box {
+    double left = 0;
+    double right = 0;
+    double top = 0;
+    double bottom = 0;
+};
+
+Box boxOf(const PlacedLabel &label, double width) {
+    double left = label.x;
+    if (label.anchor == PlacedLabel::Anchor::Center)
+        left -= width / 2;
+    else if (label.anchor == PlacedLabel::Anchor::End)
+        left -= width;
+    // Text is set with a line height of 1: a label is as tall as its size.
+    return {left, left + width, label.y, label.y + label.size};
+}
+
+bool clash(const Box &a, const Box &b) {
+    const bool sameLine = a.top < b.bottom && b.top < a.bottom;
+    return sameLine && a.left < b.right + kLabelGap && b.left < a.right + kLabelGap;
+}
+
+// Places the candidates by rank, each in its longest form that stays on the canvas and clear of
+// those placed before it; returns the placed ones in their original order.
+QList<PlacedLabel> fitLabels(const QList<Candidate> &candidates, double canvasWidth,
+                             const TextWidth &measure) {
+    QList<qsizetype> order(candidates.size());
+    for (qsizetype i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        return candidates[a].rank < candidates[b].rank;
+    });
+    QList<std::optional<PlacedLabel>> placed(candidates.size());
+    QList<Box> taken;
+    for (const qsizetype i : order) {
+        const Candidate &c = candidates[i];
+        for (const QString &text : QStringList{c.label.text} + c.shorter) {
+            const double w = measure ? measure(text, c.label.size) : 0;
+            PlacedLabel label = c.label;
+            label.text = text;
+            const Box box = boxOf(label, w);
+            const bool inside = box.left >= 0 && box.right <= canvasWidth;
+            if (!inside || std::any_of(taken.cbegin(), taken.cend(),
+                                       [&](const Box &t) { return clash(box, t); }))
+                continue;
+            taken.append(box);
+            placed[i] = std::move(label);
+            break;
+        }
+    }
+    QList<PlacedLabel> out;
+    for (const std::optional<PlacedLabel> &label : placed) {
+        if (label)
+            out.append(*label);
+    }
+    return out;
+}
+
 QString twelveHour(int hour) {
     const int h = ((hour % 24) + 24) % 24;
     const int shown = h % 12 == 0 ? 12 : h % 12;
@@ -122,7 +190,8 @@ QList<TooltipRow> tooltipRows(const HourData &hour, int index, int currentHour) 
     return rows;
 }
 
-SessionGraphGeometry sessionGraph(const ReportSession &session, double width) {
+SessionGraphGeometry sessionGraph(const ReportSession &session, double width,
+                                  const TextWidth &measure) {
     SessionGraphGeometry g;
     const double span = width - 2 * kGraphInset;
     if (!(span > 0))
@@ -146,14 +215,16 @@ SessionGraphGeometry sessionGraph(const ReportSession &session, double width) {
     const auto cubic = [&](QPointF c1, QPointF c2, QPointF end) {
         g.path.append({PathElement::Kind::Cubic, {c1, c2, end}});
     };
+    QList<Candidate> labels;
     const auto label = [&](QString text, PlacedLabel::Anchor anchor, double lx, double ly,
-                           double size, PlacedLabel::Tone tone, double opacity) {
-        g.labels.append({std::move(text), anchor, lx, ly, size, tone, opacity});
+                           double size, PlacedLabel::Tone tone, double opacity, Rank rank,
+                           QStringList shorter = {}) {
+        labels.append({{std::move(text), anchor, lx, ly, size, tone, opacity}, shorter, rank});
     };
 
     g.path.append({PathElement::Kind::Move, {QPointF(kGraphInset, base)}});
     label(QStringLiteral("start"), PlacedLabel::Anchor::Start, kGraphInset, 66, 8.5,
-          PlacedLabel::Tone::Muted, 0.55);
+          PlacedLabel::Tone::Muted, 0.55, kStart);
 
     const double seg = length / (humps + 1);
     const double plateau = std::min(seg * k * 0.26, 44.0);
@@ -170,14 +241,15 @@ SessionGraphGeometry sessionGraph(const ReportSession &session, double width) {
         cubic(QPointF(x(at - half - 0.45 * rise), base), QPointF(x(at - half - 0.15 * rise), peak),
               QPointF(x(at - half), peak));
 
-        QString time = QStringLiteral("+%1m").arg(roundHalfAway(at));
+        const QString minutes = QStringLiteral("+%1m").arg(roundHalfAway(at));
+        QString time = minutes;
         if (last && switches > 5)
             time += QStringLiteral(" +%1").arg(switches - 5);
 
         if (quit) {
             line(right, peak);
             label(QStringLiteral("quit"), PlacedLabel::Anchor::Center,
-                  (x(at - half - rise) + right) / 2, 5, 8, PlacedLabel::Tone::Orange, 0.72);
+                  (x(at - half - rise) + right) / 2, 5, 8, PlacedLabel::Tone::Orange, 0.72, kQuit);
             break;
         }
         if (isBreak)
@@ -187,21 +259,28 @@ SessionGraphGeometry sessionGraph(const ReportSession &session, double width) {
         if (isBreak) {
             label(QStringLiteral("break  ") + time, PlacedLabel::Anchor::Center,
                   (x(at - half - rise) + x(at + half + rise)) / 2, 5, 8,
-                  PlacedLabel::Tone::Secondary, 0.72);
+                  PlacedLabel::Tone::Secondary, 0.72, kBreak,
+                  time == minutes ? QStringList{time} : QStringList{time, minutes});
         } else {
-            label(time, PlacedLabel::Anchor::Center, x(at), 19, 7.5, PlacedLabel::Tone::Muted, 0.6);
+            label(time, PlacedLabel::Anchor::Center, x(at), 19, 7.5, PlacedLabel::Tone::Muted, 0.6,
+                  kTime, time == minutes ? QStringList{} : QStringList{minutes});
             label(QStringLiteral("urge"), PlacedLabel::Anchor::End, x(at - rise) - 3, 66, 8,
-                  PlacedLabel::Tone::Orange, 0.72);
+                  PlacedLabel::Tone::Orange, 0.72, kUrge);
             label(QStringLiteral("refocused"), PlacedLabel::Anchor::Start, x(at + rise) + 3, 66, 8,
-                  PlacedLabel::Tone::Success, 0.65);
+                  PlacedLabel::Tone::Success, 0.65, kRefocused, {QStringLiteral("back")});
         }
     }
     if (completed || switches == 0) {
         line(right, base);
-        label(completed ? QStringLiteral("done \u2713") : QStringLiteral("quit"),
-              PlacedLabel::Anchor::End, right, 66, 8.5,
-              completed ? PlacedLabel::Tone::Success : PlacedLabel::Tone::Orange, 0.78);
+        if (completed) {
+            label(QStringLiteral("done \u2713"), PlacedLabel::Anchor::End, right, 66, 8.5,
+                  PlacedLabel::Tone::Success, 0.78, kEnd, {QStringLiteral("\u2713")});
+        } else {
+            label(QStringLiteral("quit"), PlacedLabel::Anchor::End, right, 66, 8.5,
+                  PlacedLabel::Tone::Orange, 0.78, kEnd);
+        }
     }
+    g.labels = fitLabels(labels, width, measure);
     return g;
 }
 

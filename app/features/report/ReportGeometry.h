@@ -7,8 +7,9 @@
 #include <QRectF>
 #include <QString>
 
-#include <optional>
 #include <QtQmlIntegration>
+#include <functional>
+#include <optional>
 
 namespace pelto::report {
 
@@ -114,7 +115,19 @@ double tooltipLeft(double hoverX, double areaWidth);
 QString hourRangeLabel(int hour);
 QList<TooltipRow> tooltipRows(const HourData &hour, int index, int currentHour);
 
-SessionGraphGeometry sessionGraph(const ReportSession &session, double width);
+// How wide `text` is drawn at pixel size `size`: the painter measures with the font it draws in.
+using TextWidth = std::function<double(const QString &text, double size)>;
+
+// Labels closer than this on one line read as one.
+constexpr double kLabelGap = 4;
+
+// The graph of one session on a canvas `width` wide. Its labels never overlap and stay on the
+// canvas: where the humps lie too close for all of them, the ones that matter less are
+// shortened ("done ✓" to "✓", "break  +20m" to "+20m", "+50m +3" to "+50m", "refocused" to
+// "back") or left out, in this order of importance: how the session ended, "urge", the break
+// and quit labels, the times, "refocused", "start".
+SessionGraphGeometry sessionGraph(const ReportSession &session, double width,
+                                  const TextWidth &measure);
 
 } // namespace geometry
 

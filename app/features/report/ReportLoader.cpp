@@ -28,20 +28,15 @@ QCoro::Task<ReportMetrics> ReportLoader::load(QPointer<data::AgentBridgeService>
         const ReportMetrics alone = co_await sessions;
         co_return mergeAgent(alone, AgentDayAnalyses{});
     }
-    // Tasks start running when made, so the four reads overlap with each other and with the
-    // session figures.
-    QCoro::Task<QList<data::HourlyFocusRow>> hours = bridge->getHourlyFocusBreakdown(selected);
-    QCoro::Task<data::OffSessionFocusBlocks> blocks = bridge->getOffSessionFocusBlocks(selected);
-    QCoro::Task<QList<data::DistractionBreakdownEntry>> distractions =
-        bridge->getDistractionBreakdown(selected);
-    QCoro::Task<data::LeakDiagnosis> leaks = bridge->diagnoseConcentrationLeaks(selected);
-
+    // One read of the agent's day feeds all four analyses, on a worker thread of its own while
+    // the session figures are computed on another (the task starts running when made).
+    QCoro::Task<data::DayAnalyses> analyses = bridge->analyseDay(selected);
+    const data::DayAnalyses day = co_await std::move(analyses);
     AgentDayAnalyses agent;
-    agent.hours = co_await std::move(hours);
-    const data::OffSessionFocusBlocks best = co_await std::move(blocks);
-    agent.bestBlockMin = best.bestBlockMin;
-    agent.distractions = co_await std::move(distractions);
-    agent.diagnosis = co_await std::move(leaks);
+    agent.hours = day.hours;
+    agent.bestBlockMin = day.blocks.bestBlockMin;
+    agent.distractions = day.distractions;
+    agent.diagnosis = day.leaks;
     const ReportMetrics record = co_await sessions;
     co_return mergeAgent(record, agent);
 }

@@ -15,8 +15,8 @@ class AgentBridgeService;
 namespace pelto::report {
 
 // Builds the merged record of one selected day. The session figures are computed on a worker
-// thread while the bridge reads the four agent analyses on worker threads of their own, all at
-// once; the UI thread only starts them and merges the results. Without a bridge the agent's
+// thread while the bridge makes the four agent analyses from one read of the day on another; the
+// UI thread only starts them and merges the results. Without a bridge the agent's
 // values stay empty. Stateless.
 class ReportLoader {
 public:

@@ -517,6 +517,7 @@ Item {
                                             color: OstrelColorsX.colors.textSecondary
                                         }
                                         Text {
+                                            objectName: "distractionCount"
                                             text: distraction.modelData.count + "x"
                                             font.pixelSize: 12
                                             font.bold: true
@@ -561,6 +562,7 @@ Item {
                                 Row {
                                     spacing: 6
                                     Icon {
+                                        objectName: "leakIcon"
                                         anchors.verticalCenter: parent.verticalCenter
                                         name: leakCard.leak ? root.leakIcon(leakCard.leak.icon) : ""
                                         size: 16
@@ -582,6 +584,7 @@ Item {
                                     color: OstrelColorsX.colors.textPrimary
                                 }
                                 Text {
+                                    objectName: "leakEvidence"
                                     Layout.fillWidth: true
                                     text: leakCard.leak ? leakCard.leak.evidence : ""
                                     wrapMode: Text.Wrap
@@ -598,6 +601,7 @@ Item {
                                     color: root.tint(leakCard.tone, 0.12)
                                     Text {
                                         id: tip
+                                        objectName: "leakTip"
                                         x: 8
                                         y: 6
                                         width: parent.width - 16

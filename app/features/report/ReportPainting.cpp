@@ -43,9 +43,19 @@ QColor toneColor(PlacedLabel::Tone tone, const theme::OstrelColorScheme &colors)
     return colors.textMutedColor();
 }
 
+QFont labelFont(QFont base, double size) {
+    base.setPixelSize(std::max(1, int(size + 0.5)));
+    return base;
+}
+
+geometry::TextWidth labelWidths(const QFont &base) {
+    return [base](const QString &text, double size) {
+        return QFontMetricsF(labelFont(base, size)).horizontalAdvance(text);
+    };
+}
+
 void drawLabel(QPainter *painter, const PlacedLabel &label, const QColor &color) {
-    QFont font = painter->font();
-    font.setPixelSize(std::max(1, int(label.size + 0.5)));
+    const QFont font = labelFont(painter->font(), label.size);
     painter->setFont(font);
     const QFontMetricsF metrics(font);
     const double width = metrics.horizontalAdvance(label.text);

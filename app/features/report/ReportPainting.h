@@ -4,6 +4,7 @@
 #include "features/report/ReportGeometry.h"
 
 #include <QColor>
+#include <QFont>
 #include <QPainterPath>
 #include <QRectF>
 
@@ -17,6 +18,10 @@ namespace pelto::report::painting {
 QPainterPath roundedTop(const QRectF &rect, double radius, bool all = false);
 QColor withOpacity(QColor color, double opacity);
 QColor toneColor(PlacedLabel::Tone tone, const theme::OstrelColorScheme &colors);
+// The font a label of pixel size `size` is drawn in, from the painter's font `base`.
+QFont labelFont(QFont base, double size);
+// How wide labels drawn over `base` are, for the geometry's label fitting.
+geometry::TextWidth labelWidths(const QFont &base);
 // Draws a label with its top at the label's y, anchored at its x.
 void drawLabel(QPainter *painter, const PlacedLabel &label, const QColor &color);
 

@@ -176,6 +176,73 @@ TestCase {
         shoot(host, "report-full-day-insights")
     }
 
+    // The same sessions with yesterday's agent database (ReportFixture "agent"): one row a minute
+    // in the editor from 11:00 to 14:00 and 17:00 to 18:00, broken by chat (11:03, 12:30, 13:55,
+    // 17:02, 18:00), a video (12:00, 17:30) and music (13:10 to 13:40).
+    function test_fullDayWithAgentData() {
+        const host = makePage("agent")
+        stepBack(host, 1)
+
+        // Hero: 150 session minutes and the agent's productive minutes of the hours without a
+        // session, 11, 12, 13 and 17 o'clock: 59 + 57 + 25 + 58.
+        tryCompare(item(host, "heroTotal"), "text", "5h 49m", 3000)
+        verify(item(host, "heroSplit").visible)
+        compare(item(host, "heroSplit").text, "2h 30m in session  ·  3h 19m off session")
+
+        // PATTERNS: the sessions' danger window and switches; the distractions without the
+        // editor, which was switched into most (7 times) but is productive.
+        verify(item(host, "patternsRow").visible)
+        compare(item(host, "dangerLabel").text, "9 AM–11 AM")
+        compare(item(host, "avgSwitches").text, "2")
+        compare(texts(host, "distractionApp"), ["Discord", "YouTube", "Spotify"])
+        compare(texts(host, "distractionCount"), ["5x", "2x", "1x"])
+
+        // WHY YOU BREAK: five checks of the chat (60) tie four quick check-and-returns (60);
+        // the urge comes first. Energy (5 of 8 distractions after 13:00: 50) and boredom (two
+        // exits within 5 minutes: 20) follow.
+        verify(item(host, "leakCard").visible)
+        compare(item(host, "leakType").text, "Urge Leak")
+        compare(item(host, "leakEvidence").text, "Checked Discord 5 times today")
+        compare(item(host, "leakTip").text,
+                "The pull is real — sit with it for 30 seconds before switching.")
+        compare(item(host, "leakIcon").name, "repeat")
+        compare(host.page.pageState.metrics.leaks.map(l => l.type + " " + l.score),
+                ["Urge Leak 60", "External Leak 60", "Energy Leak 50", "Boredom Leak 20"])
+
+        // FOCUS MUSCLE: the agent's 56 minutes in the editor (11:04 to 12:00) beat the
+        // 50-minute session; the comparison with the day before stays on sessions.
+        tryCompare(item(host, "bestBlock"), "text", "56", 3000)
+        compare(item(host, "muscleComparisonText").text, "+10m vs previous")
+
+        // The milestones count sessions only: the same as without the agent.
+        const counts = texts(host, "milestoneCount")
+        compare(counts.length, 6)
+        compare(counts[1], "23 / 23")
+        compare(counts[2], "60 / 60")
+        compare(counts[3], "4 / 100")
+        compare(counts[4], "67 / 80")
+        compare(item(host, "milestonesReached").text,
+                host.page.pageState.reachedMilestones + " / 6")
+
+        shoot(host, "report-full-day-agent")
+
+        // An hour of the agent's: 59 minutes in the editor, 1 in the chat, two switches.
+        const card = host.page.dayBars
+        const bars = card.bars
+        const eleven = bars.mapToItem(host, bars.width * 11.5 / 24, bars.height / 2)
+        mouseMove(host, eleven.x, eleven.y)
+        tryCompare(card, "hoveredHour", 11)
+        const labels = []
+        collect(card.tooltip, "tooltipLabel", labels)
+        compare(labels, ["Focus", "Fragmented"])
+        const minutes = []
+        collect(card.tooltip, "tooltipMinutes", minutes)
+        compare(minutes, ["59m", "1m"])
+        compare(findChild(card.tooltip, "tooltipSwitches").text, "2 switches")
+        shoot(host, "report-full-day-agent-tooltip")
+        mouseMove(host, 5, 5)
+    }
+
     function test_dayWithoutSessions() {
         const host = makePage("fixture")
         stepBack(host, 6)
@@ -358,6 +425,15 @@ TestCase {
         compare(host.page.panelH, 52)
         tryCompare(item(host, "heroTotal"), "text", "2h 30m", 3000)
         shoot(host, "report-narrow-900")
+    }
+
+    function test_narrowWindowWithAgentData() {
+        const host = makePage("agent", 900)
+        stepBack(host, 1)
+        tryCompare(item(host, "heroTotal"), "text", "5h 49m", 3000)
+        verify(item(host, "leakCard").visible)
+        verify(item(host, "patternsCard").visible)
+        shoot(host, "report-narrow-900-agent")
     }
 
     function test_sessionStripIndicator_data() {

@@ -100,6 +100,9 @@ AgentBridgeService::AgentBridgeService(Dependencies dependencies, QObject *paren
     , m_agentSearchDirs(dependencies.agentSearchDirs.isEmpty() ? defaultSearchDirs()
                                                                : dependencies.agentSearchDirs)
     , m_developmentSearch(dependencies.developmentSearch.value_or(PELTO_AGENT_DEV_SEARCH != 0)) {
+    if (!dependencies.databasePath.isEmpty()) {
+        m_cachedDbPath = dependencies.databasePath;
+    }
     if (m_services == nullptr) {
         m_ownServices = std::make_unique<platform::AutoServiceManager>(
             *platform::ProcessCommandRunner::shared(), *m_clock);

@@ -2,6 +2,7 @@
 
 #include "core/platform/process/ServiceDefinition.h"
 #include "data/datasources/agent/AgentEventStream.h"
+#include "data/datasources/agent/DayAnalyses.h"
 #include "data/datasources/agent/DistractionBreakdownEntry.h"
 #include "data/datasources/agent/HourlyFocusRow.h"
 #include "data/datasources/agent/LeakDiagnosis.h"
@@ -44,6 +45,8 @@ public:
         QStringList agentSearchDirs;
         // Whether to look upwards for a development build. Default: the build's setting.
         std::optional<bool> developmentSearch;
+        // The agent's event database. Default: the one in this session's data folder.
+        QString databasePath;
     };
 
     static constexpr auto kJobLabel = "org.quillfen.pelto.agent";
@@ -100,6 +103,9 @@ public:
     QCoro::Task<QList<DistractionBreakdownEntry>> getDistractionBreakdown(QDateTime day);
     QCoro::Task<OffSessionFocusBlocks> getOffSessionFocusBlocks(QDateTime day);
     QCoro::Task<QList<HourlyFocusRow>> getHourlyFocusBreakdown(QDateTime day);
+    // All four from one read of the day, as the daily report needs them: the same results as
+    // the four calls above, for about the cost of one.
+    QCoro::Task<DayAnalyses> analyseDay(QDateTime day);
 
     // --- Rules shared by the intake and the analyses ------------------------------------------
 

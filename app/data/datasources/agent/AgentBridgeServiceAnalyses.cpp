@@ -1,6 +1,8 @@
 // The four day analyses over the agent's event database. Each runs on a worker thread with a
 // read-only connection of its own: it runs one query over the day's rows, closes the connection
-// and computes in memory; the result comes back to the caller's thread. Any failure gives the
+// and computes in memory; the result comes back to the caller's thread. The analyses are
+// counters fed row by row, so the daily report can have all four from one read of the day
+// (analyseDay) instead of four reads of the same rows. Any failure gives the
 // empty result, since the daily report has nothing better to show.
 //
 // A heavy day has hundreds of thousands of rows but a few dozen applications and a few hundred
@@ -312,6 +314,10 @@ private:
     qint64 m_base = 0;
 };
 
+// Every column any analysis reads, in row order.
+constexpr auto kDayRecordsSql = "SELECT timestamp, bundle_id, window_title FROM events WHERE "
+                                "timestamp >= ? AND timestamp < ? ORDER BY timestamp ASC";
+
 // Runs the day's query on a fresh read-only connection and hands each row to `visit`.
 template <typename Visit>
 void forEachDayRow(const QString &dbPath, const QString &sql, const AgentDayWindow &window,
@@ -334,10 +340,8 @@ template <typename Visit>
 qsizetype forEachDayRecord(const QString &dbPath, const AgentDayWindow &window, DayTables &tables,
                            Visit visit) {
     qsizetype rows = 0;
-    forEachDayRow(dbPath,
-                  QStringLiteral("SELECT timestamp, bundle_id, window_title FROM events WHERE "
-                                 "timestamp >= ? AND timestamp < ? ORDER BY timestamp ASC"),
-                  window, [&](const AgentDbStatement &row) {
+    forEachDayRow(dbPath, QString::fromLatin1(kDayRecordsSql), window,
+                  [&](const AgentDbStatement &row) {
                       ++rows;
                       const int app = tables.app(row.columnUtf8(1));
                       if (app < 0 || tables.at(app).system || tables.at(app).own) {
@@ -367,131 +371,301 @@ int roundHalfAway(double value) {
     return static_cast<int>(std::round(value));
 }
 
+// The concentration leaks of a day, fed its records in row order.
+class LeakCounter {
+public:
+    void add(const Record &current) {
+        m_times.append(current.time);
+        if (!m_previous) {
+            m_previous = current;
+            m_runStartTime = current.time;
+            return;
+        }
+        if (current.app != m_previous->app) {
+            if (m_previous->productive && !current.productive &&
+                wholeMinutes(m_runStartTime, current.time) < 5) {
+                ++m_boredom;
+            }
+            if (!current.productive) {
+                m_distractionTimes.append(current.time);
+                const auto key = static_cast<size_t>(current.key);
+                if (key >= m_urgeCounts.size()) {
+                    m_urgeCounts.resize(key + 1);
+                }
+                int &count = m_urgeCounts[key];
+                if (count == 0) {
+                    m_urgeKeys.push_back(current.key);
+                }
+                ++count;
+            }
+            m_runStartTime = current.time;
+        }
+        if (m_beforePrevious >= 0 && m_beforePrevious != m_previous->app &&
+            m_previous->app != current.app && m_beforePrevious == current.app &&
+            wholeMinutes(m_previous->time, current.time) <= 2 && !m_previous->productive) {
+            ++m_external;
+        }
+        m_beforePrevious = m_previous->app;
+        m_previous = current;
+    }
+
+    // `rows`: every row the day's query gave, counted or not.
+    LeakDiagnosis finish(qsizetype rows, const DayTables &tables) const {
+        const size_t n = m_times.size();
+        if (rows < 10 || n < 10) {
+            return {};
+        }
+        const qint64 middle = m_times.at(n / 2);
+        int early = 0;
+        for (size_t i = 0; i < m_distractionTimes.size(); ++i) {
+            if (m_distractionTimes.at(i) < middle) {
+                ++early;
+            }
+        }
+        const int late = static_cast<int>(m_distractionTimes.size()) - early;
+
+        const double ratio = early == 0 ? (late > 0 ? 2.0 : 0.0) : double(late) / double(early);
+        int urgeCount = 0;
+        int urgeKey = -1;
+        for (const int key : m_urgeKeys) {
+            if (m_urgeCounts[static_cast<size_t>(key)] > urgeCount) {
+                urgeCount = m_urgeCounts[static_cast<size_t>(key)];
+                urgeKey = key;
+            }
+        }
+
+        const int boredomScore = clampScore(m_boredom * 10.0);
+        const int energyScore = ratio > 1.5 ? clampScore(roundHalfAway(30.0 * ratio)) : 0;
+        const int urgeScore = clampScore(urgeCount * 12.0);
+        const int externalScore = clampScore(m_external * 15.0);
+
+        QList<ConcentrationLeak> leaks;
+        if (boredomScore > 15) {
+            leaks.append({QStringLiteral("Boredom Leak"), QStringLiteral("yawn"), boredomScore,
+                          QString::number(m_boredom) +
+                              QStringLiteral(" times you left productive work within 5 min"),
+                          QStringLiteral("Task too easy? Try a harder angle or set a time "
+                                         "constraint.")});
+        }
+        if (energyScore > 15) {
+            const int percent = late > early ? roundHalfAway(100.0 * ratio) - 100 : 0;
+            leaks.append(
+                {QStringLiteral("Energy Leak"), QStringLiteral("battery"), energyScore,
+                 QString::number(percent) + QStringLiteral("% more distractions in later hours"),
+                 QStringLiteral("Your focus fuel is running low. Take a real break — walk, "
+                                "hydrate.")});
+        }
+        if (urgeScore > 15) {
+            leaks.append({QStringLiteral("Urge Leak"), QStringLiteral("magnet"), urgeScore,
+                          QStringLiteral("Checked ") +
+                              AgentBridgeService::friendlyAppName(tables.keyText(urgeKey)) +
+                              QLatin1Char(' ') + QString::number(urgeCount) +
+                              QStringLiteral(" times today"),
+                          QStringLiteral("The pull is real — sit with it for 30 seconds before "
+                                         "switching.")});
+        }
+        if (externalScore > 15) {
+            leaks.append({QStringLiteral("External Leak"), QStringLiteral("bell"), externalScore,
+                          QString::number(m_external) +
+                              QStringLiteral(" quick check-and-return patterns detected"),
+                          QStringLiteral("Notifications are pulling you out. Silence them before "
+                                         "deep work.")});
+        }
+        std::stable_sort(leaks.begin(), leaks.end(),
+                         [](const ConcentrationLeak &a, const ConcentrationLeak &b) {
+                             return a.score > b.score;
+                         });
+
+        LeakDiagnosis diagnosis;
+        diagnosis.leaks = leaks;
+        diagnosis.dominantLeak = leaks.isEmpty() ? QString() : leaks.first().type;
+        return diagnosis;
+    }
+
+private:
+    int m_boredom = 0;
+    int m_external = 0;
+    std::vector<int> m_urgeKeys;   // in the order first met
+    std::vector<int> m_urgeCounts; // by key
+    // Whether a distraction is early or late depends on the time of the middle record, known
+    // only at the end: every record's time is kept, and the times of the distractions.
+    TimeLog m_times;
+    TimeLog m_distractionTimes;
+    std::optional<Record> m_previous;
+    int m_beforePrevious = -1; // application of record k - 2
+    qint64 m_runStartTime = 0;
+};
+
+// The switches into each application or site of a day. Fed the rows of counted applications
+// (neither this App nor a desktop process), stamped or not.
+class BreakdownCounter {
+public:
+    void add(int app, std::optional<std::string_view> title, DayTables &tables) {
+        if (m_previous >= 0 && m_previous != app) {
+            const int key = tables.key(app, title);
+            int &count = m_counts[key];
+            if (count == 0) {
+                m_keys.push_back(key);
+            }
+            ++count;
+        }
+        m_previous = app;
+    }
+
+    QList<DistractionBreakdownEntry> finish(const DayTables &tables) const {
+        QList<DistractionBreakdownEntry> entries;
+        entries.reserve(static_cast<qsizetype>(m_keys.size()));
+        for (const int key : m_keys) {
+            const QString &text = tables.keyText(key);
+            entries.append({AgentBridgeService::friendlyAppName(text), text, m_counts.value(key),
+                            AgentBridgeService::distractionCategory(text)});
+        }
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const DistractionBreakdownEntry &a,
+                            const DistractionBreakdownEntry &b) { return a.count > b.count; });
+        if (entries.size() > 10) {
+            entries.resize(10);
+        }
+        return entries;
+    }
+
+private:
+    std::vector<int> m_keys; // in the order first counted
+    QHash<int, int> m_counts;
+    int m_previous = -1;
+};
+
+// The day's uninterrupted runs in one application. This App counts as an application here;
+// desktop processes do not end a run.
+class BlockCounter {
+public:
+    // Whether a row of `app` can end the current run: the cheap tests, made before the row's
+    // stamp is read (a row that goes on the current run needs no stamp).
+    bool endsRun(int app, const DayTables &tables) const {
+        return app != m_previousApp && !tables.at(app).system;
+    }
+
+    // A stamped row of `app`, for which endsRun held.
+    void add(int app, qint64 time) {
+        if (m_previousApp >= 0) {
+            const qint64 length = wholeMinutes(m_previousTime, time);
+            if (length > 1 && length <= 180) {
+                m_blocks.push_back(Block{m_previousApp, length});
+            }
+        }
+        m_previousApp = app;
+        m_previousTime = time;
+    }
+
+    OffSessionFocusBlocks finish(const DayTables &tables) const {
+        if (m_blocks.empty()) {
+            return {};
+        }
+        std::vector<Block> blocks = m_blocks;
+        std::stable_sort(blocks.begin(), blocks.end(),
+                         [](const Block &a, const Block &b) { return a.minutes > b.minutes; });
+        qint64 total = 0;
+        for (const Block &block : blocks) {
+            total += block.minutes;
+        }
+        OffSessionFocusBlocks result;
+        result.bestBlockMin = static_cast<int>(blocks.front().minutes);
+        result.bestBlockApp =
+            AgentBridgeService::friendlyAppName(tables.at(blocks.front().app).bundleId);
+        result.avgBlockMin = static_cast<int>(total / qint64(blocks.size()));
+        result.totalBlocks = static_cast<int>(blocks.size());
+        return result;
+    }
+
+private:
+    struct Block {
+        int app = 0;
+        qint64 minutes = 0;
+    };
+    std::vector<Block> m_blocks;
+    int m_previousApp = -1;
+    qint64 m_previousTime = 0;
+};
+
+// The day's 24 local hours, fed its records in row order.
+class HourCounter {
+public:
+    void add(const Record &record) {
+        const int hour = m_local.hour(record.time);
+        const size_t minuteKey = static_cast<size_t>(hour * 60 + m_local.minute(record.time));
+        if (!m_seenMinutes[minuteKey]) {
+            m_seenMinutes[minuteKey] = true;
+            ++m_hours[hour].active;
+        }
+        if (m_previous) {
+            if (record.app != m_previous->app) {
+                ++m_hours[hour].switches;
+            }
+            spread(*m_previous, record.time);
+        }
+        m_previous = record;
+    }
+
+    QList<HourlyFocusRow> finish() {
+        if (!m_previous) {
+            return QList<HourlyFocusRow>(24);
+        }
+        spread(*m_previous, m_previous->time + kMinuteMs);
+        QList<HourlyFocusRow> hours = m_hours;
+        for (HourlyFocusRow &row : hours) {
+            const int total = row.productive + row.distracted;
+            if (row.active >= 1 && row.active < total) {
+                row.productive = roundHalfAway(row.productive * (double(row.active) / total));
+                row.distracted = row.active - row.productive;
+            } else if (total > 60) {
+                row.productive = roundHalfAway((60.0 / total) * row.productive);
+                row.distracted = 60 - row.productive;
+            }
+        }
+        return hours;
+    }
+
+private:
+    // A record's time runs until the next record's, so each is spread when the next arrives.
+    void spread(const Record &record, qint64 end) {
+        const qint64 minutes = std::clamp<qint64>(wholeMinutes(record.time, end), 0, 60);
+        qint64 t = record.time;
+        const qint64 spanEnd = t + minutes * kMinuteMs;
+        while (t < spanEnd) {
+            const qint64 segmentEnd = std::min(m_local.nextHour(t), spanEnd);
+            const qint64 segment = std::clamp<qint64>(wholeMinutes(t, segmentEnd), 0, 60);
+            const int hour = m_local.hour(t);
+            if (hour >= 0 && hour <= 23 && segment > 0) {
+                if (record.productive) {
+                    m_hours[hour].productive += static_cast<int>(segment);
+                } else {
+                    m_hours[hour].distracted += static_cast<int>(segment);
+                }
+            }
+            t = segmentEnd;
+        }
+    }
+
+    QList<HourlyFocusRow> m_hours = QList<HourlyFocusRow>(24);
+    LocalTime m_local;
+    std::array<bool, 24 * 60> m_seenMinutes{};
+    std::optional<Record> m_previous;
+};
+
 LeakDiagnosis diagnoseLeaks(const QString &path, const AgentDayWindow &window) {
     if (!QFileInfo::exists(path)) {
         return {};
     }
     DayTables tables;
-    int boredom = 0;
-    int external = 0;
-    std::vector<int> urgeKeys;   // in the order first met
-    std::vector<int> urgeCounts; // by key
-    // Whether a distraction is early or late depends on the time of the middle record, known
-    // only at the end: every record's time is kept, and the times of the distractions.
-    TimeLog times;
-    TimeLog distractionTimes;
-    std::optional<Record> previous;
-    int beforePrevious = -1; // application of record k - 2
-    qint64 runStartTime = 0;
+    LeakCounter leaks;
+    qsizetype rows = 0;
     try {
-        const qsizetype rows = forEachDayRecord(path, window, tables, [&](const Record &current) {
-            times.append(current.time);
-            if (!previous) {
-                previous = current;
-                runStartTime = current.time;
-                return;
-            }
-            if (current.app != previous->app) {
-                if (previous->productive && !current.productive &&
-                    wholeMinutes(runStartTime, current.time) < 5) {
-                    ++boredom;
-                }
-                if (!current.productive) {
-                    distractionTimes.append(current.time);
-                    const auto key = static_cast<size_t>(current.key);
-                    if (key >= urgeCounts.size()) {
-                        urgeCounts.resize(key + 1);
-                    }
-                    int &count = urgeCounts[key];
-                    if (count == 0) {
-                        urgeKeys.push_back(current.key);
-                    }
-                    ++count;
-                }
-                runStartTime = current.time;
-            }
-            if (beforePrevious >= 0 && beforePrevious != previous->app &&
-                previous->app != current.app && beforePrevious == current.app &&
-                wholeMinutes(previous->time, current.time) <= 2 && !previous->productive) {
-                ++external;
-            }
-            beforePrevious = previous->app;
-            previous = current;
-        });
-        if (rows < 10) {
-            return {};
-        }
+        rows = forEachDayRecord(path, window, tables,
+                                [&](const Record &record) { leaks.add(record); });
     } catch (const std::exception &) {
         return {};
     }
-    const size_t n = times.size();
-    if (n < 10) {
-        return {};
-    }
-    const qint64 middle = times.at(n / 2);
-    int early = 0;
-    for (size_t i = 0; i < distractionTimes.size(); ++i) {
-        if (distractionTimes.at(i) < middle) {
-            ++early;
-        }
-    }
-    const int late = static_cast<int>(distractionTimes.size()) - early;
-
-    const double ratio = early == 0 ? (late > 0 ? 2.0 : 0.0) : double(late) / double(early);
-    int urgeCount = 0;
-    int urgeKey = -1;
-    for (const int key : urgeKeys) {
-        if (urgeCounts[static_cast<size_t>(key)] > urgeCount) {
-            urgeCount = urgeCounts[static_cast<size_t>(key)];
-            urgeKey = key;
-        }
-    }
-
-    const int boredomScore = clampScore(boredom * 10.0);
-    const int energyScore = ratio > 1.5 ? clampScore(roundHalfAway(30.0 * ratio)) : 0;
-    const int urgeScore = clampScore(urgeCount * 12.0);
-    const int externalScore = clampScore(external * 15.0);
-
-    QList<ConcentrationLeak> leaks;
-    if (boredomScore > 15) {
-        leaks.append({QStringLiteral("Boredom Leak"), QStringLiteral("yawn"), boredomScore,
-                      QString::number(boredom) +
-                          QStringLiteral(" times you left productive work within 5 min"),
-                      QStringLiteral("Task too easy? Try a harder angle or set a time "
-                                     "constraint.")});
-    }
-    if (energyScore > 15) {
-        const int percent = late > early ? roundHalfAway(100.0 * ratio) - 100 : 0;
-        leaks.append(
-            {QStringLiteral("Energy Leak"), QStringLiteral("battery"), energyScore,
-             QString::number(percent) + QStringLiteral("% more distractions in later hours"),
-             QStringLiteral("Your focus fuel is running low. Take a real break — walk, "
-                            "hydrate.")});
-    }
-    if (urgeScore > 15) {
-        leaks.append({QStringLiteral("Urge Leak"), QStringLiteral("magnet"), urgeScore,
-                      QStringLiteral("Checked ") +
-                          AgentBridgeService::friendlyAppName(tables.keyText(urgeKey)) +
-                          QLatin1Char(' ') + QString::number(urgeCount) +
-                          QStringLiteral(" times today"),
-                      QStringLiteral("The pull is real — sit with it for 30 seconds before "
-                                     "switching.")});
-    }
-    if (externalScore > 15) {
-        leaks.append({QStringLiteral("External Leak"), QStringLiteral("bell"), externalScore,
-                      QString::number(external) +
-                          QStringLiteral(" quick check-and-return patterns detected"),
-                      QStringLiteral("Notifications are pulling you out. Silence them before "
-                                     "deep work.")});
-    }
-    std::stable_sort(
-        leaks.begin(), leaks.end(),
-        [](const ConcentrationLeak &a, const ConcentrationLeak &b) { return a.score > b.score; });
-
-    LeakDiagnosis diagnosis;
-    diagnosis.leaks = leaks;
-    diagnosis.dominantLeak = leaks.isEmpty() ? QString() : leaks.first().type;
-    return diagnosis;
+    return leaks.finish(rows, tables);
 }
 
 QList<DistractionBreakdownEntry> distractionBreakdown(const QString &path,
@@ -500,10 +674,8 @@ QList<DistractionBreakdownEntry> distractionBreakdown(const QString &path,
         return {};
     }
     DayTables tables;
-    std::vector<int> keys; // in the order first counted
-    QHash<int, int> counts;
+    BreakdownCounter breakdown;
     try {
-        int previous = -1;
         forEachDayRow(path,
                       QStringLiteral("SELECT bundle_id, window_title FROM events WHERE timestamp "
                                      ">= ? AND timestamp < ? ORDER BY timestamp ASC"),
@@ -512,161 +684,109 @@ QList<DistractionBreakdownEntry> distractionBreakdown(const QString &path,
                           if (app < 0 || tables.at(app).system || tables.at(app).own) {
                               return;
                           }
-                          if (previous >= 0 && previous != app) {
-                              const int key = tables.key(app, row.columnUtf8(1));
-                              int &count = counts[key];
-                              if (count == 0) {
-                                  keys.push_back(key);
-                              }
-                              ++count;
-                          }
-                          previous = app;
+                          breakdown.add(app, row.columnUtf8(1), tables);
                       });
     } catch (const std::exception &) {
         return {};
     }
-
-    QList<DistractionBreakdownEntry> entries;
-    entries.reserve(static_cast<qsizetype>(keys.size()));
-    for (const int key : keys) {
-        const QString &text = tables.keyText(key);
-        entries.append({AgentBridgeService::friendlyAppName(text), text, counts.value(key),
-                        AgentBridgeService::distractionCategory(text)});
-    }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const DistractionBreakdownEntry &a, const DistractionBreakdownEntry &b) {
-                         return a.count > b.count;
-                     });
-    if (entries.size() > 10) {
-        entries.resize(10);
-    }
-    return entries;
+    return breakdown.finish(tables);
 }
 
 OffSessionFocusBlocks focusBlocks(const QString &path, const AgentDayWindow &window) {
     if (!QFileInfo::exists(path)) {
         return {};
     }
-    struct Block {
-        int app = 0;
-        qint64 minutes = 0;
-    };
     DayTables tables;
-    std::vector<Block> blocks;
+    BlockCounter blocks;
     try {
-        int previousApp = -1;
-        qint64 previousTime = 0;
         forEachDayRow(
             path,
             QStringLiteral("SELECT timestamp, bundle_id FROM events WHERE timestamp >= ? AND "
                            "timestamp < ? ORDER BY timestamp ASC"),
             window, [&](const AgentDbStatement &row) {
-                // Every test below only skips the row, so the cheap ones go first: a row that
-                // goes on the current run needs no stamp.
                 const int app = tables.app(row.columnUtf8(1));
-                if (app < 0 || app == previousApp || tables.at(app).system) {
+                if (app < 0 || !blocks.endsRun(app, tables)) {
                     return;
                 }
-                const std::optional<qint64> time = parseStamp(row.columnUtf8(0));
-                if (!time) {
-                    return;
+                if (const std::optional<qint64> time = parseStamp(row.columnUtf8(0))) {
+                    blocks.add(app, *time);
                 }
-                if (previousApp >= 0) {
-                    const qint64 length = wholeMinutes(previousTime, *time);
-                    if (length > 1 && length <= 180) {
-                        blocks.push_back(Block{previousApp, length});
-                    }
-                }
-                previousApp = app;
-                previousTime = *time;
             });
     } catch (const std::exception &) {
         return {};
     }
-    if (blocks.empty()) {
-        return {};
-    }
-    std::stable_sort(blocks.begin(), blocks.end(),
-                     [](const Block &a, const Block &b) { return a.minutes > b.minutes; });
-    qint64 total = 0;
-    for (const Block &block : blocks) {
-        total += block.minutes;
-    }
-    OffSessionFocusBlocks result;
-    result.bestBlockMin = static_cast<int>(blocks.front().minutes);
-    result.bestBlockApp =
-        AgentBridgeService::friendlyAppName(tables.at(blocks.front().app).bundleId);
-    result.avgBlockMin = static_cast<int>(total / qint64(blocks.size()));
-    result.totalBlocks = static_cast<int>(blocks.size());
-    return result;
+    return blocks.finish(tables);
 }
 
 QList<HourlyFocusRow> hourlyBreakdown(const QString &path, const AgentDayWindow &window) {
-    const QList<HourlyFocusRow> zero(24);
     if (!QFileInfo::exists(path)) {
-        return zero;
+        return QList<HourlyFocusRow>(24);
     }
     DayTables tables;
-    QList<HourlyFocusRow> hours(24);
-    LocalTime local;
-    std::array<bool, 24 * 60> seenMinutes{};
-    // A record's time runs until the next record's, so each is spread when the next arrives.
-    const auto spread = [&](const Record &record, qint64 end) {
-        const qint64 minutes = std::clamp<qint64>(wholeMinutes(record.time, end), 0, 60);
-        qint64 t = record.time;
-        const qint64 spanEnd = t + minutes * kMinuteMs;
-        while (t < spanEnd) {
-            const qint64 segmentEnd = std::min(local.nextHour(t), spanEnd);
-            const qint64 segment = std::clamp<qint64>(wholeMinutes(t, segmentEnd), 0, 60);
-            const int hour = local.hour(t);
-            if (hour >= 0 && hour <= 23 && segment > 0) {
-                if (record.productive) {
-                    hours[hour].productive += static_cast<int>(segment);
-                } else {
-                    hours[hour].distracted += static_cast<int>(segment);
-                }
-            }
-            t = segmentEnd;
-        }
-    };
-    std::optional<Record> previous;
+    HourCounter hours;
     try {
-        forEachDayRecord(path, window, tables, [&](const Record &record) {
-            const int hour = local.hour(record.time);
-            const size_t minuteKey = static_cast<size_t>(hour * 60 + local.minute(record.time));
-            if (!seenMinutes[minuteKey]) {
-                seenMinutes[minuteKey] = true;
-                ++hours[hour].active;
-            }
-            if (previous) {
-                if (record.app != previous->app) {
-                    ++hours[hour].switches;
-                }
-                spread(*previous, record.time);
-            }
-            previous = record;
-        });
+        forEachDayRecord(path, window, tables, [&](const Record &record) { hours.add(record); });
     } catch (const std::exception &) {
-        return zero;
+        return QList<HourlyFocusRow>(24);
     }
-    if (!previous) {
-        return zero;
-    }
-    spread(*previous, previous->time + kMinuteMs);
-
-    for (HourlyFocusRow &row : hours) {
-        const int total = row.productive + row.distracted;
-        if (row.active >= 1 && row.active < total) {
-            row.productive = roundHalfAway(row.productive * (double(row.active) / total));
-            row.distracted = row.active - row.productive;
-        } else if (total > 60) {
-            row.productive = roundHalfAway((60.0 / total) * row.productive);
-            row.distracted = 60 - row.productive;
-        }
-    }
-    return hours;
+    return hours.finish();
 }
 
+// All four over one read of the day: each row is looked up, stamped and judged once and handed
+// to every analysis that counts it, each with the same filters as its own read above.
+DayAnalyses allAnalyses(const QString &path, const AgentDayWindow &window) {
+    if (!QFileInfo::exists(path)) {
+        return {};
+    }
+    DayTables tables;
+    LeakCounter leaks;
+    BreakdownCounter breakdown;
+    BlockCounter blocks;
+    HourCounter hours;
+    qsizetype rows = 0;
+    try {
+        forEachDayRow(path, QString::fromLatin1(kDayRecordsSql), window,
+                      [&](const AgentDbStatement &row) {
+                          ++rows;
+                          const int app = tables.app(row.columnUtf8(1));
+                          if (app < 0) {
+                              return;
+                          }
+                          std::optional<std::optional<qint64>> stamp;
+                          const auto time = [&] {
+                              if (!stamp) {
+                                  stamp = parseStamp(row.columnUtf8(0));
+                              }
+                              return *stamp;
+                          };
+                          if (blocks.endsRun(app, tables)) {
+                              if (const std::optional<qint64> at = time()) {
+                                  blocks.add(app, *at);
+                              }
+                          }
+                          if (tables.at(app).system || tables.at(app).own) {
+                              return;
+                          }
+                          breakdown.add(app, row.columnUtf8(2), tables);
+                          const std::optional<qint64> at = time();
+                          if (!at) {
+                              return;
+                          }
+                          const auto [productive, key] = tables.judge(app, row.columnUtf8(2));
+                          const Record record{*at, app, productive, key};
+                          leaks.add(record);
+                          hours.add(record);
+                      });
+    } catch (const std::exception &) {
+        return {};
+    }
+    DayAnalyses result;
+    result.leaks = leaks.finish(rows, tables);
+    result.distractions = breakdown.finish(tables);
+    result.blocks = blocks.finish(tables);
+    result.hours = hours.finish();
+    return result;
+}
 } // namespace
 
 QCoro::Task<LeakDiagnosis> AgentBridgeService::diagnoseConcentrationLeaks(QDateTime day) {
@@ -688,6 +808,13 @@ QCoro::Task<OffSessionFocusBlocks> AgentBridgeService::getOffSessionFocusBlocks(
     QFuture<OffSessionFocusBlocks> work =
         QtConcurrent::run(&focusBlocks, agentDbPath(), AgentDayWindow::of(day));
     const OffSessionFocusBlocks result = co_await work;
+    co_return result;
+}
+
+QCoro::Task<DayAnalyses> AgentBridgeService::analyseDay(QDateTime day) {
+    QFuture<DayAnalyses> work =
+        QtConcurrent::run(&allAnalyses, agentDbPath(), AgentDayWindow::of(day));
+    const DayAnalyses result = co_await work;
     co_return result;
 }
 

@@ -38,12 +38,19 @@ QCoro::Task<std::optional<QString>> SettingsPlatform::showSavePanel(QString name
 }
 
 QCoro::Task<void> SettingsPlatform::setLaunchAtLogin(bool enabled) {
+    co_await writeLaunchAtLogin(enabled);
+}
+
+QCoro::Task<std::optional<QString>> SettingsPlatform::writeLaunchAtLogin(bool enabled) {
     const QString method = QStringLiteral("setLaunchAtLogin");
     Value arguments = Value::object();
     arguments["enabled"] = enabled;
     const HostReply reply = co_await ChannelCall::invoke(m_channel, method, std::move(arguments));
-    if (!reply.isValue())
-        logFailure(method, reply.failureText(method, kChannel));
+    if (reply.isValue())
+        co_return std::nullopt;
+    const QString failure = reply.failureText(method, kChannel);
+    logFailure(method, failure);
+    co_return failure;
 }
 
 } // namespace pelto::data

@@ -20,6 +20,8 @@ public:
 
     // Adds or removes the App's login item and waits for the host; a failure is logged.
     QCoro::Task<void> setLaunchAtLogin(bool enabled);
+    // The same, giving the failure's text (also logged), or none when the host made the change.
+    QCoro::Task<std::optional<QString>> writeLaunchAtLogin(bool enabled);
 
 private:
     HostChannel *m_channel;

@@ -60,7 +60,7 @@ private slots:
         QTest::addRow("list") << R"({"k": ["x"]})"
                               << "list";
         QTest::addRow("mixed list") << R"({"k": ["x", 1]})"
-                                    << "";
+                                    << "list";
         QTest::addRow("object") << R"({"k": {"a": 1}})"
                                 << "";
         QTest::addRow("null") << R"({"k": null})"
@@ -82,6 +82,8 @@ private slots:
         QCOMPARE(prefs->getInt(k).has_value(), present == "int");
         QCOMPARE(prefs->getDouble(k).has_value(), present == "double");
         QCOMPARE(prefs->getStringList(k).has_value(), present == "list");
+        if (present == "list")
+            QCOMPARE(prefs->getStringList(k), QStringList{QStringLiteral("x")});
     }
 
     void writesAreVisibleAtOnceAndReachTheDiskLater() {

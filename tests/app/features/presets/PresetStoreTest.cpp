@@ -218,6 +218,12 @@ private slots:
                          J("{'durationMinutes':'25'}"), "",
                          J("{'name':'Too','durationMinutes':60}"), "null", "{}"})
             << "Keep:25,Too:60,Untitled:25";
+        Value mixed = Value::object();
+        mixed["session_presets"] =
+            Value::array({Value(preset(QStringLiteral("Keep"), 25).toJsonText().toStdString()),
+                          Value(5), Value::object(), Value(nullptr), Value(true)});
+        QTest::addRow("non-text elements among good entries: the user's presets stay")
+            << QByteArray::fromStdString(mixed.dump()) << "Keep:25";
         QTest::addRow("the key holds a number: absent, so the built-ins come")
             << J("{'session_presets':42}").toUtf8() << "Deep Work:90,Pomodoro:25,Reading:45";
         QTest::addRow("the whole file is garbage")

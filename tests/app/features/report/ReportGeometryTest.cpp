@@ -58,6 +58,41 @@ ReportSession session(int seconds, const QString &status, int switches) {
     return s;
 }
 
+// A stand-in for the font: every character 0.6 of the size wide.
+double fixedWidth(const QString &text, double size) {
+    return 0.6 * size * double(text.size());
+}
+
+// Why two labels of `labels` overlap or one leaves the canvas, or empty when none does.
+QString crowding(const QList<PlacedLabel> &labels, double width, const TextWidth &measure) {
+    struct Box {
+        QString text;
+        double left, right, top, bottom;
+    };
+    QList<Box> boxes;
+    for (const PlacedLabel &l : labels) {
+        const double w = measure(l.text, l.size);
+        double left = l.x;
+        if (l.anchor == PlacedLabel::Anchor::Center)
+            left -= w / 2;
+        else if (l.anchor == PlacedLabel::Anchor::End)
+            left -= w;
+        boxes.append({l.text, left, left + w, l.y, l.y + l.size});
+    }
+    for (qsizetype i = 0; i < boxes.size(); ++i) {
+        const Box &a = boxes[i];
+        if (a.left < 0 || a.right > width)
+            return QStringLiteral("\"%1\" leaves the canvas").arg(a.text);
+        for (qsizetype j = i + 1; j < boxes.size(); ++j) {
+            const Box &b = boxes[j];
+            if (a.top < b.bottom && b.top < a.bottom && a.left < b.right + kLabelGap &&
+                b.left < a.right + kLabelGap)
+                return QStringLiteral("\"%1\" and \"%2\" overlap").arg(a.text, b.text);
+        }
+    }
+    return {};
+}
+
 QStringList labelTexts(const QList<PlacedLabel> &labels) {
     QStringList out;
     for (const PlacedLabel &l : labels)
@@ -192,8 +227,9 @@ private slots:
         QVERIFY(g.bars.isEmpty());
         QVERIFY(g.labels.isEmpty());
         QVERIFY(!(g.barWidth > 0)); // nothing divides by it
-        QVERIFY(!sessionGraph(session(1500, QStringLiteral("completed"), 2), width).empty ==
-                (width > 48));
+        QVERIFY(
+            !sessionGraph(session(1500, QStringLiteral("completed"), 2), width, fixedWidth).empty ==
+            (width > 48));
     }
 
     void hourAt_data() {
@@ -283,7 +319,7 @@ private slots:
         QFETCH(int, seconds);
         QFETCH(QString, endLabel);
         QFETCH(PlacedLabel::Tone, tone);
-        const SessionGraphGeometry g = sessionGraph(session(seconds, status, 0), 340);
+        const SessionGraphGeometry g = sessionGraph(session(seconds, status, 0), 340, fixedWidth);
         QVERIFY(!g.empty);
         QCOMPARE(g.baselineFrom, QPointF(24, 58));
         QCOMPARE(g.baselineTo, QPointF(316, 58));
@@ -300,7 +336,7 @@ private slots:
 
     void cancelledWithTwoSwitches() {
         // 40 minutes over 400 px: 10 px a minute; humps at 13.33 (urge) and 26.67 (quit).
-        const SessionGraphGeometry g = sessionGraph(session(2400, "cancelled", 2), 448);
+        const SessionGraphGeometry g = sessionGraph(session(2400, "cancelled", 2), 448, fixedWidth);
         const QList<PathElement> &p = g.path;
         QCOMPARE(p.size(), 7);
         const double urge = 24 + 400.0 / 3;
@@ -329,7 +365,7 @@ private slots:
 
     void completedWithEightSwitches() {
         // 60 minutes over 600 px: humps at 10, 20, 30, 40 and 50 minutes.
-        const SessionGraphGeometry g = sessionGraph(session(3600, "completed", 8), 648);
+        const SessionGraphGeometry g = sessionGraph(session(3600, "completed", 8), 648, fixedWidth);
         QCOMPARE(labelTexts(g.labels),
                  (QStringList{"start", "+10m", "urge", "refocused", "break  +20m", "+30m", "urge",
                               "refocused", "break  +40m", "+50m +3", "urge", "refocused",
@@ -350,6 +386,64 @@ private slots:
             plateau |=
                 e.kind == PathElement::Kind::Line && near(e.points[0], QPointF(centre + 13, 18));
         QVERIFY(plateau);
+    }
+
+    // Narrow graphs keep the labels that matter, shortened where that makes them fit, and
+    // never two on top of each other or off the canvas. The session tile's graph is 312 wide.
+    void labelsNeverOverlap_data() {
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<int>("switches");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<QStringList>("labels");
+        QTest::addRow("8 switches in a tile: refocused shortened, start and one left out")
+            << 3600 << "completed" << 8 << 312.0
+            << QStringList{"+10m", "urge",        "back",    "break  +20m", "+30m",       "urge",
+                           "back", "break  +40m", "+50m +3", "urge",        "done \u2713"};
+        QTest::addRow("8 switches on 200: the second break shortened")
+            << 3600 << "completed" << 8 << 200.0
+            << QStringList{"+10m", "urge",    "break  +20m", "+30m",       "urge",
+                           "+40m", "+50m +3", "urge",        "done \u2713"};
+        QTest::addRow("2 switches in a tile: everything fits")
+            << 2400 << "cancelled" << 2 << 312.0
+            << QStringList{"start", "+13m", "urge", "refocused", "quit"};
+        QTest::addRow("5 switches on 120")
+            << 1200 << "completed" << 5 << 120.0
+            << QStringList{"+3m", "urge", "break  +7m", "+10m", "urge", "+17m", "done \u2713"};
+        QTest::addRow("no switch on 50: only the tick")
+            << 1500 << "completed" << 0 << 50.0 << QStringList{"\u2713"};
+    }
+
+    void labelsNeverOverlap() {
+        QFETCH(int, seconds);
+        QFETCH(QString, status);
+        QFETCH(int, switches);
+        QFETCH(double, width);
+        QFETCH(QStringList, labels);
+        const SessionGraphGeometry g =
+            sessionGraph(session(seconds, status, switches), width, fixedWidth);
+        QCOMPARE(crowding(g.labels, width, fixedWidth), QString());
+        QCOMPARE(labelTexts(g.labels), labels);
+    }
+
+    // Wherever the humps fall, from a tile down to a sliver, no two labels meet.
+    void labelsNeverOverlapAtAnyWidth() {
+        for (const int switches : {1, 2, 3, 5, 8}) {
+            for (const QString &status :
+                 {QStringLiteral("completed"), QStringLiteral("cancelled")}) {
+                for (double width = 49; width <= 700; width += 7) {
+                    const SessionGraphGeometry g =
+                        sessionGraph(session(2700, status, switches), width, fixedWidth);
+                    const QString why = crowding(g.labels, width, fixedWidth);
+                    QVERIFY2(why.isEmpty(),
+                             qPrintable(QStringLiteral("%1 switches, %2, %3 wide: %4")
+                                            .arg(switches)
+                                            .arg(status)
+                                            .arg(width)
+                                            .arg(why)));
+                }
+            }
+        }
     }
 };
 

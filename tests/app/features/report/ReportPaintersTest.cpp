@@ -5,6 +5,8 @@
 
 #include "core/theme/OstrelColorScheme.h"
 #include "features/report/DayBarPainter.h"
+#include "features/report/ReportGeometry.h"
+#include "features/report/ReportPainting.h"
 #include "features/report/SessionGraphPainter.h"
 
 #include <QDir>
@@ -167,6 +169,32 @@ private slots:
         QCOMPARE(tiles[1].pixelColor(121, 45), kBackground);
         // The eight-switch session has five humps: the middle urge peaks at x 24 + 146 = 170.
         QVERIFY(tiles[2].pixelColor(170, 30) != kBackground);
+    }
+
+    // Measured with the font the painter draws in, the labels of a crowded tile stay apart:
+    // on each line, every label ends at least the gap before the next begins.
+    void crowdedTileLabelsStayApart() {
+        const geometry::TextWidth measure = painting::labelWidths(QFont());
+        const SessionGraphGeometry g =
+            geometry::sessionGraph(session(3600, QStringLiteral("completed"), 8), 312, measure);
+        QMap<double, QList<QPair<double, double>>> lines; // by top: (left, right)
+        for (const PlacedLabel &l : g.labels) {
+            const double w = measure(l.text, l.size);
+            const double left = l.anchor == PlacedLabel::Anchor::Start ? l.x
+                                : l.anchor == PlacedLabel::Anchor::End ? l.x - w
+                                                                       : l.x - w / 2;
+            lines[l.y].append({left, left + w});
+        }
+        QVERIFY(lines.value(66).size() >= 4); // "done ✓" and the urges at least
+        for (auto it = lines.begin(); it != lines.end(); ++it) {
+            std::sort(it->begin(), it->end());
+            for (qsizetype i = 0; i < it->size(); ++i) {
+                QVERIFY(it->at(i).first >= 0 && it->at(i).second <= 312);
+                if (i > 0)
+                    QVERIFY2(it->at(i - 1).second + geometry::kLabelGap <= it->at(i).first,
+                             qPrintable(QStringLiteral("line %1").arg(it.key())));
+            }
+        }
     }
 };
 

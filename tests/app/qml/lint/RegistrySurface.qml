@@ -34,11 +34,28 @@ Item {
     readonly property double overlayLight: Registry.videoBgOverlayLight.value
     readonly property string version: Registry.appVersion
 
+    // The journey page: its greeting, and a controller of its own made by the registry.
+    readonly property string journeyGreeting: Registry.journeyGreeting()
+    property ReportController report: null
+    readonly property bool reportBuilding: report !== null && report.state.building
+    readonly property string reportPeriod: report !== null ? report.state.periodLabel : ""
+    readonly property int reportDayMinutes: report !== null ? report.state.metrics.dayMin : 0
+    readonly property int reportMilestones: report !== null ? report.state.reachedMilestones : 0
+
     function startSession(minutes: int, intention: string) {
         sessions.startSession(minutes, true, [], intention)
     }
     function endSession() {
         sessions.endSession()
+    }
+    function openReport() {
+        report = Registry.createReportController(this)
+    }
+    function stepReport() {
+        report.previousDay()
+        report.nextDay()
+        report.pickDate(new Date())
+        report.refresh()
     }
     function toggleTracking() {
         if (tracking)

@@ -73,6 +73,16 @@ template <typename T> T await(QCoro::Task<T> task) {
     return QCoro::waitFor(std::move(task));
 }
 
+// The four analyses each from its own read, as the one-read path must give them.
+data::DayAnalyses separately(AgentBridgeService &bridge, const QDateTime &day) {
+    data::DayAnalyses out;
+    out.leaks = await(bridge.diagnoseConcentrationLeaks(day));
+    out.distractions = await(bridge.getDistractionBreakdown(day));
+    out.blocks = await(bridge.getOffSessionFocusBlocks(day));
+    out.hours = await(bridge.getHourlyFocusBreakdown(day));
+    return out;
+}
+
 } // namespace
 
 class DayAnalysesTest : public QObject {
@@ -130,6 +140,7 @@ private slots:
         QVERIFY(await(m_bridge->getDistractionBreakdown(kDay)).isEmpty());
         QCOMPARE(await(m_bridge->getOffSessionFocusBlocks(kDay)), data::OffSessionFocusBlocks());
         QCOMPARE(await(m_bridge->getHourlyFocusBreakdown(kDay)), QList<data::HourlyFocusRow>(24));
+        QCOMPARE(await(m_bridge->analyseDay(kDay)), data::DayAnalyses());
     }
 
     void unreadableDatabaseGivesEmptyResults() {
@@ -138,6 +149,7 @@ private slots:
         QVERIFY(await(m_bridge->getDistractionBreakdown(kDay)).isEmpty());
         QCOMPARE(await(m_bridge->getOffSessionFocusBlocks(kDay)), data::OffSessionFocusBlocks());
         QCOMPARE(await(m_bridge->getHourlyFocusBreakdown(kDay)), QList<data::HourlyFocusRow>(24));
+        QCOMPARE(await(m_bridge->analyseDay(kDay)), data::DayAnalyses());
     }
 
     void leaks_data() {
@@ -231,6 +243,7 @@ private slots:
         const data::LeakDiagnosis diagnosis = await(m_bridge->diagnoseConcentrationLeaks(kDay));
         QCOMPARE(describe(diagnosis), leaks);
         QCOMPARE(diagnosis.dominantLeak, dominant);
+        QCOMPARE(await(m_bridge->analyseDay(kDay)), separately(*m_bridge, kDay));
     }
 
     void leakTipsAreFixedPerType() {
@@ -283,6 +296,7 @@ private slots:
                        .arg(entry.category);
         }
         QCOMPARE(got, entries);
+        QCOMPARE(await(m_bridge->analyseDay(kDay)), separately(*m_bridge, kDay));
     }
 
     void breakdownKeepsTheTenMostSwitchedInto() {
@@ -342,6 +356,7 @@ private slots:
                      .arg(blocks.avgBlockMin)
                      .arg(blocks.totalBlocks),
                  expected);
+        QCOMPARE(await(m_bridge->analyseDay(kDay)), separately(*m_bridge, kDay));
     }
 
     // A day older than a day has its titles replaced by the rewrite's labels; the analyses
@@ -362,6 +377,72 @@ private slots:
         QCOMPARE(m_db->count(QStringLiteral("window_title = 'distraction'")), 3);
         QCOMPARE(await(m_bridge->getHourlyFocusBreakdown(kDay)), hours);
         QCOMPARE(describe(await(m_bridge->diagnoseConcentrationLeaks(kDay))), leaks);
+    }
+
+    // A day of every kind of row the analyses treat differently, in one read and in four: the
+    // same four results.
+    void oneReadGivesTheSameAsFourReads() {
+        static const char *const kBundles[] = {"com.microsoft.VSCode",
+                                               "firefox",
+                                               "com.hnc.Discord",
+                                               "org.gnome.Shell",
+                                               "org.quillfen.pelto",
+                                               "org.gnome.Terminal",
+                                               "chromium",
+                                               "com.spotify.client"};
+        static const char *const kTitles[] = {"main.cpp",
+                                              "Song - YouTube",
+                                              "Fix crash · Pull Request #12 · GitHub",
+                                              "r/cpp - Reddit",
+                                              "productive",
+                                              "distraction",
+                                              "",
+                                              "Inbox (3) - Gmail"};
+        m_db->begin();
+        QDateTime at(QDate(2025, 3, 7), QTime(1, 0));
+        quint32 seed = 7;
+        const auto next = [&seed](quint32 range) {
+            seed = seed * 1'103'515'245u + 12'345u;
+            return (seed >> 16) % range;
+        };
+        for (int i = 0; i < 1500; ++i) {
+            // Mostly short steps, now and then a long stretch in one place; the last rows fall
+            // on the next day.
+            at = at.addSecs(next(50) == 0 ? 60 * (2 + next(59)) : 5 + next(25));
+            const quint32 kind = next(40);
+            const QString bundle = QString::fromLatin1(kBundles[next(8)]);
+            const std::optional<QString> title =
+                next(6) == 0 ? std::nullopt
+                             : std::optional<QString>(QString::fromUtf8(kTitles[next(8)]));
+            if (kind == 0) {
+                m_db->insert(at, QStringLiteral("appSwitch"), std::nullopt, title);
+            } else if (kind == 1) {
+                m_db->insert(at, QStringLiteral("appSwitch"), QString(), title);
+            } else if (kind == 2) {
+                // Inside the day's window as text, but no time: only the breakdown counts it.
+                m_db->insertStamp(at.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm")) +
+                                      QStringLiteral(":xxZ"),
+                                  QStringLiteral("appSwitch"), bundle, title);
+            } else if (kind == 3) {
+                // Another ISO-8601 form the agent does not write.
+                m_db->insertStamp(at.toOffsetFromUtc(3600).toString(Qt::ISODateWithMs),
+                                  QStringLiteral("appSwitch"), bundle, title);
+            } else {
+                m_db->insert(at, QStringLiteral("appSwitch"), bundle, title);
+            }
+        }
+        m_db->commit();
+
+        const data::DayAnalyses four = separately(*m_bridge, kDay);
+        // The fixture reaches every analysis.
+        QVERIFY(!four.leaks.leaks.isEmpty());
+        QVERIFY(four.distractions.size() >= 5);
+        QVERIFY(four.blocks.totalBlocks > 10);
+        QVERIFY(four.hours.at(12).switches > 0);
+        QCOMPARE(await(m_bridge->analyseDay(kDay)), four);
+        // A day without rows.
+        const QDateTime before(QDate(2025, 3, 1), QTime(12, 0));
+        QCOMPARE(await(m_bridge->analyseDay(before)), separately(*m_bridge, before));
     }
 
     void hourly_data() {
@@ -418,6 +499,7 @@ private slots:
                                                                  .arg(got.at(h).active)
                                                                  .arg(got.at(h).switches)));
         }
+        QCOMPARE(await(m_bridge->analyseDay(day)), separately(*m_bridge, day));
     }
 };
 

@@ -1,0 +1,33 @@
+import QtQuick
+import Pelto
+
+// Asks before a preset goes: "Delete "<name>"?" with "Cancel" and "Delete". Built when opened
+// and gone when closed; `confirmed` is emitted at most once, before it closes.
+DialogFrame {
+    id: dialog
+    objectName: "presetDeleteDialog"
+
+    signal confirmed()
+
+    width: Math.min(300, parent ? parent.width - 48 : 300)
+
+    footer: Row {
+        layoutDirection: Qt.RightToLeft
+        padding: 16
+        spacing: 8
+
+        DangerTextButton {
+            objectName: "presetDeleteConfirm"
+            text: "Delete"
+            onClicked: {
+                dialog.confirmed()
+                dialog.close()
+            }
+        }
+        TextButton {
+            objectName: "presetDeleteCancel"
+            text: "Cancel"
+            onClicked: dialog.close()
+        }
+    }
+}
