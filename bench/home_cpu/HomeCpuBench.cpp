@@ -124,9 +124,8 @@ Run measure(const std::string &pelto, const std::string &backendUrl, const std::
     std::sort(run.threads.rbegin(), run.threads.rend());
 
     // Qt Quick's frame timing lines, GUI thread and render thread.
-    const std::regex gui(
-        "polish=(\\d+)\\s*ms, lock=(\\d+)\\s*ms, blockedForSync=(\\d+)\\s*ms, "
-        "animations=(\\d+)\\s*ms");
+    const std::regex gui("polish=(\\d+)\\s*ms, lock=(\\d+)\\s*ms, blockedForSync=(\\d+)\\s*ms, "
+                         "animations=(\\d+)\\s*ms");
     const std::regex render("frame rendered in (\\d+)\\s*ms");
     for (size_t i = firstLine; i < host.log.size(); ++i) {
         std::smatch match;

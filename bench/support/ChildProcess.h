@@ -127,7 +127,8 @@ private:
 };
 
 // A fresh home for one start: the XDG folders the App reads and writes, all under one folder.
-inline std::map<std::string, std::string> freshHome(const std::string &root, const std::string &name) {
+inline std::map<std::string, std::string> freshHome(const std::string &root,
+                                                    const std::string &name) {
     const std::string home = root + "/" + name;
     std::map<std::string, std::string> env{
         {"XDG_DATA_HOME", home + "/data"},

@@ -236,10 +236,9 @@ private slots:
         // A known window in front: the test windows were mapped before Pelto's.
         QVERIFY(activate(mainWindowId()));
 
-        QVERIFY2(m_pelto->eval(
-                     QStringLiteral("Registry.deepSessionController.startSession(5), 'started'")) ==
-                     QLatin1String("started"),
-                 qPrintable(m_pelto->output()));
+        // The play control of the first card, the five-minute preset.
+        QVERIFY2(click(*m_pelto, QStringLiteral("presetCard:0/presetPlay")),
+                 qPrintable(m_pelto->output().right(3000)));
 
         QTRY_COMPARE_WITH_TIMEOUT(session(QStringLiteral("isActive")), QStringLiteral("true"),
                                   kStepMs);
