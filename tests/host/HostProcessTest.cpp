@@ -58,6 +58,8 @@ class HostProcessTest : public QObject {
 private slots:
     void initTestCase();
     void popoverOpensFromTheMainWindowAndShowsTheAppsValues();
+    void popoverTexts_data();
+    void popoverTexts();
     void popoverActionsReachTheApp_data();
     void popoverActionsReachTheApp();
     void closingTheMainWindowEndsTheRunWithThePopoverOpen();
@@ -127,6 +129,57 @@ void HostProcessTest::popoverOpensFromTheMainWindowAndShowsTheAppsValues() {
     QVERIFY(invoke(pelto::channels::kMenubar, "updateSessionInMenuBar", ended).isValue());
     QVERIFY(item(window, "startSessionButton"));
     QVERIFY(!item(window, "sessionText")->isVisible());
+}
+
+void HostProcessTest::popoverTexts_data() {
+    QTest::addColumn<QString>("popoverJson");
+    QTest::addColumn<QString>("sessionJson");
+    QTest::addColumn<QString>("score");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("time");
+    const QString noScore =
+        R"({"score":0,"focusState":"unknown","deepWork":0,"shallow":0,"switches":0,"isTracking":false})";
+    const QString deep =
+        R"({"score":85,"focusState":"deep","deepWork":3,"shallow":0,"switches":2,"isTracking":true})";
+    // Before the first score the App sends 0, which is no score at all.
+    QTest::addRow("no score yet") << noScore << R"({"isActive":true,"remaining":300,"progress":0})"
+                                  << "–"
+                                  << "No score yet"
+                                  << "5:00 left";
+    QTest::addRow("an hour or more")
+        << deep << R"({"isActive":true,"remaining":3900,"progress":0.1})"
+        << "85"
+        << "Deep"
+        << "1:05:00 left";
+    QTest::addRow("last minute") << deep << R"({"isActive":true,"remaining":59,"progress":0.99})"
+                                 << "85"
+                                 << "Deep"
+                                 << "0:59 left";
+    QTest::addRow("overrun") << deep << R"({"isActive":true,"remaining":-5,"progress":1.0})"
+                             << "85"
+                             << "Deep"
+                             << "0:00 left";
+}
+
+void HostProcessTest::popoverTexts() {
+    QFETCH(QString, popoverJson);
+    QFETCH(QString, sessionJson);
+    QFETCH(QString, score);
+    QFETCH(QString, state);
+    QFETCH(QString, time);
+    QVERIFY(
+        invoke(pelto::channels::kMenubar, "updatePopover", Value::parse(popoverJson.toStdString()))
+            .isValue());
+    QVERIFY(invoke(pelto::channels::kMenubar, "updateSessionInMenuBar",
+                   Value::parse(sessionJson.toStdString()))
+                .isValue());
+    m_host->menuBar().showPopover();
+    QQuickView *window = m_host->menuBar().window();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QCOMPARE(text(window, "scoreText"), score);
+    QCOMPARE(text(window, "focusStateText"), state);
+    QCOMPARE(text(window, "sessionText"), time);
+    window->hide();
 }
 
 void HostProcessTest::popoverActionsReachTheApp_data() {
