@@ -3,13 +3,15 @@
 //   home_cpu_bench PELTO DEVBACKEND [SECONDS]
 //
 // Starts the devbackend on a free loopback port, prepares once a signed-up, onboarded user, then
-// starts `pelto` over that user's preferences twice, with the video background off and on. In
+// starts `pelto` over that user's preferences twice, with the video background off (the video
+// setting off and the wallpaper's still picture: PELTO_WALLPAPER_PLAYER=still) and on. In
 // each run it starts a 90-minute session through the host's test hooks, lets the page settle for
 // 5 s, and measures over SECONDS (default 60): the CPU time of the whole process (all threads,
 // from /proc/<pid>/stat) as a share of one core, the threads that used most of it, and Qt Quick's
 // own per-frame timing (QSG_RENDER_TIMING): the longest frame's GUI-thread part (animations,
-// polish and the wait while the scene is synchronised: our QML and items) and its whole render
-// (the scene graph drawing through Mesa). Plain program, no Qt.
+// polish and the wait for the synchronisation, which includes waiting for the render thread to
+// take the frame), its animations and polish alone (our QML and items), and its whole render (the
+// scene graph drawing through Mesa). Plain program, no Qt.
 #include "ChildProcess.h"
 #include "ProcessBench.h"
 
@@ -72,6 +74,7 @@ struct Run {
     std::vector<std::pair<double, std::string>> threads;
     int frames = 0;
     int longestOwnMs = 0;
+    int longestPolishMs = 0;
     int longestRenderMs = 0;
 };
 
@@ -86,12 +89,17 @@ Run measure(const std::string &pelto, const std::string &backendUrl, const std::
     home["PELTO_TEST_HOOKS"] = "1";
     home["PELTO_TRACE_FRAMES"] = "1";
     home["QSG_RENDER_TIMING"] = "1";
+    // The frame's wallpaper plays whatever the video setting says (the setting is read by the
+    // sign-in page, onboarding and the presets strip); without video it shows the wallpaper's
+    // still picture.
+    if (!video)
+        home["PELTO_WALLPAPER_PLAYER"] = "still";
 
     Child host({pelto}, home);
     if (!host.waitFor(std::regex("^pelto: first frame of /home "), 120s))
         fail(kProgram, "the host did not show /home:\n" + host.logText());
-    host.send(std::string("eval Registry.videoBgEnabled.set(") + (video ? "true" : "false") +
-              "), 'video'");
+    host.send(std::string("eval Registry.videoBgEnabled.value = ") + (video ? "true" : "false") +
+              ", 'video'");
     if (!host.waitFor(std::regex("^pelto-test: eval video$"), 30s))
         fail(kProgram, "the video setting was not taken:\n" + host.logText());
     host.send("eval Registry.deepSessionController.startSession(90), 'started'");
@@ -133,6 +141,8 @@ Run measure(const std::string &pelto, const std::string &backendUrl, const std::
             ++run.frames;
             const int own = std::stoi(match[1]) + std::stoi(match[3]) + std::stoi(match[4]);
             run.longestOwnMs = std::max(run.longestOwnMs, own);
+            run.longestPolishMs =
+                std::max(run.longestPolishMs, std::stoi(match[1]) + std::stoi(match[4]));
         } else if (std::regex_search(host.log[i], match, render)) {
             run.longestRenderMs = std::max(run.longestRenderMs, std::stoi(match[1]));
         }
@@ -142,10 +152,10 @@ Run measure(const std::string &pelto, const std::string &backendUrl, const std::
 }
 
 void report(const char *name, const Run &run, int seconds) {
-    std::printf("%-22s CPU %5.2f %% of one core   frames %5d (%.1f/s)   longest frame: GUI %3d ms, "
-                "render %3d ms\n",
+    std::printf("%-22s CPU %5.2f %% of one core   frames %5d (%.1f/s)   longest frame: GUI %3d ms "
+                "(animations + polish %d ms), render %3d ms\n",
                 name, run.cpuPercent, run.frames, run.frames / static_cast<double>(seconds),
-                run.longestOwnMs, run.longestRenderMs);
+                run.longestOwnMs, run.longestPolishMs, run.longestRenderMs);
     for (size_t i = 0; i < run.threads.size() && i < 5; ++i)
         std::printf("    %6.2f %%  %s\n", run.threads[i].first, run.threads[i].second.c_str());
 }
