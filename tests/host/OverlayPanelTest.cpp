@@ -221,9 +221,12 @@ void OverlayPanelTest::showDocument() {
     m_document->setGeometry(QGuiApplication::primaryScreen()->geometry());
     m_document->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_document.get()));
-    // The page's middle is white once the server shows the document.
+    // The page is white once the server shows the document, also where earlier panels stood
+    // at the top right.
     QTRY_COMPARE(grabScreen().pixel(QGuiApplication::primaryScreen()->geometry().center()),
                  qRgb(255, 255, 255));
+    m_document->update();
+    QTRY_COMPARE(grabScreen().pixel(QPoint(m_document->width() - 170, 160)), qRgb(255, 255, 255));
     m_desktop = grabScreen();
 }
 
