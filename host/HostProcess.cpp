@@ -32,6 +32,7 @@ HostProcess::HostProcess(QObject *parent)
         localChannel(QString::fromLatin1(pelto::channels::kMenubar)),
         localChannel(QString::fromLatin1(pelto::channels::kMenubarEvents)));
     m_menuBar->setOpenDashboardHandler([this] { showMainWindow(); });
+    m_menuBar->setMainWindow(m_view.get());
     m_settings = std::make_unique<SettingsHandler>(
         localChannel(QString::fromLatin1(pelto::channels::kSettings)),
         QCoreApplication::applicationFilePath());

@@ -26,6 +26,19 @@ QIcon trayIcon() {
     return QIcon(pixmap);
 }
 
+// Searched through the visual tree: items inside another component's content are not always
+// QObject children of the root.
+QQuickItem *findItem(QQuickItem *from, const QString &name) {
+    if (!from || from->objectName() == name)
+        return from;
+    const auto children = from->childItems();
+    for (QQuickItem *child : children) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
 // A number of the App's map as an int (doubles are rounded); `fallback` when absent.
 QVariant number(const Value &map, const char *key, QVariant fallback) {
     const auto it = map.find(key);
@@ -47,7 +60,8 @@ MenuBarPopover::MenuBarPopover(pelto::LocalChannel *menubar, pelto::LocalChannel
     , m_menubar(menubar)
     , m_events(events)
     , m_openDashboard([] {})
-    , m_quit([] { QCoreApplication::quit(); }) {
+    , m_quit([] { QCoreApplication::quit(); })
+    , m_traceShownTime(qEnvironmentVariableIsSet("PELTO_TEST_HOOKS")) {
     m_menubar->setHostHandler(QStringLiteral("updatePopover"),
                               [this](Value a) { return updatePopover(std::move(a)); });
     m_menubar->setHostHandler(QStringLiteral("updateSessionInMenuBar"),
@@ -116,6 +130,19 @@ void MenuBarPopover::applyValues() {
         return;
     for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
         m_view->rootObject()->setProperty(it.key().toUtf8().constData(), it.value());
+    traceShownTime();
+}
+
+void MenuBarPopover::traceShownTime() {
+    if (!m_traceShownTime || !m_view || !m_view->isVisible() || !m_view->rootObject())
+        return;
+    QQuickItem *text = findItem(m_view->rootObject(), QStringLiteral("sessionText"));
+    const QString shown =
+        text && text->isVisible() ? text->property("text").toString() : QStringLiteral("none");
+    if (shown == m_tracedTime)
+        return;
+    m_tracedTime = shown;
+    QTextStream(stdout) << "pelto-test: popover time " << shown << Qt::endl;
 }
 
 void MenuBarPopover::ensureView() {
@@ -125,6 +152,8 @@ void MenuBarPopover::ensureView() {
     // From the tray it is a popup that closes when the user clicks elsewhere; on its own it is
     // a small window the user moves and closes like any other.
     m_view->setFlags(m_tray ? Qt::Popup : (Qt::Tool | Qt::WindowStaysOnTopHint));
+    if (!m_tray)
+        m_view->setTransientParent(m_mainWindow);
     m_view->setTitle(QStringLiteral("Pelto"));
     // The theme's background, behind the corners of the popover's glass.
     m_view->setColor(QColor(0x0F, 0x0B, 0x1C));
@@ -147,6 +176,11 @@ void MenuBarPopover::ensureView() {
         connect(root, &QQuickItem::heightChanged, this,
                 [this, root] { m_view->resize(qCeil(root->width()), qCeil(root->height())); });
     }
+    connect(m_view.get(), &QWindow::visibleChanged, this, [this](bool visible) {
+        if (!visible)
+            m_tracedTime.clear();
+        traceShownTime();
+    });
     applyValues();
 }
 

@@ -3,6 +3,7 @@
 #include <pelto/LocalChannel.h>
 
 #include <QObject>
+#include <QPointer>
 #include <QQuickView>
 #include <QSystemTrayIcon>
 
@@ -23,6 +24,9 @@ public:
 
     void setOpenDashboardHandler(std::function<void()> handler);
     void setQuitHandler(std::function<void()> handler);
+    // The main window the popover belongs to where it is a window of its own: it stays above it
+    // and does not keep the run alive once the main window is closed.
+    void setMainWindow(QWindow *window) { m_mainWindow = window; }
 
     bool hasTray() const { return m_tray != nullptr; }
     // Opens the popover (near the tray icon when there is one), or closes it when open.
@@ -39,12 +43,19 @@ private:
     QCoro::Task<pelto::HostReply> updateSession(pelto::Value arguments);
     void ensureView();
     void applyValues();
+    // With PELTO_TEST_HOOKS set, end-to-end tests read the session time the open popover shows
+    // from standard output: "pelto-test: popover time 4:58 left" at each change ("none" without
+    // a session).
+    void traceShownTime();
 
     pelto::LocalChannel *m_menubar;
     pelto::LocalChannel *m_events;
     std::function<void()> m_openDashboard;
     std::function<void()> m_quit;
+    QPointer<QWindow> m_mainWindow;
     std::unique_ptr<QSystemTrayIcon> m_tray;
     std::unique_ptr<QQuickView> m_view;
     QVariantMap m_values;
+    bool m_traceShownTime = false;
+    QString m_tracedTime;
 };

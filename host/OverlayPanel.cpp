@@ -39,10 +39,7 @@ OverlayPanel::OverlayPanel(pelto::LocalChannel *channel, QObject *parent)
     : QObject(parent)
     , m_channel(channel) {
     m_hideTimer.setSingleShot(true);
-    connect(&m_hideTimer, &QTimer::timeout, this, [this] {
-        if (m_view)
-            m_view->hide();
-    });
+    connect(&m_hideTimer, &QTimer::timeout, this, &OverlayPanel::dismiss);
     m_channel->setHostHandler(QStringLiteral("showOverlay"),
                               [this](Value a) { return showOverlay(std::move(a)); });
 }
@@ -146,9 +143,16 @@ QCoro::Task<HostReply> OverlayPanel::showOverlay(Value arguments) {
     co_return HostReply::ok();
 }
 
+void OverlayPanel::dismiss() {
+    // Closed, not only hidden: a main window closed while the panel showed ends the run (there
+    // being no tray) only when the last window closes, and a hidden panel never does.
+    if (m_view)
+        m_view->close();
+}
+
 void OverlayPanel::onAnswered(const QString &response) {
     m_hideTimer.stop();
-    m_view->hide();
+    dismiss();
     if (!response.isEmpty())
         sendResponse(response);
 }

@@ -28,6 +28,7 @@ private:
     void placeTopRight();
     void roundCorners();
     void fitToPanel();
+    void dismiss();
 
 private slots:
     void onAnswered(const QString &response);

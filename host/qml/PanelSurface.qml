@@ -1,4 +1,5 @@
 import QtQuick
+import Qt5Compat.GraphicalEffects
 import Pelto
 
 // The frosted surface of the host's own windows (overlay panel, popover). A window on the
@@ -15,6 +16,21 @@ Item {
 
     implicitWidth: card.implicitWidth
     implicitHeight: card.implicitHeight
+
+    // The window is the panel's own size: the glass card's shadows would fall inside it, as grey
+    // corners around the rounding, so everything is cut to the rounded shape.
+    layer.enabled: root.radius > 0 && GraphicsInfo.api !== GraphicsInfo.Software
+    layer.effect: OpacityMask {
+        maskSource: shape
+    }
+
+    Rectangle {
+        id: shape
+        width: root.width
+        height: root.height
+        radius: root.radius
+        visible: false
+    }
 
     // Under the glass: what the software renderer, which draws no blur, shows through the fill.
     Rectangle {

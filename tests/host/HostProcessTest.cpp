@@ -10,6 +10,7 @@
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QtQuickTest/quicktest.h>
 
 using pelto::HostReply;
@@ -57,8 +58,11 @@ class HostProcessTest : public QObject {
 private slots:
     void initTestCase();
     void popoverOpensFromTheMainWindowAndShowsTheAppsValues();
+    void popoverTexts_data();
+    void popoverTexts();
     void popoverActionsReachTheApp_data();
     void popoverActionsReachTheApp();
+    void closingTheMainWindowEndsTheRunWithThePopoverOpen();
     void sidebarShortcutSendsToggle();
     void updaterAnswersAndNeverReportsAnUpdate();
     void launchAtLoginWritesAndRemovesTheAutostartEntry();
@@ -127,6 +131,57 @@ void HostProcessTest::popoverOpensFromTheMainWindowAndShowsTheAppsValues() {
     QVERIFY(!item(window, "sessionText")->isVisible());
 }
 
+void HostProcessTest::popoverTexts_data() {
+    QTest::addColumn<QString>("popoverJson");
+    QTest::addColumn<QString>("sessionJson");
+    QTest::addColumn<QString>("score");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("time");
+    const QString noScore =
+        R"({"score":0,"focusState":"unknown","deepWork":0,"shallow":0,"switches":0,"isTracking":false})";
+    const QString deep =
+        R"({"score":85,"focusState":"deep","deepWork":3,"shallow":0,"switches":2,"isTracking":true})";
+    // Before the first score the App sends 0, which is no score at all.
+    QTest::addRow("no score yet") << noScore << R"({"isActive":true,"remaining":300,"progress":0})"
+                                  << "–"
+                                  << "No score yet"
+                                  << "5:00 left";
+    QTest::addRow("an hour or more")
+        << deep << R"({"isActive":true,"remaining":3900,"progress":0.1})"
+        << "85"
+        << "Deep"
+        << "1:05:00 left";
+    QTest::addRow("last minute") << deep << R"({"isActive":true,"remaining":59,"progress":0.99})"
+                                 << "85"
+                                 << "Deep"
+                                 << "0:59 left";
+    QTest::addRow("overrun") << deep << R"({"isActive":true,"remaining":-5,"progress":1.0})"
+                             << "85"
+                             << "Deep"
+                             << "0:00 left";
+}
+
+void HostProcessTest::popoverTexts() {
+    QFETCH(QString, popoverJson);
+    QFETCH(QString, sessionJson);
+    QFETCH(QString, score);
+    QFETCH(QString, state);
+    QFETCH(QString, time);
+    QVERIFY(
+        invoke(pelto::channels::kMenubar, "updatePopover", Value::parse(popoverJson.toStdString()))
+            .isValue());
+    QVERIFY(invoke(pelto::channels::kMenubar, "updateSessionInMenuBar",
+                   Value::parse(sessionJson.toStdString()))
+                .isValue());
+    m_host->menuBar().showPopover();
+    QQuickView *window = m_host->menuBar().window();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QCOMPARE(text(window, "scoreText"), score);
+    QCOMPARE(text(window, "focusStateText"), state);
+    QCOMPARE(text(window, "sessionText"), time);
+    window->hide();
+}
+
 void HostProcessTest::popoverActionsReachTheApp_data() {
     QTest::addColumn<QString>("sessionJson");
     QTest::addColumn<QByteArray>("button");
@@ -166,6 +221,26 @@ void HostProcessTest::popoverActionsReachTheApp() {
     QCOMPARE(m_quits, quits);
     if (action == QLatin1String("openDashboard"))
         QVERIFY(QTest::qWaitForWindowExposed(m_host->mainView()));
+}
+
+void HostProcessTest::closingTheMainWindowEndsTheRunWithThePopoverOpen() {
+    // Without a tray, closing the main window ends the run; the open popover must not keep it.
+    m_host->menuBar().showPopover();
+    QVERIFY(QTest::qWaitForWindowExposed(m_host->menuBar().window()));
+    QTimer close;
+    close.setSingleShot(true);
+    connect(&close, &QTimer::timeout, this, [this] { m_host->mainView()->close(); });
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    connect(&giveUp, &QTimer::timeout, this, [] { QCoreApplication::exit(1); });
+    close.start(0);
+    giveUp.start(10000);
+    // The run's own loop: the application quits only from it.
+    const int status = QCoreApplication::exec();
+    m_host->menuBar().window()->hide();
+    m_host->mainView()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_host->mainView()));
+    QCOMPARE(status, 0);
 }
 
 void HostProcessTest::sidebarShortcutSendsToggle() {

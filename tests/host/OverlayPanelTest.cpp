@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QtQuickTest/quicktest.h>
 
 using pelto::HostReply;
@@ -95,6 +96,7 @@ private slots:
     void buttonsSendTheAnswer();
     void withoutButtonsThePanelHidesAfterItsSeconds();
     void malformedRequestIsRefused();
+    void closingTheMainWindowDuringANudgeEndsTheRun();
     void overlayScreens_data();
     void overlayScreens();
     void popoverScreens_data();
@@ -188,6 +190,28 @@ void OverlayPanelTest::malformedRequestIsRefused() {
     QVERIFY(reply.isError());
 }
 
+void OverlayPanelTest::closingTheMainWindowDuringANudgeEndsTheRun() {
+    // Without a tray, closing the main window ends the run; a nudge on the screen at that moment
+    // ends it when it goes, instead of leaving Pelto running with no window.
+    QCoro::waitFor(
+        m_overlay->showOverlay(QStringLiteral("happy"), 1, QStringLiteral("You're so close.")));
+    QVERIFY(QTest::qWaitForWindowExposed(m_host->overlay().window()));
+    QTimer close;
+    close.setSingleShot(true);
+    connect(&close, &QTimer::timeout, this, [this] { m_host->mainView()->close(); });
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    connect(&giveUp, &QTimer::timeout, this, [] { QCoreApplication::exit(1); });
+    close.start(0);
+    giveUp.start(15000);
+    // The run's own loop: the application quits only from it.
+    const int status = QCoreApplication::exec();
+    m_host->mainView()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_host->mainView()));
+    QCOMPARE(status, 0);
+    QVERIFY(!m_host->overlay().window()->isVisible());
+}
+
 void OverlayPanelTest::showDocument() {
     if (m_document)
         return;
@@ -197,9 +221,12 @@ void OverlayPanelTest::showDocument() {
     m_document->setGeometry(QGuiApplication::primaryScreen()->geometry());
     m_document->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_document.get()));
-    // The page's middle is white once the server shows the document.
+    // The page is white once the server shows the document, also where earlier panels stood
+    // at the top right.
     QTRY_COMPARE(grabScreen().pixel(QGuiApplication::primaryScreen()->geometry().center()),
                  qRgb(255, 255, 255));
+    m_document->update();
+    QTRY_COMPARE(grabScreen().pixel(QPoint(m_document->width() - 170, 160)), qRgb(255, 255, 255));
     m_desktop = grabScreen();
 }
 
