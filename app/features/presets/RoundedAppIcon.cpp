@@ -81,4 +81,3 @@ void RoundedAppIcon::paint(QPainter *painter) {
 
 } // namespace pelto::presets
 
-#include "moc_RoundedAppIcon.cpp"
