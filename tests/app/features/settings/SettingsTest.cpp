@@ -853,6 +853,11 @@ void SettingsTest::deleteAllData() {
                         .message()
                         .size() > 0);
             QCOMPARE(again->userId(), QString());
+            // Nor on the App's own client, which the sign-in page uses next.
+            QVERIFY(expectBackendError(r->harness->auth()->signInWithPassword(r->email, kPassword))
+                        .message()
+                        .size() > 0);
+            QCOMPARE(r->harness->userId(), QString());
         }
     } else {
         QCOMPARE(done.count(), 0);
