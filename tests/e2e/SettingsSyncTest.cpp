@@ -8,6 +8,7 @@
 // context, where `Registry` is the App's registry), as the settings page's controls call the
 // same controller. Waits are on conditions with generous limits, for a loaded CI machine.
 #include "BackendTestEnv.h"
+#include "PeltoProcess.h"
 
 #include "core/services/backend/RestClient.h"
 #include "core/services/backend/RestQuery.h"
@@ -25,94 +26,15 @@ using ojson = nlohmann::ordered_json;
 
 namespace {
 
-constexpr int kStartMs = 60000;
-constexpr int kStepMs = 30000;
+using pelto::testing::kStartMs;
+using pelto::testing::kStepMs;
+using pelto::testing::PeltoProcess;
 const QString kPassword = QStringLiteral("correct horse");
 
-// One run of the real host; its standard output holds the App's log lines and the hooks'
-// answers.
-class PeltoProcess {
-public:
-    explicit PeltoProcess(const QUrl &backend) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("PELTO_BACKEND_URL"), backend.toString());
-        env.insert(QStringLiteral("PELTO_TRACE_FRAMES"), QStringLiteral("1"));
-        env.insert(QStringLiteral("PELTO_TEST_HOOKS"), QStringLiteral("1"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
-        // This test is about the run, not about what the renderer leaves behind at exit.
-        env.insert(QStringLiteral("ASAN_OPTIONS"),
-                   env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
-        m_process.setProcessEnvironment(env);
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        m_process.setReadChannel(QProcess::StandardOutput);
-        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] {
-            m_buffer += m_process.readAllStandardOutput();
-            qsizetype end;
-            while ((end = m_buffer.indexOf('\n')) >= 0) {
-                m_lines << QString::fromUtf8(m_buffer.left(end));
-                m_buffer.remove(0, end + 1);
-            }
-        });
-        QObject::connect(&m_process, &QProcess::readyReadStandardError, [this] {
-            m_stderr += QString::fromUtf8(m_process.readAllStandardError());
-        });
-    }
-    ~PeltoProcess() {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(10000);
-        }
-    }
-
-    bool start() {
-        m_process.start(QStringLiteral(PELTO_HOST_EXE), {});
-        return m_process.waitForStarted(10000);
-    }
-
-    // Whether a line matching `pattern` arrived (also before the call) within `ms`.
-    bool waitForLine(const QString &pattern, int ms = kStepMs) {
-        const QRegularExpression re(pattern);
-        return QTest::qWaitFor(
-            [&] {
-                for (const QString &line : std::as_const(m_lines))
-                    if (re.match(line).hasMatch())
-                        return true;
-                return false;
-            },
-            ms);
-    }
-
-    QString eval(const QString &expression) {
-        const QString prefix = QStringLiteral("pelto-test: eval ");
-        const qsizetype before = m_lines.size();
-        m_process.write(QStringLiteral("eval %1\n").arg(expression).toUtf8());
-        QString answer;
-        (void)QTest::qWaitFor(
-            [&] {
-                for (qsizetype i = before; i < m_lines.size(); ++i) {
-                    if (m_lines.at(i).startsWith(prefix)) {
-                        answer = m_lines.at(i).mid(prefix.size());
-                        return true;
-                    }
-                }
-                return m_process.state() == QProcess::NotRunning;
-            },
-            kStepMs);
-        return answer;
-    }
-
-    QString output() const {
-        return m_lines.join(QLatin1Char('\n')).right(6000) + QLatin1Char('\n') +
-               m_stderr.right(3000);
-    }
-
-private:
-    QProcess m_process;
-    QByteArray m_buffer;
-    QStringList m_lines;
-    QString m_stderr;
-};
+// Whether a line matching `pattern` arrived (also before the call) within `ms`.
+bool sawLine(PeltoProcess &pelto, const QString &pattern, int ms = kStepMs) {
+    return !pelto.waitForLine(pattern, ms).isEmpty();
+}
 
 // The App's preferences file in the test's data folder.
 QString preferencesFile() {
@@ -183,17 +105,17 @@ private slots:
         QFile::remove(preferencesFile());
         PeltoProcess pelto(m_env.server.baseUrl());
         QVERIFY(pelto.start());
-        QVERIFY2(pelto.waitForLine(QStringLiteral("^pelto: first frame of /auth at "), kStartMs),
+        QVERIFY2(sawLine(pelto, QStringLiteral("^pelto: first frame of /auth at "), kStartMs),
                  qPrintable(pelto.output()));
         QCOMPARE(signIn(pelto, m_email), QStringLiteral("ok"));
-        QVERIFY2(pelto.waitForLine(QStringLiteral("^Ostrel: Settings pulled from cloud$")),
+        QVERIFY2(sawLine(pelto, QStringLiteral("^Ostrel: Settings pulled from cloud$")),
                  qPrintable(pelto.output()));
 
         QCOMPARE(pelto.eval(QStringLiteral("Registry.settingsController.setNudgeCooldown(120), "
                                            "Registry.settingsController.setNudgeSensitivity(2), "
                                            "'ok'")),
                  QStringLiteral("ok"));
-        QVERIFY2(pelto.waitForLine(QStringLiteral("^Ostrel: Settings pushed to cloud$")),
+        QVERIFY2(sawLine(pelto, QStringLiteral("^Ostrel: Settings pushed to cloud$")),
                  qPrintable(pelto.output()));
         const ojson stored = storedSettings();
         QCOMPARE(stored["nudge_cooldown_seconds"], ojson(120));
@@ -206,13 +128,13 @@ private slots:
         QFile::remove(preferencesFile());
         PeltoProcess pelto(m_env.server.baseUrl());
         QVERIFY(pelto.start());
-        QVERIFY2(pelto.waitForLine(QStringLiteral("^pelto: first frame of /auth at "), kStartMs),
+        QVERIFY2(sawLine(pelto, QStringLiteral("^pelto: first frame of /auth at "), kStartMs),
                  qPrintable(pelto.output()));
         QCOMPARE(
             pelto.eval(QStringLiteral("Registry.settingsController.state.nudgeCooldownSeconds")),
             QStringLiteral("30"));
         QCOMPARE(signIn(pelto, m_email), QStringLiteral("ok"));
-        QVERIFY2(pelto.waitForLine(QStringLiteral("^Ostrel: Settings pulled from cloud$")),
+        QVERIFY2(sawLine(pelto, QStringLiteral("^Ostrel: Settings pulled from cloud$")),
                  qPrintable(pelto.output()));
         QTRY_COMPARE_WITH_TIMEOUT(
             pelto.eval(QStringLiteral("Registry.settingsController.state.nudgeCooldownSeconds")),
@@ -223,14 +145,14 @@ private slots:
         QCOMPARE(pelto.eval(QStringLiteral("Registry.deepSessionController.startSession(25), "
                                            "Registry.deepSessionController.state.isActive")),
                  QStringLiteral("true"));
-        QVERIFY2(pelto.waitForLine(
+        QVERIFY2(sawLine(pelto, 
                      QStringLiteral("^Ostrel: Subscribed to device events and linked devices$")),
                  qPrintable(pelto.output()));
         // The channel joins on its own time: probe with an event the App only logs.
         QVERIFY2(QTest::qWaitFor(
                      [&] {
                          insertDeviceEvent(QStringLiteral("probe"));
-                         return pelto.waitForLine(
+                         return sawLine(pelto, 
                              QStringLiteral("^Ostrel: Received device event: probe from ios$"),
                              2000);
                      },
@@ -239,7 +161,7 @@ private slots:
         QCOMPARE(peltoWindows(), 1);
 
         insertDeviceEvent(QStringLiteral("phone_unlocked"));
-        QVERIFY2(pelto.waitForLine(
+        QVERIFY2(sawLine(pelto, 
                      QStringLiteral("^Ostrel: Received device event: phone_unlocked from ios$")),
                  qPrintable(pelto.output()));
         QTRY_COMPARE_WITH_TIMEOUT(peltoWindows(), 2, kStepMs);
