@@ -221,6 +221,7 @@ void HostProcessTest::popoverActionsReachTheApp() {
     QCOMPARE(m_quits, quits);
     if (action == QLatin1String("openDashboard"))
         QVERIFY(QTest::qWaitForWindowExposed(m_host->mainView()));
+    window->hide();
 }
 
 void HostProcessTest::closingTheMainWindowEndsTheRunWithThePopoverOpen() {
