@@ -59,6 +59,10 @@ HostProcess::~HostProcess() {
 }
 
 bool HostProcess::eventFilter(QObject *watched, QEvent *event) {
+    // Without a tray, closing the main window ends the run: a nudge on the screen then goes
+    // with it, instead of keeping a windowless Pelto running until its seconds are over.
+    if (watched == m_view.get() && event->type() == QEvent::Close && !m_menuBar->hasTray())
+        m_overlay->dismiss();
     if (watched == m_view.get() && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         const QKeySequence pressed(key->keyCombination());

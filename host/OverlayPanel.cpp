@@ -144,14 +144,14 @@ QCoro::Task<HostReply> OverlayPanel::showOverlay(Value arguments) {
 }
 
 void OverlayPanel::dismiss() {
-    // Closed, not only hidden: a main window closed while the panel showed ends the run (there
-    // being no tray) only when the last window closes, and a hidden panel never does.
+    // Closed, not only hidden: the run ends with its last window closed (there being no tray),
+    // and a window only hidden never counts as closed.
+    m_hideTimer.stop();
     if (m_view)
         m_view->close();
 }
 
 void OverlayPanel::onAnswered(const QString &response) {
-    m_hideTimer.stop();
     dismiss();
     if (!response.isEmpty())
         sendResponse(response);

@@ -20,6 +20,8 @@ public:
 
     // The panel's window once it was first shown; for tests.
     QQuickView *window() const { return m_view.get(); }
+    // Closes the panel now, if one shows, without an answer.
+    void dismiss();
 
 private:
     QCoro::Task<pelto::HostReply> showOverlay(pelto::Value arguments);
@@ -28,7 +30,6 @@ private:
     void placeTopRight();
     void roundCorners();
     void fitToPanel();
-    void dismiss();
 
 private slots:
     void onAnswered(const QString &response);

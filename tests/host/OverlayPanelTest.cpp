@@ -191,10 +191,11 @@ void OverlayPanelTest::malformedRequestIsRefused() {
 }
 
 void OverlayPanelTest::closingTheMainWindowDuringANudgeEndsTheRun() {
-    // Without a tray, closing the main window ends the run; a nudge on the screen at that moment
-    // ends it when it goes, instead of leaving Pelto running with no window.
-    QCoro::waitFor(
-        m_overlay->showOverlay(QStringLiteral("happy"), 1, QStringLiteral("You're so close.")));
+    // Without a tray, closing the main window ends the run at once, also while a nudge that
+    // would stay for minutes (a phone's unlock) is on the screen.
+    QCoro::waitFor(m_overlay->showOverlay(
+        QStringLiteral("concerned"), 300,
+        QStringLiteral("I see you grabbed your phone... Let's get back on track.")));
     QVERIFY(QTest::qWaitForWindowExposed(m_host->overlay().window()));
     QTimer close;
     close.setSingleShot(true);

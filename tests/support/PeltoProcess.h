@@ -139,6 +139,17 @@ public:
         return m_lines.join(QLatin1Char('\n')) + QLatin1Char('\n') + m_stderr;
     }
     QProcess &process() { return m_process; }
+    // The last `count` lines of standard output other than the hooks' answers, then the end of
+    // standard error: what a failed step needs shown first.
+    QString recentOutput(qsizetype count = 30) {
+        QStringList recent;
+        for (qsizetype i = m_lines.size() - 1; i >= 0 && recent.size() < count; --i) {
+            if (!m_lines.at(i).startsWith(QLatin1String("pelto-test: ")))
+                recent.prepend(m_lines.at(i));
+        }
+        return recent.join(QLatin1Char('\n')) + QStringLiteral("\nstandard error:\n") +
+               errors().right(2000);
+    }
 
 private:
     void read() {
@@ -197,6 +208,28 @@ inline bool typeInto(PeltoProcess &pelto, const QString &path, const QString &te
            xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
 }
 
+// The names and sizes of the windows the X server shows, for a failure's message.
+inline QString shownWindows() {
+    QProcess search;
+    search.start(QStringLiteral("xdotool"),
+                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                  QStringLiteral("--name"), QStringLiteral(".")});
+    if (!search.waitForFinished(kStepMs))
+        return QStringLiteral("(unknown)");
+    QStringList shown;
+    const QStringList ids =
+        QString::fromLatin1(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    for (const QString &id : ids) {
+        QProcess name;
+        name.start(QStringLiteral("xdotool"),
+                   {QStringLiteral("getwindowname"), id, QStringLiteral("getwindowgeometry"),
+                    id});
+        if (name.waitForFinished(kStepMs))
+            shown << QString::fromUtf8(name.readAllStandardOutput()).simplified();
+    }
+    return shown.join(QStringLiteral("; "));
+}
+
 // Quits the host as a user does: the window manager's close shortcut on its window, which
 // ends the run where there is no tray. Its preferences are written on the way out.
 // The id of the host's main window: the largest shown window titled "Pelto" (the popover, where
@@ -244,7 +277,9 @@ inline bool quit(PeltoProcess &pelto) {
         return false;
     }
     if (!pelto.process().waitForFinished(kStepMs)) {
-        qWarning("quit: pelto still runs after its main window was closed");
+        qWarning("quit: pelto still runs after its main window was closed; shown windows: %s\n"
+                 "its last lines:\n%s",
+                 qPrintable(shownWindows()), qPrintable(pelto.recentOutput()));
         return false;
     }
     if (pelto.process().exitStatus() != QProcess::NormalExit || pelto.process().exitCode() != 0)

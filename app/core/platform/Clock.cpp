@@ -1,6 +1,7 @@
 #include "core/platform/Clock.h"
 
-#include <QCoro/QCoroSignal>
+#include "core/async/NextSignal.h"
+
 #include <QDBusConnection>
 #include <QTimer>
 
@@ -42,7 +43,7 @@ Clock *Clock::system() {
 QCoro::Task<void> Clock::sleep(std::chrono::milliseconds delay) {
     const std::unique_ptr<Timer> timer = createTimer();
     timer->start(delay, false);
-    co_await qCoro(timer.get(), &Timer::timeout);
+    co_await pelto::async::nextSignal(timer.get(), &Timer::timeout);
 }
 
 std::unique_ptr<WallAlarm> Clock::createWallAlarm() {

@@ -1,10 +1,10 @@
 #include "core/wallpaper/MediaWallpaperPlayer.h"
 
+#include "core/async/NextSignal.h"
 #include "core/platform/Clock.h"
 #include "core/wallpaper/AppWallpaper.h"
 
 #include <QAudioOutput>
-#include <QCoro/QCoroSignal>
 #include <QFileInfo>
 #include <QMediaMetaData>
 #include <QMediaPlayer>
@@ -54,7 +54,7 @@ QCoro::Task<void> MediaWallpaperPlayer::initialize() {
     // GStreamer reports loading (and most failures) later, from the event loop.
     m_player->setSource(QUrl::fromLocalFile(file));
     if (m_load == Load::pending)
-        co_await qCoro(this, &MediaWallpaperPlayer::loadSettled);
+        co_await pelto::async::nextSignal(this, &MediaWallpaperPlayer::loadSettled);
     if (m_load == Load::failed)
         throw WallpaperPlayerError(m_error.toStdString());
     updateNaturalSize();

@@ -2,10 +2,10 @@
 
 #include "BackendError.h"
 #include "HttpClient.h"
+#include "core/async/NextSignal.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Preferences.h"
 
-#include <QCoro/QCoroSignal>
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QRandomGenerator>
@@ -171,7 +171,7 @@ QCoro::Task<AuthSession> AuthClient::refreshSession() {
         throw BackendError(BackendError::Kind::Auth, 0, QStringLiteral("Auth session missing!"));
     if (m_refreshing) {
         const auto limit = m_http->timeout() + std::chrono::seconds(1);
-        co_await qCoro(this, &AuthClient::refreshFinished, limit);
+        co_await pelto::async::nextSignal(this, &AuthClient::refreshFinished, limit);
         if (!self || !m_session)
             throw BackendError(BackendError::Kind::Auth, 0,
                                QStringLiteral("Auth session missing!"));

@@ -2,9 +2,9 @@
 
 #include "JsonText.h"
 #include "RealtimeClient.h"
+#include "core/async/NextSignal.h"
 #include "core/platform/Clock.h"
 
-#include <QCoro/QCoroSignal>
 #include <QDebug>
 
 namespace pelto::backend {
@@ -64,7 +64,8 @@ QCoro::Task<bool> RealtimeChannel::waitUntilJoined(std::chrono::milliseconds tim
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             co_return false;
-        const auto changed = co_await qCoro(this, &RealtimeChannel::stateChanged, left);
+        const auto changed =
+            co_await pelto::async::nextSignal(this, &RealtimeChannel::stateChanged, left);
         if (!self || !changed)
             co_return false;
     }

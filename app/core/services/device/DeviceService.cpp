@@ -1,9 +1,9 @@
 #include "core/services/device/DeviceService.h"
 
+#include "core/async/NextSignal.h"
 #include "core/platform/Preferences.h"
 #include "core/services/device/MachineInfo.h"
 
-#include <QCoro/QCoroSignal>
 #include <QMessageAuthenticationCode>
 #include <QUuid>
 
@@ -51,7 +51,7 @@ QCoro::Task<QString> DeviceService::getDeviceId() {
     // makes two random ids. After a failed first call the next waiter tries again.
     while (!m_deviceId) {
         if (m_idPending) {
-            co_await qCoro(this, &DeviceService::deviceIdSettled);
+            co_await pelto::async::nextSignal(this, &DeviceService::deviceIdSettled);
             if (!self)
                 throw std::runtime_error("DeviceService destroyed");
             continue;

@@ -1,5 +1,6 @@
 #include "core/services/supabase/SupabaseService.h"
 
+#include "core/async/NextSignal.h"
 #include "core/platform/Clock.h"
 #include "core/services/backend/BackendClient.h"
 #include "core/services/backend/BackendError.h"
@@ -7,7 +8,6 @@
 #include "core/services/backend/RestQuery.h"
 #include "core/services/supabase/PendingSignIn.h"
 
-#include <QCoro/QCoroSignal>
 #include <QDebug>
 #include <QPointer>
 
@@ -114,7 +114,7 @@ QCoro::Task<backend::AuthSession> SupabaseService::signInWithAppleOAuth() {
         throw BackendError(BackendError::Kind::Config, 0, QString::fromLatin1(kNoBrowserError));
     if (!pending->isSettled()) {
         pending->startTimeout(kAppleSignInTimeout);
-        co_await qCoro(pending.get(), &PendingSignIn::settled);
+        co_await pelto::async::nextSignal(pending.get(), &PendingSignIn::settled);
     }
     pending->cancel();
     if (pending->linkFailure())

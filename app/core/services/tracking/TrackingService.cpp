@@ -1,6 +1,7 @@
 #include "core/services/tracking/TrackingService.h"
 
 #include "core/async/DetachedTask.h"
+#include "core/async/NextSignal.h"
 #include "core/platform/Clock.h"
 #include "core/services/offline/OfflineQueue.h"
 #include "core/services/supabase/SupabaseService.h"
@@ -12,7 +13,6 @@
 #include "domain/repositories/TrackingRepository.h"
 #include "domain/usecases/CalculateFocusScore.h"
 
-#include <QCoro/QCoroSignal>
 
 #include <exception>
 
@@ -81,7 +81,7 @@ QCoro::Task<void> TrackingService::startTrackingAsync() {
         // Starting the repository again would subscribe twice; wait for the start under way.
         const std::shared_ptr<PendingTrackingStart> pending = m_pendingStart;
         if (!pending->isSettled())
-            co_await qCoro(pending.get(), &PendingTrackingStart::settled);
+            co_await pelto::async::nextSignal(pending.get(), &PendingTrackingStart::settled);
         if (pending->failure())
             std::rethrow_exception(pending->failure());
         co_return;
