@@ -264,19 +264,35 @@ inline QString mainWindowId() {
 }
 
 inline bool quit(PeltoProcess &pelto) {
-    const QString window = mainWindowId();
-    if (window.isEmpty()) {
-        qWarning("quit: no main window is shown");
-        return false;
-    }
     // The shortcut belongs to the window manager, so it goes through the X server's input
     // (XTEST) to the active window, not as an event sent to the window itself.
-    if (!xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}) ||
-        !xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")})) {
-        qWarning("quit: the main window could not be closed");
+    const auto closeMainWindow = [] {
+        const QString window = mainWindowId();
+        if (window.isEmpty()) {
+            qWarning("quit: no main window is shown");
+            return false;
+        }
+        if (!xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}) ||
+            !xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")})) {
+            qWarning("quit: the main window could not be closed");
+            return false;
+        }
+        return true;
+    };
+    if (!closeMainWindow())
         return false;
+    // A shortcut the window manager did not pass on leaves the window shown: the user presses
+    // it again. A window gone with Pelto still running is a run that does not end.
+    const auto ended = [&pelto](int ms) {
+        return pelto.process().state() == QProcess::NotRunning ||
+               pelto.process().waitForFinished(ms);
+    };
+    if (!ended(kStepMs / 3) && !mainWindowId().isEmpty()) {
+        qWarning("quit: the main window is still shown; closing it again");
+        if (!closeMainWindow())
+            return false;
     }
-    if (!pelto.process().waitForFinished(kStepMs)) {
+    if (!ended(kStepMs)) {
         qWarning("quit: pelto still runs after its main window was closed; shown windows: %s\n"
                  "its last lines:\n%s",
                  qPrintable(shownWindows()), qPrintable(pelto.recentOutput()));
