@@ -23,6 +23,7 @@
 #include "features/dashboard/DashboardController.h"
 #include "features/deep_session/DeepSessionController.h"
 #include "features/goal/ReportSessions.h"
+#include "features/presets/RoundedAppIcon.h"
 #include "features/report/ReportController.h"
 
 #include <paths/Paths.h>
@@ -74,6 +75,10 @@ public:
         return QGuiApplication::platformName() == QLatin1String("xcb");
     }
     Q_INVOKABLE QString path(const QString &name) const { return pelto::testing::screenPath(name); }
+    // Whether every application icon asked for so far is decoded (they are, off the UI thread).
+    Q_INVOKABLE bool picturesReady() const {
+        return pelto::presets::RoundedAppIcon::pendingDecodes() == 0;
+    }
 };
 
 // Plays the host's side of the channels from a test case (`TestHost.callApp("com.pelto/updater",

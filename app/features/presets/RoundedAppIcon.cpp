@@ -1,10 +1,13 @@
 #include "features/presets/RoundedAppIcon.h"
 
 #include <QCache>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QThreadPool>
 
 namespace pelto::presets {
 
@@ -16,7 +19,13 @@ QCache<QString, QImage> &decoded() {
     return cache;
 }
 
+int g_pendingDecodes = 0;
+
 } // namespace
+
+int RoundedAppIcon::pendingDecodes() {
+    return g_pendingDecodes;
+}
 
 RoundedAppIcon::RoundedAppIcon(QQuickItem *parent)
     : QQuickPaintedItem(parent) {
@@ -43,22 +52,44 @@ void RoundedAppIcon::setRadius(double radius) {
 void RoundedAppIcon::load() {
     const bool wasReady = ready();
     m_image = QImage();
+    ++m_loads;
     if (m_source.isLocalFile()) {
         const QFileInfo file(m_source.toLocalFile());
         if (file.isFile()) {
-            const QString key = file.absoluteFilePath() + QLatin1Char('@') +
+            const QString path = file.absoluteFilePath();
+            const QString key = path + QLatin1Char('@') +
                                 QString::number(file.lastModified().toMSecsSinceEpoch());
             if (const QImage *known = decoded().object(key)) {
                 m_image = *known;
             } else {
-                QImage image(file.absoluteFilePath());
-                if (!image.isNull()) {
-                    m_image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-                    decoded().insert(key, new QImage(m_image));
-                }
+                // Decoded on a worker thread: a list of a few hundred applications opens without
+                // waiting for the pictures, which follow as they are ready.
+                ++g_pendingDecodes;
+                QThreadPool::globalInstance()->start(
+                    [self = QPointer(this), load = m_loads, path, key] {
+                        QImage image(path);
+                        if (!image.isNull())
+                            image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                        QMetaObject::invokeMethod(
+                            qApp, [self, load, key, image = std::move(image)] {
+                                --g_pendingDecodes;
+                                if (!image.isNull() && !decoded().contains(key))
+                                    decoded().insert(key, new QImage(image));
+                                if (self && self->m_loads == load)
+                                    self->setImage(image);
+                            });
+                    });
             }
         }
     }
+    if (ready() != wasReady)
+        emit readyChanged();
+    update();
+}
+
+void RoundedAppIcon::setImage(const QImage &image) {
+    const bool wasReady = ready();
+    m_image = image;
     if (ready() != wasReady)
         emit readyChanged();
     update();

@@ -10,8 +10,8 @@ namespace pelto::presets {
 // An application's icon drawn into a rounded square. The corners are cut with a painter clip
 // rather than a shader effect: a panel of icons opening for the first time would otherwise wait
 // for a shader pipeline per renderer, which on a software GL driver is most of its first frame.
-// Decoded pictures are kept by file (and its modification time), so reopening a view decodes
-// nothing. UI thread.
+// Pictures are decoded on a worker thread (until one is ready the item draws nothing) and kept
+// by file and modification time, so reopening a view decodes nothing. UI thread.
 class RoundedAppIcon : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
@@ -31,6 +31,9 @@ public:
 
     void paint(QPainter *painter) override;
 
+    // Pictures of any item still being decoded; for tests that wait for a view to settle.
+    static int pendingDecodes();
+
 signals:
     void sourceChanged();
     void radiusChanged();
@@ -38,10 +41,13 @@ signals:
 
 private:
     void load();
+    void setImage(const QImage &image);
 
     QUrl m_source;
     double m_radius = 0;
     QImage m_image;
+    // Counts the loads, so a picture decoded for an earlier source is not shown.
+    quint64 m_loads = 0;
 };
 
 } // namespace pelto::presets

@@ -54,6 +54,7 @@ TestCase {
         if (!TestScreens.enabled())
             return
         tryVerify(() => findChild(frame, "videoBackground").ready, 5000, "the wallpaper shows")
+        tryVerify(() => TestScreens.picturesReady(), 5000, "the application icons show")
         // No hover tint from an earlier case's pointer.
         mouseMove(frame, frame.width - 10, frame.height - 10)
         waitForRendering(frame)

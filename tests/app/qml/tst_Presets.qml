@@ -70,6 +70,7 @@ TestCase {
             return
         const frame = page.parent.parent.parent
         tryVerify(() => findChild(frame, "videoBackground").ready, 5000, "the wallpaper shows")
+        tryVerify(() => TestScreens.picturesReady(), 5000, "the application icons show")
         waitForRendering(frame)
         grabImage(frame).save(TestScreens.path(name))
     }
@@ -343,7 +344,7 @@ TestCase {
         if (TestScreens.enabled()) {
             const thunderbird = find(dialog, "setupApp:thunderbird")
             verify(thunderbird.iconUrl.toString().endsWith("/app_icons/thunderbird.png"))
-            verify(find(thunderbird, "appIcon").hasIcon)
+            tryVerify(() => find(thunderbird, "appIcon").hasIcon)
         }
         const writer = find(dialog, "setupApp:libreoffice-writer")
         compare(writer.iconUrl.toString(), "")
