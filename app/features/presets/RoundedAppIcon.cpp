@@ -1,13 +1,15 @@
 #include "features/presets/RoundedAppIcon.h"
 
 #include <QCache>
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
+#include <QPromise>
 #include <QThreadPool>
+
+#include <memory>
 
 namespace pelto::presets {
 
@@ -19,6 +21,7 @@ QCache<QString, QImage> &decoded() {
     return cache;
 }
 
+// Decodes started and not yet answered or dropped; UI thread.
 int g_pendingDecodes = 0;
 
 } // namespace
@@ -29,8 +32,9 @@ int RoundedAppIcon::pendingDecodes() {
 
 RoundedAppIcon::RoundedAppIcon(QQuickItem *parent)
     : QQuickPaintedItem(parent) {
-    setAntialiasing(true);
-    setMipmap(true);
+    // Painted at the item's own size, rounded corners smoothed by the painter: the plain
+    // texture pipeline the page's images use already draws it, and a panel of icons opening
+    // for the first time does not wait for another one to be built.
 }
 
 void RoundedAppIcon::setSource(const QUrl &source) {
@@ -52,39 +56,50 @@ void RoundedAppIcon::setRadius(double radius) {
 void RoundedAppIcon::load() {
     const bool wasReady = ready();
     m_image = QImage();
-    ++m_loads;
+    // A decode still under way is for the earlier source: its answer goes nowhere.
+    delete m_decode;
     if (m_source.isLocalFile()) {
         const QFileInfo file(m_source.toLocalFile());
         if (file.isFile()) {
-            const QString path = file.absoluteFilePath();
-            const QString key = path + QLatin1Char('@') +
+            const QString key = file.absoluteFilePath() + QLatin1Char('@') +
                                 QString::number(file.lastModified().toMSecsSinceEpoch());
-            if (const QImage *known = decoded().object(key)) {
+            if (const QImage *known = decoded().object(key))
                 m_image = *known;
-            } else {
-                // Decoded on a worker thread: a list of a few hundred applications opens without
-                // waiting for the pictures, which follow as they are ready.
-                ++g_pendingDecodes;
-                QThreadPool::globalInstance()->start(
-                    [self = QPointer(this), load = m_loads, path, key] {
-                        QImage image(path);
-                        if (!image.isNull())
-                            image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-                        QMetaObject::invokeMethod(
-                            qApp, [self, load, key, image = std::move(image)] {
-                                --g_pendingDecodes;
-                                if (!image.isNull() && !decoded().contains(key))
-                                    decoded().insert(key, new QImage(image));
-                                if (self && self->m_loads == load)
-                                    self->setImage(image);
-                            });
-                    });
-            }
+            else
+                decode(file.absoluteFilePath(), key);
         }
     }
     if (ready() != wasReady)
         emit readyChanged();
     update();
+}
+
+void RoundedAppIcon::decode(const QString &path, const QString &key) {
+    // On a worker thread: a list of a few hundred applications opens without waiting for the
+    // pictures, which follow as they are ready. The answer comes through a watcher owned by
+    // this item, so an item gone meanwhile, or the run ending, leaves nothing behind.
+    auto promise = std::make_shared<QPromise<QImage>>();
+    auto *watcher = new QFutureWatcher<QImage>(this);
+    m_decode = watcher;
+    ++g_pendingDecodes;
+    connect(watcher, &QObject::destroyed, [] { --g_pendingDecodes; });
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, key] {
+        const QImage image = watcher->future().resultCount() > 0 ? watcher->result() : QImage();
+        watcher->deleteLater();
+        m_decode = nullptr;
+        if (!image.isNull() && !decoded().contains(key))
+            decoded().insert(key, new QImage(image));
+        setImage(image);
+    });
+    watcher->setFuture(promise->future());
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, path] {
+        QImage image(path);
+        if (!image.isNull())
+            image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        promise->addResult(std::move(image));
+        promise->finish();
+    });
 }
 
 void RoundedAppIcon::setImage(const QImage &image) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPointer>
 #include <QQuickPaintedItem>
 #include <QUrl>
 #include <QtQmlIntegration>
@@ -41,13 +42,14 @@ signals:
 
 private:
     void load();
+    void decode(const QString &path, const QString &key);
     void setImage(const QImage &image);
 
     QUrl m_source;
     double m_radius = 0;
     QImage m_image;
-    // Counts the loads, so a picture decoded for an earlier source is not shown.
-    quint64 m_loads = 0;
+    // The decode under way for the current source, if any; a child of the item.
+    QPointer<QObject> m_decode;
 };
 
 } // namespace pelto::presets
