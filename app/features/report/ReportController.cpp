@@ -34,8 +34,10 @@ ReportController::ReportController(Dependencies dependencies, QObject *parent)
     if (m_sessions) {
         connect(m_sessions, &state::AsyncValue::changed, this,
                 &ReportController::onSessionsChanged);
-        if (m_sessions->hasData())
+        if (m_sessions->hasData()) {
+            m_revisionRows = m_sessions->sessions();
             ++m_revision;
+        }
     }
     if (m_goal)
         connect(m_goal, &goal::DailyGoalMinutes::changed, this, &ReportController::onGoalChanged);
@@ -78,8 +80,12 @@ void ReportController::refresh() {
 }
 
 void ReportController::onSessionsChanged() {
-    if (m_sessions && m_sessions->hasData())
+    // The live list delivers again after every write to its table, also one that leaves the
+    // rows as they were; the record is built again only for other rows.
+    if (m_sessions && m_sessions->hasData() && m_sessions->sessions() != m_revisionRows) {
+        m_revisionRows = m_sessions->sessions();
         ++m_revision;
+    }
     update();
 }
 

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QtQmlIntegration>
 
+#include <nlohmann/json.hpp>
+
 #include <memory>
 #include <optional>
 #include <utility>
@@ -92,6 +94,8 @@ private:
     // The key of the build under way, so that a rebuild of the views does not start another.
     std::optional<std::pair<QDateTime, quint64>> m_pending;
     quint64 m_revision = 0;
+    // The session rows the revision stands for: a delivery of the same rows keeps it.
+    nlohmann::ordered_json m_revisionRows;
     quint64 m_generation = 0;
     int m_builds = 0;
 };

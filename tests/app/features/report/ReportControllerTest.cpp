@@ -308,6 +308,8 @@ private slots:
     void recordIsCachedUntilTheListOrTheMinuteChanges() {
         for (const Session &s : kSessions)
             insert(s);
+        // The live list has seen every insert; deliveries of the same rows may still follow.
+        QTRY_COMPARE(m_sessions->sessions().size(), std::size(kSessions));
         const auto c = controller();
         QTRY_VERIFY_WITH_TIMEOUT(settled(*c), 20000);
         QCOMPARE(c->builds(), 1);
@@ -319,6 +321,15 @@ private slots:
         QCOMPARE(c->state().goalMinutes, 60);
         QCOMPARE(c->state().goalProgress.toGo, 5);
         QCOMPARE(c->state().metrics.currentStreak, 2); // computed with the goal of then
+        QCOMPARE(c->builds(), 1);
+
+        // A write that leaves the rows as they were is delivered again and keeps the record.
+        QSignalSpy delivered(m_sessions.get(), &goal::ReportSessions::changed);
+        db::DeepSessionRecordsCompanion same;
+        same.status = kSessions[0].status;
+        QCOMPARE(QCoro::waitFor(m_dao->updateSession(kSessions[0].id, same)), 1);
+        QTRY_VERIFY(delivered.count() > 0);
+        QVERIFY(settled(*c));
         QCOMPARE(c->builds(), 1);
 
         // New agent rows show at the next minute's refresh, not before.
