@@ -39,13 +39,10 @@ Item {
         videoSink: videoLoader.item
     }
 
-    Component.onCompleted: {
-        // The frame loads once it has been drawn for the first time.
-        if (root.variant === "frame")
-            controller.startAfterFrame(root.Window.window)
-        else
-            controller.start()
-    }
+    // The player loads once the screen has been drawn for the first time: setting up the media
+    // framework takes the UI thread for most of a second, and the window would wait for it
+    // before showing anything.
+    Component.onCompleted: controller.startAfterFrame(root.Window.window)
 
     Item {
         id: box
