@@ -181,29 +181,7 @@ private slots:
     void signUpAndOnboard() {
         PeltoProcess pelto(m_backend->baseUrl());
         QVERIFY(pelto.start());
-        QVERIFY2(!pelto.waitForLine(QStringLiteral("^pelto: first frame of /auth at "), kStartMs)
-                      .isEmpty(),
-                 qPrintable(pelto.output()));
-        QVERIFY(click(pelto, QStringLiteral("authPage/modeSwitchAction")));
-        QVERIFY(typeInto(pelto, QStringLiteral("authPage/emailField"), m_email));
-        QVERIFY(typeInto(pelto, QStringLiteral("authPage/passwordField"), kPassword));
-        QVERIFY(click(pelto, QStringLiteral("authPage/primaryButton")));
-        QVERIFY(click(pelto, QStringLiteral("welcomeScreen/getStartedButton")));
-        QVERIFY(
-            typeInto(pelto, QStringLiteral("enterNameScreen/nameField"), QStringLiteral("Ana")));
-        QVERIFY(click(pelto, QStringLiteral("enterNameScreen/continueButton")));
-        QVERIFY(click(pelto, QStringLiteral("focusProfileScreen/distractionChip0")));
-        QVERIFY(click(pelto, QStringLiteral("focusProfileScreen/goalChip1")));
-        QVERIFY(click(pelto, QStringLiteral("focusProfileScreen/continueButton")));
-        QVERIFY(click(pelto, QStringLiteral("permissionScreen/openSettingsButton")));
-        QVERIFY2(QTest::qWaitFor(
-                     [] { return platform::FallbackServiceManager::runningAgent().has_value(); },
-                     kStepMs),
-                 qPrintable(pelto.output()));
-        QVERIFY2(click(pelto, QStringLiteral("planReadyScreen/startButton")),
-                 qPrintable(pelto.output()));
-        QVERIFY2(!pelto.waitForLine(QStringLiteral("^pelto: first frame of /home at "), kStepMs)
-                      .isEmpty(),
+        QVERIFY2(pelto::testing::signUpAndOnboard(pelto, m_email, kPassword, QStringLiteral("Ana")),
                  qPrintable(pelto.output()));
         QVERIFY2(quit(pelto), qPrintable(pelto.output()));
     }
