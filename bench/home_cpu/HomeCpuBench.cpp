@@ -79,13 +79,8 @@ struct Run {
 };
 
 // One run of the host on the home page with a session running.
-Run measure(const std::string &pelto, const std::string &backendUrl, const std::string &root,
-            const std::string &preferences, bool video, int seconds) {
-    auto home = freshHome(root, video ? "video-on" : "video-off");
-    const std::string target = preferencesIn(home);
-    std::filesystem::create_directories(std::filesystem::path(target).parent_path());
-    std::filesystem::copy_file(preferences, target);
-    home["PELTO_BACKEND_URL"] = backendUrl;
+Run measure(const std::string &pelto, const SignedInBackend &backend, bool video, int seconds) {
+    auto home = backend.signedInHome(video ? "video-on" : "video-off");
     home["PELTO_TEST_HOOKS"] = "1";
     home["PELTO_TRACE_FRAMES"] = "1";
     home["QSG_RENDER_TIMING"] = "1";
@@ -170,25 +165,12 @@ int main(int argc, char *argv[]) {
     const std::string pelto = argv[1];
     const std::string devbackend = argv[2];
     const int seconds = argc > 3 ? std::atoi(argv[3]) : 60;
-    std::string root = "/tmp/pelto-home-cpu-bench.XXXXXX";
-    if (mkdtemp(root.data()) == nullptr)
-        fail(kProgram, "cannot make a temporary folder");
+    const SignedInBackend backend(kProgram, pelto, devbackend);
 
-    std::filesystem::create_directories(root + "/backend");
-    Child backend({devbackend, "--port", "0", "--data", root + "/backend"}, {});
-    const auto listening =
-        backend.waitFor(std::regex("listening on (http://127\\.0\\.0\\.1:[0-9]+)"), 30s);
-    if (!listening)
-        fail(kProgram, "the devbackend did not start:\n" + backend.logText());
-    const std::string backendUrl = (*listening)[1].str();
-    const std::string preferences = prepareSignedInPreferences(kProgram, pelto, backendUrl, root);
-
-    const Run off = measure(pelto, backendUrl, root, preferences, false, seconds);
-    const Run on = measure(pelto, backendUrl, root, preferences, true, seconds);
+    const Run off = measure(pelto, backend, false, seconds);
+    const Run on = measure(pelto, backend, true, seconds);
     std::printf("home page, session running, %d s each\n", seconds);
     report("video background off", off, seconds);
     report("video background on", on, seconds);
-    backend.end();
-    std::filesystem::remove_all(root);
     return 0;
 }

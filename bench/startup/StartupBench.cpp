@@ -13,15 +13,7 @@
 #include "ChildProcess.h"
 #include "ProcessBench.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstring>
 #include <map>
-#include <optional>
 #include <regex>
 
 namespace {
@@ -80,39 +72,19 @@ int main(int argc, char *argv[]) {
     const std::string bare = argv[2];
     const std::string devbackend = argv[3];
     const int rounds = argc > 4 ? std::atoi(argv[4]) : 7;
-    std::string root = "/tmp/pelto-startup-bench.XXXXXX";
-    if (mkdtemp(root.data()) == nullptr)
-        fail(kProgram, "cannot make a temporary folder");
-
-    // The backend, on a port of its own choosing.
-    std::filesystem::create_directories(root + "/backend");
-    Child backend({devbackend, "--port", "0", "--data", root + "/backend"}, {});
-    const auto listening =
-        backend.waitFor(std::regex("listening on (http://127\\.0\\.0\\.1:[0-9]+)"), 30s);
-    if (!listening)
-        fail(kProgram, "the devbackend did not start:\n" + backend.logText());
-    const std::string backendUrl = (*listening)[1].str();
-
     // A stored session with onboarding completed: a user signs up through the host's hooks.
-    const std::string preferences = prepareSignedInPreferences(kProgram, pelto, backendUrl, root);
+    const SignedInBackend backend(kProgram, pelto, devbackend);
 
     std::vector<Sample> bareSamples;
     std::vector<Sample> authSamples;
     std::vector<Sample> homeSamples;
     for (int round = 0; round < rounds; ++round) {
         bareSamples.push_back(
-            measure({bare}, freshHome(root, "bare-" + std::to_string(round)), "bare"));
-
-        auto authHome = freshHome(root, "auth-" + std::to_string(round));
-        authHome["PELTO_BACKEND_URL"] = backendUrl;
-        authSamples.push_back(measure({pelto}, authHome, "/auth"));
-
-        auto homeHome = freshHome(root, "home-" + std::to_string(round));
-        homeHome["PELTO_BACKEND_URL"] = backendUrl;
-        const std::string target = preferencesIn(homeHome);
-        std::filesystem::create_directories(std::filesystem::path(target).parent_path());
-        std::filesystem::copy_file(preferences, target);
-        homeSamples.push_back(measure({pelto}, homeHome, "/home"));
+            measure({bare}, freshHome(backend.root(), "bare-" + std::to_string(round)), "bare"));
+        authSamples.push_back(
+            measure({pelto}, backend.signedOutHome("auth-" + std::to_string(round)), "/auth"));
+        homeSamples.push_back(
+            measure({pelto}, backend.signedInHome("home-" + std::to_string(round)), "/home"));
         std::fprintf(stderr, "round %d: bare %.0f ms, /auth %.0f ms, /home %.0f ms\n", round + 1,
                      bareSamples.back().firstFrameMs, authSamples.back().firstFrameMs,
                      homeSamples.back().firstFrameMs);
@@ -122,7 +94,5 @@ int main(int argc, char *argv[]) {
     report("bare QQuickView + Rectangle", bareSamples);
     report("pelto, signed out (/auth)", authSamples);
     report("pelto, session restored (/home)", homeSamples);
-    backend.end();
-    std::filesystem::remove_all(root);
     return 0;
 }

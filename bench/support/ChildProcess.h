@@ -1,8 +1,9 @@
 #pragma once
 
 // The host run as a child of a whole-process benchmark: its output read line by line, its test
-// hooks (PELTO_TEST_HOOKS) written to its standard input; a fresh home per start; and a
-// preferences file of a signed-up, onboarded user to start others from. Header-only, no Qt.
+// hooks (PELTO_TEST_HOOKS) written to its standard input; a fresh home per start; and the
+// devbackend with a signed-up, onboarded user whose preferences other starts begin from.
+// Header-only, no Qt.
 
 #include "ProcessBench.h"
 
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <regex>
 
@@ -178,5 +180,58 @@ inline std::string prepareSignedInPreferences(const char *program, const std::st
 
     return preferences;
 }
+
+// What the App's whole-process benchmarks start from: a private folder under /tmp, the
+// devbackend on a loopback port of its own choosing with its data in that folder, and the
+// preferences of a user signed up and onboarded against it. Ending it ends the backend and
+// removes the folder.
+class SignedInBackend {
+public:
+    SignedInBackend(const char *program, const std::string &pelto, const std::string &devbackend)
+        : m_root("/tmp/" + std::string(program) + ".XXXXXX") {
+        if (mkdtemp(m_root.data()) == nullptr)
+            fail(program, "cannot make a temporary folder");
+        std::filesystem::create_directories(m_root + "/backend");
+        m_backend = std::make_unique<Child>(
+            std::vector<std::string>{devbackend, "--port", "0", "--data", m_root + "/backend"},
+            std::map<std::string, std::string>{});
+        const auto listening =
+            m_backend->waitFor(std::regex("listening on (http://127\\.0\\.0\\.1:[0-9]+)"), 30s);
+        if (!listening)
+            fail(program, "the devbackend did not start:\n" + m_backend->logText());
+        m_url = (*listening)[1].str();
+        m_preferences = prepareSignedInPreferences(program, pelto, m_url, m_root);
+    }
+    ~SignedInBackend() {
+        m_backend->end();
+        std::filesystem::remove_all(m_root);
+    }
+    SignedInBackend(const SignedInBackend &) = delete;
+    SignedInBackend &operator=(const SignedInBackend &) = delete;
+
+    const std::string &root() const { return m_root; }
+
+    // A fresh home under the folder, the host pointed at the backend: a signed-out start.
+    std::map<std::string, std::string> signedOutHome(const std::string &name) const {
+        auto home = freshHome(m_root, name);
+        home["PELTO_BACKEND_URL"] = m_url;
+        return home;
+    }
+
+    // The same with a copy of the prepared preferences: a start that restores the user's session.
+    std::map<std::string, std::string> signedInHome(const std::string &name) const {
+        auto home = signedOutHome(name);
+        const std::string target = preferencesIn(home);
+        std::filesystem::create_directories(std::filesystem::path(target).parent_path());
+        std::filesystem::copy_file(m_preferences, target);
+        return home;
+    }
+
+private:
+    std::string m_root;
+    std::unique_ptr<Child> m_backend;
+    std::string m_url;
+    std::string m_preferences;
+};
 
 } // namespace pelto::bench

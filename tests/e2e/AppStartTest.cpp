@@ -96,43 +96,18 @@ private slots:
         QVERIFY(pelto.screenshot(QStringLiteral("start-signed-out-auth")));
 
         // Sign-up, through the sign-in page.
-        QVERIFY(click(pelto, QStringLiteral("authPage/modeSwitchAction")));
-        QVERIFY(typeInto(pelto, QStringLiteral("authPage/emailField"), m_email));
-        QVERIFY(typeInto(pelto, QStringLiteral("authPage/passwordField"),
-                         QStringLiteral("correct horse")));
-        QVERIFY(click(pelto, QStringLiteral("authPage/primaryButton")));
-        QVERIFY2(
-            !pelto.waitForLine(QStringLiteral("^pelto: first frame of /onboarding at "), kStepMs)
-                 .isEmpty(),
-            qPrintable(pelto.output()));
+        QVERIFY2(signUp(pelto, m_email, QStringLiteral("correct horse")),
+                 qPrintable(pelto.output()));
 
         // Onboarding, through its screens. The permission screen's button gives the consent
         // that installs and starts the agent.
-        QVERIFY(click(pelto, QStringLiteral("welcomeScreen/getStartedButton")));
-        QVERIFY(
-            typeInto(pelto, QStringLiteral("enterNameScreen/nameField"), QStringLiteral("Ana")));
-        QVERIFY(click(pelto, QStringLiteral("enterNameScreen/continueButton")));
-        QVERIFY(click(pelto, QStringLiteral("focusProfileScreen/distractionChip0")));
-        QVERIFY(click(pelto, QStringLiteral("focusProfileScreen/goalChip1")));
+        QVERIFY2(fillInFocusProfile(pelto, QStringLiteral("Ana")), qPrintable(pelto.output()));
         QVERIFY(pelto.screenshot(QStringLiteral("start-onboarding-focus-profile")));
-        QVERIFY(click(pelto, QStringLiteral("focusProfileScreen/continueButton")));
-        // A fresh home has no trusted agent, so the screen asks for the consent.
-        QVERIFY(!waitShown(pelto, QStringLiteral("permissionScreen")).isEmpty());
-        QVERIFY2(click(pelto, QStringLiteral("permissionScreen/openSettingsButton")),
-                 qPrintable(pelto.output()));
-        QVERIFY2(QTest::qWaitFor(
-                     [] { return platform::FallbackServiceManager::runningAgent().has_value(); },
-                     kStepMs),
-                 qPrintable(pelto.output()));
+        QVERIFY2(giveAgentConsent(pelto), qPrintable(pelto.output()));
         QVERIFY(pelto.lines().contains(QStringLiteral(
             "ServiceManager: no systemd user manager — starting the agent directly")));
         m_firstAgentPid = platform::FallbackServiceManager::runningAgent()->pid;
-        // The agent's trust flag moves the flow on to the plan by itself.
-        QVERIFY2(click(pelto, QStringLiteral("planReadyScreen/startButton")),
-                 qPrintable(pelto.output()));
-        QVERIFY2(!pelto.waitForLine(QStringLiteral("^pelto: first frame of /home at "), kStepMs)
-                      .isEmpty(),
-                 qPrintable(pelto.output()));
+        QVERIFY2(startFromPlan(pelto), qPrintable(pelto.output()));
         QVERIFY(!pelto.locate(QStringLiteral("ostrelScaffold")).isEmpty());
         QCOMPARE(pelto.shownLocations(),
                  (QStringList{QStringLiteral("/auth"), QStringLiteral("/onboarding"),

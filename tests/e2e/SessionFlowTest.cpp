@@ -8,6 +8,7 @@
 // Everything runs on real time: the session's one-second tick, the agent's rows and the bridge's
 // two-second poll. The slots run in order and share one user and one run of the host.
 #include "DevBackendProcess.h"
+#include "OtherAppWindows.h"
 #include "PeltoProcess.h"
 
 #include "core/platform/process/FallbackServiceManager.h"
@@ -79,21 +80,11 @@ class SessionFlowTest : public QObject {
 private:
     std::unique_ptr<DevBackendProcess> m_backend;
     std::unique_ptr<PeltoProcess> m_pelto;
-    QList<QProcess *> m_windows;
+    testing::OtherAppWindows m_windows;
     QString m_alphaWindow;
     QString m_betaWindow;
     QString m_email;
     int m_switchesSeen = 0;
-
-    QString openWindow(const QString &wmClass) {
-        auto *process = new QProcess(this);
-        process->start(QStringLiteral(PELTO_TEST_WINDOW),
-                       {wmClass, wmClass + QStringLiteral(" — notes")});
-        m_windows.append(process);
-        if (!process->waitForReadyRead(10000))
-            return {};
-        return QString::fromLatin1(process->readLine()).trimmed();
-    }
 
     QString session(const QString &field) {
         return m_pelto->eval(QStringLiteral("Registry.deepSessionController.state.") + field);
@@ -160,8 +151,8 @@ private slots:
         QVERIFY(m_backend->start());
         m_email = QUuid::createUuid().toString(QUuid::WithoutBraces).left(12) +
                   QStringLiteral("@example.test");
-        m_alphaWindow = openWindow(kAlpha);
-        m_betaWindow = openWindow(kBeta);
+        m_alphaWindow = m_windows.open(kAlpha);
+        m_betaWindow = m_windows.open(kBeta);
         QVERIFY(!m_alphaWindow.isEmpty() && !m_betaWindow.isEmpty());
     }
 
@@ -169,10 +160,7 @@ private slots:
         m_pelto.reset();
         if (const auto agent = platform::FallbackServiceManager::runningAgent())
             ::kill(static_cast<pid_t>(agent->pid), SIGKILL);
-        for (QProcess *window : std::as_const(m_windows)) {
-            window->kill();
-            window->waitForFinished(5000);
-        }
+        m_windows.closeAll();
         if (m_backend)
             m_backend->stop();
     }
@@ -181,29 +169,7 @@ private slots:
     void signUpAndOnboard() {
         PeltoProcess pelto(m_backend->baseUrl());
         QVERIFY(pelto.start());
-        QVERIFY2(!pelto.waitForLine(QStringLiteral("^pelto: first frame of /auth at "), kStartMs)
-                      .isEmpty(),
-                 qPrintable(pelto.output()));
-        QVERIFY(click(pelto, QStringLiteral("authPage/modeSwitchAction")));
-        QVERIFY(typeInto(pelto, QStringLiteral("authPage/emailField"), m_email));
-        QVERIFY(typeInto(pelto, QStringLiteral("authPage/passwordField"), kPassword));
-        QVERIFY(click(pelto, QStringLiteral("authPage/primaryButton")));
-        QVERIFY(click(pelto, QStringLiteral("welcomeScreen/getStartedButton")));
-        QVERIFY(
-            typeInto(pelto, QStringLiteral("enterNameScreen/nameField"), QStringLiteral("Ana")));
-        QVERIFY(click(pelto, QStringLiteral("enterNameScreen/continueButton")));
-        QVERIFY(click(pelto, QStringLiteral("focusProfileScreen/distractionChip0")));
-        QVERIFY(click(pelto, QStringLiteral("focusProfileScreen/goalChip1")));
-        QVERIFY(click(pelto, QStringLiteral("focusProfileScreen/continueButton")));
-        QVERIFY(click(pelto, QStringLiteral("permissionScreen/openSettingsButton")));
-        QVERIFY2(QTest::qWaitFor(
-                     [] { return platform::FallbackServiceManager::runningAgent().has_value(); },
-                     kStepMs),
-                 qPrintable(pelto.output()));
-        QVERIFY2(click(pelto, QStringLiteral("planReadyScreen/startButton")),
-                 qPrintable(pelto.output()));
-        QVERIFY2(!pelto.waitForLine(QStringLiteral("^pelto: first frame of /home at "), kStepMs)
-                      .isEmpty(),
+        QVERIFY2(pelto::testing::signUpAndOnboard(pelto, m_email, kPassword, QStringLiteral("Ana")),
                  qPrintable(pelto.output()));
         QVERIFY2(quit(pelto), qPrintable(pelto.output()));
     }

@@ -15,6 +15,7 @@
 #include "BackendTestEnv.h"
 #include "BridgeTestSupport.h"
 #include "FakeHost.h"
+#include "OtherAppWindows.h"
 
 #include "core/database/AppDatabase.h"
 #include "core/database/daos/DeepSessionDao.h"
@@ -84,7 +85,7 @@ private:
     BackendTestEnv m_env;
     std::unique_ptr<testing::LogCapture> m_log;
     std::unique_ptr<platform::FallbackServiceManager> m_fallback;
-    QList<QProcess *> m_windows;
+    testing::OtherAppWindows m_windows;
     QString m_alphaWindow;
     QString m_betaWindow;
 
@@ -111,16 +112,6 @@ private:
     void advanceApp(std::chrono::seconds delta) {
         m_client->clock->advance(delta);
         m_advanced += delta;
-    }
-
-    QString openWindow(const QString &wmClass) {
-        auto *process = new QProcess(this);
-        process->start(QStringLiteral(PELTO_TEST_WINDOW),
-                       {wmClass, wmClass + QStringLiteral(" — notes")});
-        m_windows.append(process);
-        if (!process->waitForReadyRead(10000))
-            return {};
-        return QString::fromLatin1(process->readLine()).trimmed();
     }
 
     QString windowOf(const QString &wmClass) const {
@@ -180,8 +171,8 @@ private slots:
         m_log = std::make_unique<testing::LogCapture>();
         QVERIFY(m_env.start());
 
-        m_alphaWindow = openWindow(kAlpha);
-        m_betaWindow = openWindow(kBeta);
+        m_alphaWindow = m_windows.open(kAlpha);
+        m_betaWindow = m_windows.open(kBeta);
         QVERIFY(!m_alphaWindow.isEmpty() && !m_betaWindow.isEmpty());
         // A known window in front before the agent starts: the window manager focuses the one
         // mapped last, and the two race.
@@ -235,10 +226,7 @@ private slots:
             waitTask(m_fallback->unload());
             ::kill(static_cast<pid_t>(agent->pid), SIGKILL);
         }
-        for (QProcess *window : std::as_const(m_windows)) {
-            window->kill();
-            window->waitForFinished(5000);
-        }
+        m_windows.closeAll();
         // The registry before the client it was built over.
         m_registry.reset();
         m_client.reset();

@@ -1,5 +1,6 @@
 #include "HostProcess.h"
 #include "DesktopIntegration.h"
+#include "HostViewSteps.h"
 
 #include <QCoro/QCoroTask>
 #include <QFile>
@@ -10,36 +11,14 @@
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
-#include <QtQuickTest/quicktest.h>
 
 using pelto::HostReply;
 using pelto::Value;
+using pelto::testing::click;
+using pelto::testing::closeAndRunUntilQuit;
+using pelto::testing::item;
 
 namespace {
-
-// Searched through the visual tree: a Repeater's items are not QObject children of the view.
-QQuickItem *find(QQuickItem *from, const QString &name) {
-    if (!from || from->objectName() == name)
-        return from;
-    const auto children = from->childItems();
-    for (QQuickItem *child : children) {
-        if (QQuickItem *found = find(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-QQuickItem *item(QQuickView *view, const char *name) {
-    return view ? find(view->rootObject(), QString(name)) : nullptr;
-}
-
-void click(QQuickView *view, QQuickItem *target) {
-    // Positioners lay out at the next polish; a click before it would hit the old layout.
-    QVERIFY(QQuickTest::qWaitForPolish(view));
-    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-}
 
 QString text(QQuickView *view, const char *name) {
     QQuickItem *i = item(view, name);
@@ -228,16 +207,7 @@ void HostProcessTest::closingTheMainWindowEndsTheRunWithThePopoverOpen() {
     // Without a tray, closing the main window ends the run; the open popover must not keep it.
     m_host->menuBar().showPopover();
     QVERIFY(QTest::qWaitForWindowExposed(m_host->menuBar().window()));
-    QTimer close;
-    close.setSingleShot(true);
-    connect(&close, &QTimer::timeout, this, [this] { m_host->mainView()->close(); });
-    QTimer giveUp;
-    giveUp.setSingleShot(true);
-    connect(&giveUp, &QTimer::timeout, this, [] { QCoreApplication::exit(1); });
-    close.start(0);
-    giveUp.start(10000);
-    // The run's own loop: the application quits only from it.
-    const int status = QCoreApplication::exec();
+    const int status = closeAndRunUntilQuit(m_host->mainView(), 10000);
     m_host->menuBar().window()->hide();
     m_host->mainView()->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_host->mainView()));

@@ -1,6 +1,7 @@
 // The host's floating views in a real window manager: the overlay panel's answers, placement and
 // time, and pictures of the overlay and the popover as they stand on a user's desktop.
 #include "HostProcess.h"
+#include "HostViewSteps.h"
 #include "ScreensFolder.h"
 #include "X11Windows.h"
 #include "data/datasources/platform/OverlayPlatform.h"
@@ -13,37 +14,16 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 #include <QtQuickTest/quicktest.h>
 
 using pelto::HostReply;
 using pelto::Value;
 using pelto::data::OverlayPlatform;
+using pelto::testing::click;
+using pelto::testing::closeAndRunUntilQuit;
+using pelto::testing::item;
 
 namespace {
-
-// Searched through the visual tree: a Repeater's items are not QObject children of the view.
-QQuickItem *find(QQuickItem *from, const QString &name) {
-    if (!from || from->objectName() == name)
-        return from;
-    const auto children = from->childItems();
-    for (QQuickItem *child : children) {
-        if (QQuickItem *found = find(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-QQuickItem *item(QQuickView *view, const QString &name) {
-    return view ? find(view->rootObject(), QString(name)) : nullptr;
-}
-
-void click(QQuickView *view, QQuickItem *target) {
-    // Positioners lay out at the next polish; a click before it would hit the old layout.
-    QVERIFY(QQuickTest::qWaitForPolish(view));
-    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-}
 
 // Stands in for the application the user works in, under the floating views: a light document,
 // the case where a see-through or pale panel would be hardest to read.
@@ -197,16 +177,7 @@ void OverlayPanelTest::closingTheMainWindowDuringANudgeEndsTheRun() {
         QStringLiteral("concerned"), 300,
         QStringLiteral("I see you grabbed your phone... Let's get back on track.")));
     QVERIFY(QTest::qWaitForWindowExposed(m_host->overlay().window()));
-    QTimer close;
-    close.setSingleShot(true);
-    connect(&close, &QTimer::timeout, this, [this] { m_host->mainView()->close(); });
-    QTimer giveUp;
-    giveUp.setSingleShot(true);
-    connect(&giveUp, &QTimer::timeout, this, [] { QCoreApplication::exit(1); });
-    close.start(0);
-    giveUp.start(15000);
-    // The run's own loop: the application quits only from it.
-    const int status = QCoreApplication::exec();
+    const int status = closeAndRunUntilQuit(m_host->mainView(), 15000);
     m_host->mainView()->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_host->mainView()));
     QCOMPARE(status, 0);

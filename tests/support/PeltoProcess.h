@@ -7,6 +7,8 @@
 // loaded CI machine. The including target defines PELTO_HOST_EXE and PELTO_SCREENS_DIR.
 #include "ScreensFolder.h"
 
+#include "core/platform/process/FallbackServiceManager.h"
+
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
@@ -208,6 +210,75 @@ inline bool typeInto(PeltoProcess &pelto, const QString &path, const QString &te
            xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
 }
 
+// A new user's way in, in steps, so that a test can look at the host between them; each step
+// returns false (and says which part failed) when the host did not follow.
+
+inline bool failedStep(const char *step) {
+    qWarning("%s", step);
+    return false;
+}
+
+// Sign-up on the sign-in page shown after start: the switch to sign-up, the email and password
+// typed in, the primary button; up to the first frame of onboarding.
+inline bool signUp(PeltoProcess &pelto, const QString &email, const QString &password) {
+    if (!click(pelto, QStringLiteral("authPage/modeSwitchAction")) ||
+        !typeInto(pelto, QStringLiteral("authPage/emailField"), email) ||
+        !typeInto(pelto, QStringLiteral("authPage/passwordField"), password) ||
+        !click(pelto, QStringLiteral("authPage/primaryButton")))
+        return failedStep("sign-up: the sign-in page could not be filled in");
+    if (pelto.waitForLine(QStringLiteral("^pelto: first frame of /onboarding at "), kStepMs)
+            .isEmpty())
+        return failedStep("sign-up: onboarding was not shown");
+    return true;
+}
+
+// Onboarding's first screens: welcome, the user's name, and one distraction and one goal chosen
+// on the focus profile, which stays shown.
+inline bool fillInFocusProfile(PeltoProcess &pelto, const QString &name) {
+    if (!click(pelto, QStringLiteral("welcomeScreen/getStartedButton")) ||
+        !typeInto(pelto, QStringLiteral("enterNameScreen/nameField"), name) ||
+        !click(pelto, QStringLiteral("enterNameScreen/continueButton")) ||
+        !click(pelto, QStringLiteral("focusProfileScreen/distractionChip0")) ||
+        !click(pelto, QStringLiteral("focusProfileScreen/goalChip1")))
+        return failedStep("onboarding: the focus profile could not be filled in");
+    return true;
+}
+
+// On from the focus profile to the permission screen, whose button gives the consent that
+// installs and starts the agent (a fresh home has no trusted agent, so the screen asks); true
+// once the agent runs.
+inline bool giveAgentConsent(PeltoProcess &pelto) {
+    if (!click(pelto, QStringLiteral("focusProfileScreen/continueButton")))
+        return failedStep("onboarding: the focus profile could not be left");
+    if (waitShown(pelto, QStringLiteral("permissionScreen")).isEmpty())
+        return failedStep("onboarding: the permission screen was not shown");
+    if (!click(pelto, QStringLiteral("permissionScreen/openSettingsButton")))
+        return failedStep("onboarding: the consent could not be given");
+    if (!QTest::qWaitFor(
+            [] { return platform::FallbackServiceManager::runningAgent().has_value(); }, kStepMs))
+        return failedStep("onboarding: the agent did not start after the consent");
+    return true;
+}
+
+// The agent's trust flag moves the flow on to the plan by itself; its start button leads home.
+inline bool startFromPlan(PeltoProcess &pelto) {
+    if (!click(pelto, QStringLiteral("planReadyScreen/startButton")))
+        return failedStep("onboarding: the plan's start button could not be clicked");
+    if (pelto.waitForLine(QStringLiteral("^pelto: first frame of /home at "), kStepMs).isEmpty())
+        return failedStep("onboarding: the home page was not shown");
+    return true;
+}
+
+// All of the above from a started host: the sign-in page, sign-up, onboarding with the agent's
+// consent, the home page.
+inline bool signUpAndOnboard(PeltoProcess &pelto, const QString &email, const QString &password,
+                             const QString &name) {
+    if (pelto.waitForLine(QStringLiteral("^pelto: first frame of /auth at "), kStartMs).isEmpty())
+        return failedStep("start: the sign-in page was not shown");
+    return signUp(pelto, email, password) && fillInFocusProfile(pelto, name) &&
+           giveAgentConsent(pelto) && startFromPlan(pelto);
+}
+
 // The names and sizes of the windows the X server shows, for a failure's message.
 inline QString shownWindows() {
     QProcess search;
@@ -222,8 +293,7 @@ inline QString shownWindows() {
     for (const QString &id : ids) {
         QProcess name;
         name.start(QStringLiteral("xdotool"),
-                   {QStringLiteral("getwindowname"), id, QStringLiteral("getwindowgeometry"),
-                    id});
+                   {QStringLiteral("getwindowname"), id, QStringLiteral("getwindowgeometry"), id});
         if (name.waitForFinished(kStepMs))
             shown << QString::fromUtf8(name.readAllStandardOutput()).simplified();
     }

@@ -1,0 +1,53 @@
+#pragma once
+
+// What the in-process host tests do to the host's views as a user would: find an item by its
+// name, click it with the mouse, and end the run by closing the main window.
+
+#include <QCoreApplication>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+#include <QTimer>
+#include <QtQuickTest/quicktest.h>
+
+namespace pelto::testing {
+
+// Searched through the visual tree: a Repeater's items are not QObject children of the view.
+inline QQuickItem *findItem(QQuickItem *from, const QString &name) {
+    if (!from || from->objectName() == name)
+        return from;
+    const auto children = from->childItems();
+    for (QQuickItem *child : children) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+inline QQuickItem *item(QQuickView *view, const QString &name) {
+    return view ? findItem(view->rootObject(), name) : nullptr;
+}
+
+inline void click(QQuickView *view, QQuickItem *target) {
+    // Positioners lay out at the next polish; a click before it would hit the old layout.
+    QVERIFY(QQuickTest::qWaitForPolish(view));
+    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+}
+
+// Closes `mainWindow` from inside the application's own loop and runs that loop, as a run of the
+// host does: the application quits only from it. The loop's exit status; 1 when the application
+// had not quit after `giveUpMs`.
+inline int closeAndRunUntilQuit(QWindow *mainWindow, int giveUpMs) {
+    QTimer close;
+    close.setSingleShot(true);
+    QObject::connect(&close, &QTimer::timeout, mainWindow, [mainWindow] { mainWindow->close(); });
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, &giveUp, [] { QCoreApplication::exit(1); });
+    close.start(0);
+    giveUp.start(giveUpMs);
+    return QCoreApplication::exec();
+}
+
+} // namespace pelto::testing
