@@ -173,8 +173,8 @@ void MenuBarPopover::ensureView() {
         if (!m_tray)
             root->setProperty("radius", 0);
         // Its height follows the session card, laid out when the scene is next polished.
-        connect(root, &QQuickItem::heightChanged, this, [this, root] { fitTo(root); });
-        fitTo(root);
+        connect(root, &QQuickItem::heightChanged, this,
+                [this, root] { m_view->resize(qCeil(root->width()), qCeil(root->height())); });
     }
     connect(m_view.get(), &QWindow::visibleChanged, this, [this](bool visible) {
         if (!visible)
@@ -182,17 +182,6 @@ void MenuBarPopover::ensureView() {
         traceShownTime();
     });
     applyValues();
-}
-
-void MenuBarPopover::fitTo(QQuickItem *root) {
-    const QSize size(qCeil(root->width()), qCeil(root->height()));
-    // As a window of its own its size is fixed: the window manager then draws no resize
-    // handle under it and offers no maximise.
-    if (!m_tray && !size.isEmpty()) {
-        m_view->setMinimumSize(size);
-        m_view->setMaximumSize(size);
-    }
-    m_view->resize(size);
 }
 
 void MenuBarPopover::showPopover() {

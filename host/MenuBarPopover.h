@@ -4,7 +4,6 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QQuickItem>
 #include <QQuickView>
 #include <QSystemTrayIcon>
 
@@ -44,7 +43,6 @@ private:
     QCoro::Task<pelto::HostReply> updateSession(pelto::Value arguments);
     void ensureView();
     void applyValues();
-    void fitTo(QQuickItem *root);
     // With PELTO_TEST_HOOKS set, end-to-end tests read the session time the open popover shows
     // from standard output: "pelto-test: popover time 4:58 left" at each change ("none" without
     // a session).
