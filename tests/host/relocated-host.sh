@@ -15,6 +15,10 @@ if [ "$runpath" != '$ORIGIN' ]; then
     exit 1
 fi
 
+# The run ends as soon as the first frame is shown, while the wallpaper video is still setting
+# up its threads; the leak checker's tracer can crash on threads starting at that moment, and
+# this test is about where the host finds its parts.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
 out=$(cd / && timeout 30 "$dir/pelto" --exit-when-shown 2>"$dir/stderr.log") || {
     echo "host failed (status $?)" >&2
     cat "$dir/stderr.log" >&2
