@@ -9,6 +9,7 @@
 #include "core/services/backend/BackendConfig.h"
 #include "core/services/notifications/NotificationService.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QLocale>
 #include <QPointer>
@@ -23,9 +24,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <set>
+#include <thread>
 
 namespace pelto::app {
 
@@ -72,6 +75,9 @@ double monotonicMs() {
     return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
+// Set by the test hook "hang-teardown".
+bool g_hangTeardown = false;
+
 // Everything the running App owns: the preferences store, the backend client and the registry
 // built over them. Lives under the host's main view, so it goes with the view, while the event
 // loop and the database's worker can still finish what was sent; UI thread.
@@ -86,6 +92,8 @@ public:
         // The registry's values hold the client and the store; they go first.
         registry.reset();
         client.reset();
+        if (g_hangTeardown)
+            std::this_thread::sleep_for(std::chrono::minutes(1));
     }
 
     std::unique_ptr<platform::Preferences> preferences;
@@ -135,6 +143,8 @@ private:
 //                   evaluated in the root view's context, where the Pelto module is imported.
 //   grab PATH    -> "pelto-test: grab ok" once the main view's picture is saved as PATH (PNG),
 //                   or "pelto-test: grab error".
+//   hang-teardown -> "pelto-test: hang-teardown ok"; the App's teardown at the end of the run
+//                   then blocks for a minute, as a teardown that hangs would.
 class TestHooks : public QObject {
 public:
     explicit TestHooks(QQuickView *view)
@@ -172,7 +182,10 @@ private:
             log(QStringLiteral("pelto-test: grab ") +
                 (m_view && m_view->grabWindow().save(argument, "PNG") ? QStringLiteral("ok")
                                                                       : QStringLiteral("error")));
-        else
+        else if (command == QLatin1String("hang-teardown")) {
+            g_hangTeardown = true;
+            log(QStringLiteral("pelto-test: hang-teardown ok"));
+        } else
             log(QStringLiteral("pelto-test: unknown command ") + command);
     }
 
@@ -245,6 +258,11 @@ QCoro::Task<void> startUp(Host *host, StartOptions options) {
     runtime->preferences = platform::Preferences::load(options.preferencesPath.isEmpty()
                                                            ? platform::Preferences::defaultPath()
                                                            : options.preferencesPath);
+    // Written when the run's loop ends, before anything is torn down.
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, runtime.data(), [runtime] {
+        if (runtime && runtime->preferences)
+            runtime->preferences->flush();
+    });
 
     // 3. The backend client: no network yet, so an offline start still shows its window.
     const backend::BackendConfig config =

@@ -1,5 +1,7 @@
 #include "MenuBarPopover.h"
 
+#include "QuickItems.h"
+
 #include <QCursor>
 #include <QGuiApplication>
 #include <QPainter>
@@ -24,19 +26,6 @@ QIcon trayIcon() {
     painter.setBrush(QColor(0x5B, 0x5B, 0xD6));
     painter.drawEllipse(QRectF(24, 24, 16, 16));
     return QIcon(pixmap);
-}
-
-// Searched through the visual tree: items inside another component's content are not always
-// QObject children of the root.
-QQuickItem *findItem(QQuickItem *from, const QString &name) {
-    if (!from || from->objectName() == name)
-        return from;
-    const auto children = from->childItems();
-    for (QQuickItem *child : children) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
 }
 
 // A number of the App's map as an int (doubles are rounded); `fallback` when absent.
@@ -136,7 +125,7 @@ void MenuBarPopover::applyValues() {
 void MenuBarPopover::traceShownTime() {
     if (!m_traceShownTime || !m_view || !m_view->isVisible() || !m_view->rootObject())
         return;
-    QQuickItem *text = findItem(m_view->rootObject(), QStringLiteral("sessionText"));
+    QQuickItem *text = pelto::host::findItem(m_view->rootObject(), QStringLiteral("sessionText"));
     const QString shown =
         text && text->isVisible() ? text->property("text").toString() : QStringLiteral("none");
     if (shown == m_tracedTime)

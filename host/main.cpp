@@ -8,6 +8,9 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -40,6 +43,20 @@ void exitWhenShown(HostProcess &host) {
     QObject::connect(view, &QQuickView::statusChanged, view, check);
     QObject::connect(view, &QWindow::visibleChanged, view, check);
     QObject::connect(view, &QQuickWindow::frameSwapped, view, check);
+}
+
+// Once the event loop has ended, the run must end too: a run left hanging in its teardown keeps
+// the single-instance socket, so every later start would only hand over to it. After the
+// limit the process ends with the loop's status, saying so; what it stores is written while
+// the loop runs (the preferences at each change, the database at each write).
+void endWithin(std::chrono::seconds limit, int status) {
+    std::thread([limit, status] {
+        std::this_thread::sleep_for(limit);
+        std::fprintf(stderr, "pelto: the run did not end within %llds of quitting; ending it\n",
+                     static_cast<long long>(limit.count()));
+        std::fflush(stderr);
+        ::_exit(status);
+    }).detach();
 }
 
 } // namespace
@@ -105,5 +122,7 @@ int main(int argc, char *argv[]) {
     pelto_app_start(&host);
     if (host.hasFailed())
         return 1;
-    return app.exec();
+    const int status = app.exec();
+    endWithin(10s, status);
+    return status;
 }

@@ -147,6 +147,26 @@ private slots:
         QVERIFY(platform::FallbackServiceManager::runningAgent()->pid != m_firstAgentPid);
         QVERIFY2(quit(pelto), qPrintable(pelto.output()));
     }
+
+    // A teardown that hangs after the window closed does not leave Pelto running (a later start
+    // would only hand over to it), and what was set just before quitting is on disk.
+    void aTeardownThatHangsIsCutShort() {
+        PeltoProcess pelto(m_backend->baseUrl());
+        QVERIFY(pelto.start());
+        QVERIFY2(!pelto.waitForLine(QStringLiteral("^pelto: first frame of /home at "), kStartMs)
+                      .isEmpty(),
+                 qPrintable(pelto.output()));
+        QCOMPARE(pelto.eval(QStringLiteral(
+                     "Registry.settingsController.selectWallpaper('snowfall'), 'ok'")),
+                 QStringLiteral("ok"));
+        QCOMPARE(pelto.command(QStringLiteral("hang-teardown")), QStringLiteral("ok"));
+        QVERIFY2(quit(pelto), qPrintable(pelto.output()));
+        QVERIFY2(pelto.errors().contains(
+                     QLatin1String("pelto: the run did not end within 10s of quitting; ending it")),
+                 qPrintable(pelto.errors()));
+        QCOMPARE(readPreferences().value(QStringLiteral("selected_wallpaper")).toString(),
+                 QStringLiteral("snowfall"));
+    }
 };
 
 QTEST_MAIN(AppStartTest)

@@ -3,6 +3,8 @@
 // What the in-process host tests do to the host's views as a user would: find an item by its
 // name, click it with the mouse, and end the run by closing the main window.
 
+#include "QuickItems.h"
+
 #include <QCoreApplication>
 #include <QQuickItem>
 #include <QQuickView>
@@ -12,17 +14,7 @@
 
 namespace pelto::testing {
 
-// Searched through the visual tree: a Repeater's items are not QObject children of the view.
-inline QQuickItem *findItem(QQuickItem *from, const QString &name) {
-    if (!from || from->objectName() == name)
-        return from;
-    const auto children = from->childItems();
-    for (QQuickItem *child : children) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
+using pelto::host::findItem;
 
 inline QQuickItem *item(QQuickView *view, const QString &name) {
     return view ? findItem(view->rootObject(), name) : nullptr;

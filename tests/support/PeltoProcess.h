@@ -15,6 +15,8 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <optional>
+
 namespace pelto::testing {
 
 // Start-up of a Debug host with sanitizers on a loaded machine takes seconds, not minutes.
@@ -279,18 +281,25 @@ inline bool signUpAndOnboard(PeltoProcess &pelto, const QString &email, const QS
            giveAgentConsent(pelto) && startFromPlan(pelto);
 }
 
+// The ids of the shown windows whose name matches `pattern` (a regular expression); none when
+// the X server could not be asked.
+inline std::optional<QStringList> shownWindowIds(const QString &pattern) {
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"),
+                                             QStringLiteral("--onlyvisible"),
+                                             QStringLiteral("--name"), pattern});
+    if (!search.waitForFinished(kStepMs))
+        return std::nullopt;
+    return QString::fromLatin1(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
 // The names and sizes of the windows the X server shows, for a failure's message.
 inline QString shownWindows() {
-    QProcess search;
-    search.start(QStringLiteral("xdotool"),
-                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                  QStringLiteral("--name"), QStringLiteral(".")});
-    if (!search.waitForFinished(kStepMs))
+    const std::optional<QStringList> ids = shownWindowIds(QStringLiteral("."));
+    if (!ids)
         return QStringLiteral("(unknown)");
     QStringList shown;
-    const QStringList ids =
-        QString::fromLatin1(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    for (const QString &id : ids) {
+    for (const QString &id : *ids) {
         QProcess name;
         name.start(QStringLiteral("xdotool"),
                    {QStringLiteral("getwindowname"), id, QStringLiteral("getwindowgeometry"), id});
@@ -300,22 +309,29 @@ inline QString shownWindows() {
     return shown.join(QStringLiteral("; "));
 }
 
-// Quits the host as a user does: the window manager's close shortcut on its window, which
-// ends the run where there is no tray. Its preferences are written on the way out.
+// The call stacks of the threads of process `pid`, through gdb where it is installed; for a
+// failure's message.
+inline QString threadStacks(qint64 pid) {
+    QProcess gdb;
+    gdb.start(QStringLiteral("gdb"),
+              {QStringLiteral("-p"), QString::number(pid), QStringLiteral("-batch"),
+               QStringLiteral("-ex"), QStringLiteral("thread apply all bt 20")});
+    if (!gdb.waitForFinished(kStepMs))
+        return QStringLiteral("(gdb did not answer)");
+    if (gdb.exitStatus() != QProcess::NormalExit || gdb.error() == QProcess::FailedToStart)
+        return QStringLiteral("(no gdb)");
+    return QString::fromUtf8(gdb.readAllStandardOutput());
+}
+
 // The id of the host's main window: the largest shown window titled "Pelto" (the popover, where
 // it is a window of its own, has the same title). Empty when none is shown.
 inline QString mainWindowId() {
-    QProcess search;
-    search.start(QStringLiteral("xdotool"),
-                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                  QStringLiteral("--name"), QStringLiteral("^Pelto$")});
-    if (!search.waitForFinished(kStepMs))
+    const std::optional<QStringList> ids = shownWindowIds(QStringLiteral("^Pelto$"));
+    if (!ids)
         return {};
     QString largest;
     qint64 largestArea = -1;
-    const QStringList ids =
-        QString::fromLatin1(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    for (const QString &id : ids) {
+    for (const QString &id : *ids) {
         QProcess geometry;
         geometry.start(QStringLiteral("xdotool"),
                        {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id});
@@ -333,6 +349,8 @@ inline QString mainWindowId() {
     return largest;
 }
 
+// Quits the host as a user does: the window manager's close shortcut on its window, which
+// ends the run where there is no tray. Its preferences are written on the way out.
 inline bool quit(PeltoProcess &pelto) {
     // The shortcut belongs to the window manager, so it goes through the X server's input
     // (XTEST) to the active window, not as an event sent to the window itself.
@@ -364,10 +382,15 @@ inline bool quit(PeltoProcess &pelto) {
     }
     if (!ended(kStepMs)) {
         qWarning("quit: pelto still runs after its main window was closed; shown windows: %s\n"
-                 "its last lines:\n%s",
-                 qPrintable(shownWindows()), qPrintable(pelto.recentOutput()));
+                 "its last lines:\n%s\nwhere its threads are:\n%s",
+                 qPrintable(shownWindows()), qPrintable(pelto.recentOutput()),
+                 qPrintable(threadStacks(pelto.process().processId())));
         return false;
     }
+    // The host ends a teardown that hangs by itself; the run counts, and the log says so.
+    if (pelto.errors().contains(QLatin1String("did not end within")))
+        qWarning("quit: pelto's teardown hung and was cut short; its last lines:\n%s",
+                 qPrintable(pelto.recentOutput()));
     if (pelto.process().exitStatus() != QProcess::NormalExit || pelto.process().exitCode() != 0)
         qWarning("pelto ended with status %d: %s", pelto.process().exitCode(),
                  qPrintable(pelto.errors().right(3000)));
