@@ -259,10 +259,11 @@ QCoro::Task<void> startUp(Host *host, StartOptions options) {
                                                            ? platform::Preferences::defaultPath()
                                                            : options.preferencesPath);
     // Written when the run's loop ends, before anything is torn down.
-    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, runtime.data(), [runtime] {
-        if (runtime && runtime->preferences)
-            runtime->preferences->flush();
-    });
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, runtime.data(),
+                     [runtime] {
+                         if (runtime && runtime->preferences)
+                             runtime->preferences->flush();
+                     });
 
     // 3. The backend client: no network yet, so an offline start still shows its window.
     const backend::BackendConfig config =

@@ -285,9 +285,9 @@ inline bool signUpAndOnboard(PeltoProcess &pelto, const QString &email, const QS
 // the X server could not be asked.
 inline std::optional<QStringList> shownWindowIds(const QString &pattern) {
     QProcess search;
-    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"),
-                                             QStringLiteral("--onlyvisible"),
-                                             QStringLiteral("--name"), pattern});
+    search.start(QStringLiteral("xdotool"),
+                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                  QStringLiteral("--name"), pattern});
     if (!search.waitForFinished(kStepMs))
         return std::nullopt;
     return QString::fromLatin1(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
