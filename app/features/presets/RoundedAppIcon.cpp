@@ -54,24 +54,21 @@ void RoundedAppIcon::setRadius(double radius) {
 }
 
 void RoundedAppIcon::load() {
-    const bool wasReady = ready();
-    m_image = QImage();
     // A decode still under way is for the earlier source: its answer goes nowhere.
     delete m_decode;
+    QImage image;
     if (m_source.isLocalFile()) {
         const QFileInfo file(m_source.toLocalFile());
         if (file.isFile()) {
             const QString key = file.absoluteFilePath() + QLatin1Char('@') +
                                 QString::number(file.lastModified().toMSecsSinceEpoch());
             if (const QImage *known = decoded().object(key))
-                m_image = *known;
+                image = *known;
             else
                 decode(file.absoluteFilePath(), key);
         }
     }
-    if (ready() != wasReady)
-        emit readyChanged();
-    update();
+    setImage(image);
 }
 
 void RoundedAppIcon::decode(const QString &path, const QString &key) {
