@@ -172,7 +172,9 @@ DevBackendServer::DevBackendServer(Options options, QObject *parent)
 DevBackendServer::~DevBackendServer() = default;
 
 quint16 DevBackendServer::start(quint16 port) {
-    auto *guard = new RequestGuard(kMaxBodyBytes, this, this);
+    RequestGuard::Limits limits = m_options.limits;
+    limits.maxBodyBytes = kMaxBodyBytes;
+    auto *guard = new RequestGuard(limits, this, this);
     if (!guard->listen(QHostAddress::LocalHost, port)) {
         delete guard;
         return 0;

@@ -3,6 +3,7 @@
 #include "AuthService.h"
 #include "EdgeFunctions.h"
 #include "RealtimeHub.h"
+#include "RequestGuard.h"
 #include "RestApi.h"
 #include "SqliteDatabase.h"
 #include "TokenSigner.h"
@@ -25,6 +26,8 @@ public:
         QString publishableKey;
         bool confirmEmail = false;
         int accessTokenSeconds = 3600;
+        // The connection, buffer and idle bounds (the body cap is the server's own).
+        RequestGuard::Limits limits = {};
     };
 
     explicit DevBackendServer(Options options, QObject *parent = nullptr);

@@ -1,8 +1,10 @@
 #include "RequestGuard.h"
 
+#include <QElapsedTimer>
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 namespace pelto::devbackend {
@@ -15,24 +17,88 @@ using namespace std::chrono_literals;
 constexpr auto kDrainTime = 5s;
 constexpr qsizetype kMaxChunkLine = 1024;
 
-// Follows the framing of one connection's requests, byte by byte as they arrive. Owned by the
-// socket (a child), so it goes when the HTTP server deletes the socket.
+} // namespace
+
+// Follows the framing of one connection's requests, byte by byte as they arrive, and counts
+// the bytes of its unfinished request against the guard's total. Owned by the socket (a
+// child), so it goes when the socket is deleted.
 class ConnectionReader : public QObject {
 public:
-    ConnectionReader(QTcpSocket *socket, qint64 maxBodyBytes, QObject *httpServer)
+    ConnectionReader(QTcpSocket *socket, RequestGuard *guard, QObject *httpServer)
         : QObject(socket)
         , m_socket(socket)
-        , m_maxBodyBytes(maxBodyBytes)
+        , m_guard(guard)
+        , m_maxBodyBytes(guard->limits().maxBodyBytes)
         , m_httpServer(httpServer) {
         // Connected before the HTTP server connects its own reader (it does so once the
         // connection is handed over), so this slot sees the bytes first.
         connect(socket, &QTcpSocket::readyRead, this, &ConnectionReader::onReadyRead);
+        connect(socket, &QTcpSocket::bytesWritten, this, &ConnectionReader::touch);
+        m_idle.setSingleShot(true);
+        m_idle.setInterval(guard->limits().idleTimeout);
+        // Nothing sent or received for that long, in the middle of a request or between two:
+        // a slow trickle keeps a connection, silence does not.
+        connect(&m_idle, &QTimer::timeout, this, &ConnectionReader::close);
+        touch();
+    }
+
+    ~ConnectionReader() override { leave(); }
+
+    // Nothing of a request has arrived unanswered, nothing waits to be sent, and the
+    // connection is plain HTTP.
+    bool isIdle() const {
+        if (m_state != State::Head || !m_line.isEmpty() || m_socket->bytesToWrite() > 0 ||
+            m_socket->bytesAvailable() > 0)
+            return false;
+        // Bytes the system holds for it that were not read yet: a request has begun.
+        int waiting = 0;
+        return ::ioctl(int(m_socket->socketDescriptor()), FIONREAD, &waiting) != 0 || waiting == 0;
+    }
+    bool isOpen() const { return m_guard != nullptr; }
+    qint64 idleMs() const { return m_lastActive.elapsed(); }
+
+    // Ends the connection for the guard: between requests politely, in the middle of one at
+    // once (nothing of it would be answered).
+    void close() {
+        const bool idle = isIdle();
+        leave();
+        if (idle)
+            m_socket->disconnectFromHost();
+        else
+            m_socket->abort();
     }
 
 private:
     enum class State { Head, Body, ChunkSize, ChunkData, Trailer, PassThrough, Refused };
 
+    void touch() {
+        m_lastActive.start();
+        if (m_state != State::PassThrough && m_state != State::Refused && m_guard)
+            m_idle.start();
+    }
+
+    // No longer counted by the guard: its held bytes go back and its place is free.
+    void leave() {
+        m_idle.stop();
+        if (!m_guard)
+            return;
+        m_guard->release(m_held);
+        m_held = 0;
+        m_guard->forget(this);
+        m_guard = nullptr;
+    }
+
+    // The request that ended in this read is the HTTP server's to answer now; only the
+    // `pending` bytes after it stay held.
+    void requestEnded(qint64 pending) {
+        if (!m_guard || pending >= m_held)
+            return;
+        m_guard->release(m_held - pending);
+        m_held = pending;
+    }
+
     void onReadyRead() {
+        touch();
         if (m_state == State::PassThrough)
             return;
         if (m_state == State::Refused) {
@@ -45,6 +111,13 @@ private:
         // The HTTP server reads everything on each readyRead (inside a transaction while a
         // request is incomplete), so the unread bytes are exactly the ones that just arrived.
         const QByteArray data = m_socket->peek(m_socket->bytesAvailable());
+        if (m_guard) {
+            if (!m_guard->hold(data.size())) {
+                refuse(503, "Service Unavailable", "Server busy");
+                return;
+            }
+            m_held += data.size();
+        }
         consume(data);
     }
 
@@ -60,8 +133,11 @@ private:
                 const qint64 take = std::min<qint64>(m_remaining, data.size() - at);
                 m_remaining -= take;
                 at += take;
-                if (m_remaining == 0)
+                if (m_remaining == 0) {
+                    if (m_state == State::Body)
+                        requestEnded(data.size() - at);
                     m_state = m_state == State::Body ? State::Head : State::ChunkSize;
+                }
                 break;
             }
             case State::ChunkSize:
@@ -86,15 +162,22 @@ private:
             if (found >= 0 && (end < 0 || found < end))
                 end = found + qsizetype(qstrlen(blank));
         }
-        if (end < 0) {
-            if (m_line.size() > RequestGuard::kMaxHeaderBytes)
-                refuse(431, "Request Header Fields Too Large", "Request header too large");
+        // However it arrived, in pieces or in one read, a header past the cap is refused.
+        if ((end < 0 ? m_line.size() : end) > RequestGuard::kMaxHeaderBytes) {
+            refuse(431, "Request Header Fields Too Large", "Request header too large");
             return data.size();
         }
+        if (end < 0)
+            return data.size();
         const QByteArray head = m_line.left(end);
         m_line.clear();
+        const qsizetype next = at + (end - before);
         startBody(head);
-        return at + (end - before);
+        if (m_state == State::Head || m_state == State::PassThrough)
+            requestEnded(m_state == State::PassThrough ? 0 : data.size() - next);
+        if (m_state == State::PassThrough)
+            m_idle.stop();
+        return next;
     }
 
     void startBody(const QByteArray &head) {
@@ -154,8 +237,10 @@ private:
         const QByteArray line = m_line.trimmed();
         m_line.clear();
         if (m_state == State::Trailer) {
-            if (line.isEmpty())
+            if (line.isEmpty()) {
                 m_state = State::Head;
+                requestEnded(data.size() - end);
+            }
             return end;
         }
         const qsizetype semicolon = line.indexOf(';');
@@ -188,6 +273,7 @@ private:
     // answer instead of a reset.
     void refuse(int status, const char *reason, const char *message) {
         m_state = State::Refused;
+        leave();
         QObject::disconnect(m_socket, &QTcpSocket::readyRead, m_httpServer, nullptr);
         if (m_socket->isTransactionStarted())
             m_socket->commitTransaction();
@@ -213,8 +299,12 @@ private:
     }
 
     QTcpSocket *m_socket;
+    RequestGuard *m_guard;
     qint64 m_maxBodyBytes;
     QObject *m_httpServer;
+    QTimer m_idle;
+    QElapsedTimer m_lastActive;
+    qint64 m_held = 0;
     State m_state = State::Head;
     QByteArray m_line;
     qint64 m_remaining = 0;
@@ -222,12 +312,41 @@ private:
     bool m_shut = false;
 };
 
-} // namespace
-
-RequestGuard::RequestGuard(qint64 maxBodyBytes, QObject *httpServer, QObject *parent)
+RequestGuard::RequestGuard(Limits limits, QObject *httpServer, QObject *parent)
     : QTcpServer(parent)
-    , m_maxBodyBytes(maxBodyBytes)
+    , m_limits(limits)
     , m_httpServer(httpServer) {}
+
+RequestGuard::~RequestGuard() {
+    // The sockets (children) go after this object's own members; their readers must not come
+    // back to it then.
+    const std::list<ConnectionReader *> open = m_open;
+    for (ConnectionReader *reader : open)
+        reader->close();
+}
+
+bool RequestGuard::hold(qint64 bytes) {
+    if (m_buffered + bytes > m_limits.maxBufferedBytes)
+        return false;
+    m_buffered += bytes;
+    return true;
+}
+
+void RequestGuard::forget(ConnectionReader *reader) {
+    m_open.remove(reader);
+}
+
+bool RequestGuard::closeLongestIdle() {
+    ConnectionReader *longest = nullptr;
+    for (ConnectionReader *reader : m_open) {
+        if (reader->isIdle() && (!longest || reader->idleMs() > longest->idleMs()))
+            longest = reader;
+    }
+    if (!longest)
+        return false;
+    longest->close();
+    return true;
+}
 
 void RequestGuard::incomingConnection(qintptr socketDescriptor) {
     auto *socket = new QTcpSocket(this);
@@ -235,7 +354,18 @@ void RequestGuard::incomingConnection(qintptr socketDescriptor) {
         delete socket;
         return;
     }
-    new ConnectionReader(socket, m_maxBodyBytes, m_httpServer);
+    connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+    if (int(m_open.size()) >= m_limits.maxConnections && !closeLongestIdle()) {
+        // Every open connection is in the middle of a request: this one is told to come back.
+        const QByteArray body = R"({"code":503,"message":"Server busy"})";
+        socket->write("HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\n"
+                      "Content-Length: " +
+                      QByteArray::number(body.size()) +
+                      "\r\nRetry-After: 1\r\nConnection: close\r\n\r\n" + body);
+        socket->disconnectFromHost();
+        return;
+    }
+    m_open.push_back(new ConnectionReader(socket, this, m_httpServer));
     addPendingConnection(socket);
 }
 

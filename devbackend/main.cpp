@@ -48,7 +48,21 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption expiryOption(QStringLiteral("jwt-expiry"),
                                           QStringLiteral("Access token lifetime in seconds."),
                                           QStringLiteral("seconds"), QStringLiteral("3600"));
-    parser.addOptions({portOption, dataOption, keyOption, confirmOption, expiryOption});
+    const QCommandLineOption connectionsOption(
+        QStringLiteral("max-connections"),
+        QStringLiteral("Connections kept open at once; at the limit a new one replaces the one "
+                       "idle the longest."),
+        QStringLiteral("count"), QStringLiteral("256"));
+    const QCommandLineOption bufferedOption(
+        QStringLiteral("max-buffered-bytes"),
+        QStringLiteral("Bytes of unfinished requests held across all connections."),
+        QStringLiteral("bytes"), QString::number(64 * 1024 * 1024));
+    const QCommandLineOption idleOption(
+        QStringLiteral("idle-timeout"),
+        QStringLiteral("Seconds after which a silent HTTP connection is closed."),
+        QStringLiteral("seconds"), QStringLiteral("60"));
+    parser.addOptions({portOption, dataOption, keyOption, confirmOption, expiryOption,
+                       connectionsOption, bufferedOption, idleOption});
     parser.process(app);
 
     bool portOk = false;
@@ -59,12 +73,27 @@ int main(int argc, char *argv[]) {
         QTextStream(stderr) << "devbackend: --port and --jwt-expiry take whole numbers\n";
         return 2;
     }
+    bool connectionsOk = false;
+    const int connections = parser.value(connectionsOption).toInt(&connectionsOk);
+    bool bufferedOk = false;
+    const qint64 buffered = parser.value(bufferedOption).toLongLong(&bufferedOk);
+    bool idleOk = false;
+    const double idle = parser.value(idleOption).toDouble(&idleOk);
+    if (!connectionsOk || connections < 1 || !bufferedOk || buffered < 1 || !idleOk ||
+        !(idle > 0) || idle > 24 * 3600) {
+        QTextStream(stderr) << "devbackend: --max-connections, --max-buffered-bytes and "
+                               "--idle-timeout take positive numbers\n";
+        return 2;
+    }
 
     pelto::devbackend::DevBackendServer::Options options;
     options.dataDir = parser.value(dataOption);
     options.publishableKey = parser.value(keyOption);
     options.confirmEmail = parser.isSet(confirmOption);
     options.accessTokenSeconds = expiry;
+    options.limits.maxConnections = connections;
+    options.limits.maxBufferedBytes = buffered;
+    options.limits.idleTimeout = std::chrono::milliseconds(qint64(idle * 1000));
 
     std::unique_ptr<pelto::devbackend::DevBackendServer> server;
     try {

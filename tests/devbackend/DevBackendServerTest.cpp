@@ -232,6 +232,8 @@ private slots:
         for (int i = 0; i < 2000; ++i)
             header += "X-Filler-" + QByteArray::number(i) + ": " + QByteArray(50, 'x') + "\r\n";
         QTest::addRow("header that does not end") << header << QByteArray() << 431;
+        // All of it in one write, so it arrives ended: the cap holds there too.
+        QTest::addRow("header of 100 KiB that ends") << header + "\r\n" << QByteArray() << 431;
     }
 
     void oversizedRequestsAreRefusedWhileArriving() {
