@@ -232,8 +232,12 @@ private slots:
         for (int i = 0; i < 2000; ++i)
             header += "X-Filler-" + QByteArray::number(i) + ": " + QByteArray(50, 'x') + "\r\n";
         QTest::addRow("header that does not end") << header << QByteArray() << 431;
-        // All of it in one write, so it arrives ended: the cap holds there too.
-        QTest::addRow("header of 100 KiB that ends") << header + "\r\n" << QByteArray() << 431;
+        // About 100 KiB, ended, in one write: it arrives whole or in two reads, the second
+        // holding the end, and the cap holds there too.
+        QByteArray ended = request;
+        for (int i = 0; ended.size() < 100 * 1024; ++i)
+            ended += "X-Filler-" + QByteArray::number(i) + ": " + QByteArray(50, 'x') + "\r\n";
+        QTest::addRow("header of 100 KiB that ends") << ended + "\r\n" << QByteArray() << 431;
     }
 
     void oversizedRequestsAreRefusedWhileArriving() {
