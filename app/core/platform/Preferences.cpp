@@ -1,5 +1,6 @@
 #include "core/platform/Preferences.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -44,6 +45,54 @@ std::optional<Value> fromJson(const Json &json) {
     }
 }
 
+// The store writes one top-level entry per line group, each starting on a line indented by
+// exactly two spaces (dump(2)); a damaged file is cut at those lines and each piece parsed on
+// its own, so a stray byte or comma costs only the entry it falls into. A piece that does not
+// parse alone, or holds more than one key, is dropped rather than guessed at.
+std::vector<std::pair<std::string, Json>> wellFormedEntries(const QByteArray &bytes) {
+    std::vector<QByteArray> pieces;
+    for (const QByteArray &line : bytes.split('\n')) {
+        if (line.startsWith("  \""))
+            pieces.emplace_back();
+        if (!pieces.empty())
+            pieces.back() += line + '\n';
+    }
+    std::vector<std::pair<std::string, Json>> entries;
+    for (const QByteArray &piece : pieces) {
+        // The last entry carries the object's closing brace, the others a separating comma.
+        QByteArray text = piece.trimmed();
+        for (bool closing : {false, true}) {
+            if (closing) {
+                if (!text.endsWith('}'))
+                    break;
+                text.chop(1);
+                text = text.trimmed();
+            }
+            QByteArray entry = text;
+            if (entry.endsWith(','))
+                entry.chop(1);
+            const QByteArray object = '{' + entry + '}';
+            const Json parsed = Json::parse(object.constBegin(), object.constEnd(), nullptr, false);
+            if (parsed.is_object() && parsed.size() == 1) {
+                entries.emplace_back(parsed.begin().key(), parsed.begin().value());
+                break;
+            }
+        }
+    }
+    return entries;
+}
+
+// A damaged file may hold a changed byte inside a value that still parses; a credential that
+// may be wrong is worth less than signing in again.
+bool isCredential(const std::string &key) {
+    return QString::fromStdString(key).contains(QLatin1String("token"), Qt::CaseInsensitive);
+}
+
+// "20261217T053012Z", for file names.
+QString compactUtcNow() {
+    return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+}
+
 Json toJson(const Value &value) {
     return std::visit(
         [](const auto &v) -> Json {
@@ -70,6 +119,9 @@ struct Preferences::Private {
     std::map<QString, Value> values;
     bool dirty = false;
     bool flushQueued = false;
+    // The file on disk could not be read nor moved aside: it is not written over.
+    bool keepFile = false;
+    std::optional<Recovery> recovery;
 
     template <typename T> std::optional<T> get(const QString &key) const {
         const auto it = values.find(key);
@@ -87,21 +139,72 @@ std::unique_ptr<Preferences> Preferences::load(const QString &path, QObject *par
     QFile file(path);
     if (!file.exists())
         return prefs;
-    if (!file.open(QIODevice::ReadOnly)) {
-        qWarning().noquote() << "Preferences: cannot read" << path << ":" << file.errorString();
+    if (QFileInfo(path).isDir()) {
+        qWarning().noquote() << "Preferences: cannot read" << path << ": it is a folder";
         return prefs;
     }
-    const QByteArray bytes = file.readAll();
-    const Json root = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-    if (!root.is_object()) {
-        qWarning().noquote() << "Preferences: ignoring unreadable file" << path;
+    QByteArray bytes;
+    QString reason;
+    if (file.open(QIODevice::ReadOnly)) {
+        bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            reason = file.errorString();
+        file.close();
+    } else {
+        reason = file.errorString();
+    }
+    Json root;
+    if (reason.isEmpty()) {
+        root = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+        if (root.is_discarded())
+            reason = QStringLiteral("not valid JSON");
+        else if (!root.is_object())
+            reason = QStringLiteral("not a JSON object");
+    }
+    if (reason.isEmpty()) {
+        for (const auto &[key, json] : root.items()) {
+            if (std::optional<Value> value = fromJson(json))
+                prefs->d->values.emplace(QString::fromStdString(key), std::move(*value));
+        }
         return prefs;
     }
-    for (const auto &[key, json] : root.items()) {
-        if (std::optional<Value> value = fromJson(json))
-            prefs->d->values.emplace(QString::fromStdString(key), std::move(*value));
+
+    // Written over, the file would be lost with everything in it (the session, onboarding,
+    // presets, the device id); it is kept for whoever wants to look at it or mend it.
+    Recovery recovery;
+    recovery.reason = reason;
+    const QString aside = path + QStringLiteral(".corrupt-") + compactUtcNow();
+    if (QFile::rename(path, aside))
+        recovery.movedTo = aside;
+    else
+        prefs->d->keepFile = true;
+    for (const auto &[key, json] : wellFormedEntries(bytes)) {
+        if (isCredential(key))
+            continue;
+        if (std::optional<Value> value = fromJson(json)) {
+            prefs->d->values.insert_or_assign(QString::fromStdString(key), std::move(*value));
+            ++recovery.keptEntries;
+        }
     }
+    if (recovery.movedTo.isEmpty()) {
+        qWarning().noquote() << "Preferences:" << path
+                             << "is damaged (" + reason +
+                                    ") and could not be moved aside; it is left as it is and "
+                                    "nothing is saved during this run";
+    } else {
+        qWarning().noquote() << "Preferences:" << path
+                             << "is damaged (" + reason + ") — moved it to" << aside << "and kept"
+                             << recovery.keptEntries << "of its settings";
+        // The kept entries go to a new file at once, so the next start finds them.
+        if (recovery.keptEntries > 0)
+            prefs->scheduleFlush();
+    }
+    prefs->d->recovery = std::move(recovery);
     return prefs;
+}
+
+std::optional<Preferences::Recovery> Preferences::recovery() const {
+    return d->recovery;
 }
 
 QString Preferences::defaultPath() {
@@ -203,6 +306,10 @@ void Preferences::scheduleFlush() {
 }
 
 bool Preferences::flush() {
+    if (d->keepFile) {
+        d->dirty = false;
+        return false;
+    }
     Json root = Json::object();
     for (const auto &[key, value] : d->values)
         root[key.toStdString()] = toJson(value);

@@ -17,8 +17,11 @@ namespace pelto::platform {
 class Preferences : public QObject {
     Q_OBJECT
 public:
-    // Loads the store at `path` (a missing or unreadable file is an empty store; the folder is
-    // created on the first write).
+    // Loads the store at `path` (a missing file is an empty store; the folder is created on the
+    // first write). A file that cannot be read or is not a JSON object is moved aside, before
+    // anything is written, as `<path>.corrupt-<UTC time>`; the store keeps the well-formed
+    // top-level entries of its own layout, except credentials (keys naming a token). When the
+    // file cannot be moved aside, nothing is written over it for the rest of the run.
     static std::unique_ptr<Preferences> load(const QString &path, QObject *parent = nullptr);
     // The default location: AppDataLocation/preferences.json.
     static QString defaultPath();
@@ -45,6 +48,15 @@ public:
     // Writes pending changes now; returns false when the file could not be written.
     bool flush();
     QString path() const;
+
+    // What load() found wrong with the file, once it was set aside: where the damaged file now
+    // is (empty when it could not be moved) and how many of its entries were kept.
+    struct Recovery {
+        QString reason;
+        QString movedTo;
+        int keptEntries = 0;
+    };
+    std::optional<Recovery> recovery() const;
 
 signals:
     void changed(const QString &key);

@@ -163,6 +163,90 @@ private slots:
         auto prefs = Preferences::load(path());
         QVERIFY(prefs->keys().isEmpty());
     }
+
+    // A file that does not parse is set aside byte for byte before anything is written over
+    // it; the entries of the store's own layout that still parse alone are kept, credentials
+    // never. A valid file with a value of the wrong type is not damaged.
+    void damagedFileIsSetAside_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("damaged");
+        QTest::addColumn<QStringList>("kept");
+        const QByteArray head =
+            "{\n"
+            "  \"onboarding_completed\": true,\n"
+            "  \"ostrel_device_id\": \"6f1c2a9e-0000-4000-8000-000000000001\",\n"
+            "  \"session_presets\": [\n"
+            "    \"{\\\"name\\\":\\\"Write\\\"}\"\n"
+            "  ],\n"
+            "  \"supabase.auth.token\": \"{\\\"access_token\\\":\\\"x\\\"}\",\n";
+        const QStringList all = {
+            QStringLiteral("daily_goal_minutes"), QStringLiteral("onboarding_completed"),
+            QStringLiteral("ostrel_device_id"), QStringLiteral("session_presets")};
+        QTest::addRow("trailing comma") << head + "  \"daily_goal_minutes\": 90,\n}\n"
+                                        << true << all;
+        QTest::addRow("two bad bytes in one value")
+            << head + "  \"user_name\": \"A\x01\x02na\",\n  \"daily_goal_minutes\": 90\n}\n"
+            << true << all;
+        QTest::addRow("cut short")
+            << head.left(head.size() - 30) << true
+            << QStringList{QStringLiteral("onboarding_completed"),
+                           QStringLiteral("ostrel_device_id"), QStringLiteral("session_presets")};
+        QTest::addRow("not JSON") << QByteArray("{not json") << true << QStringList{};
+        QTest::addRow("a list, not an object") << QByteArray("[1, 2]") << true << QStringList{};
+        QTest::addRow("empty") << QByteArray() << true << QStringList{};
+        QTest::addRow("valid, wrong types")
+            << QByteArray(R"({"daily_goal_minutes": "ninety", "onboarding_completed": true})")
+            << false
+            << QStringList{QStringLiteral("daily_goal_minutes"),
+                           QStringLiteral("onboarding_completed")};
+    }
+
+    void damagedFileIsSetAside() {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, damaged);
+        QFETCH(QStringList, kept);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("preferences.json"));
+        {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(content);
+        }
+        auto prefs = Preferences::load(file);
+        QStringList keys = prefs->keys();
+        keys.sort();
+        QCOMPARE(keys, kept);
+        const QStringList aside = QDir(dir.path())
+                                      .entryList({QStringLiteral("preferences.json.corrupt-*")},
+                                                 QDir::Files | QDir::Hidden);
+        if (!damaged) {
+            QVERIFY(aside.isEmpty());
+            QVERIFY(!prefs->recovery());
+            return;
+        }
+        QCOMPARE(aside.size(), 1);
+        QVERIFY2(QRegularExpression(QStringLiteral("^preferences\\.json\\.corrupt-\\d{8}T\\d{6}Z$"))
+                     .match(aside.first())
+                     .hasMatch(),
+                 qPrintable(aside.first()));
+        QFile moved(dir.filePath(aside.first()));
+        QVERIFY(moved.open(QIODevice::ReadOnly));
+        QCOMPARE(moved.readAll(), content);
+        QVERIFY(prefs->recovery());
+        QCOMPARE(prefs->recovery()->movedTo, dir.filePath(aside.first()));
+        QCOMPARE(prefs->recovery()->keptEntries, kept.size());
+
+        // What was kept is on disk again, in a file that loads cleanly.
+        prefs->setInt(QStringLiteral("later"), 1);
+        QVERIFY(prefs->flush());
+        auto reloaded = Preferences::load(file);
+        QVERIFY(!reloaded->recovery());
+        QCOMPARE(reloaded->getBool(QStringLiteral("onboarding_completed")),
+                 kept.contains(QStringLiteral("onboarding_completed")) ? std::optional(true)
+                                                                       : std::nullopt);
+        QVERIFY(!reloaded->containsKey(QStringLiteral("supabase.auth.token")));
+        QCOMPARE(reloaded->getInt(QStringLiteral("later")), 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(PreferencesTest)
