@@ -210,7 +210,12 @@ PendingOutcome AppDatabase::post(DatabaseRequest request) {
         // Build the definitions here, so the database thread only ever reads them.
         allTables();
         migration();
-        m_thread = std::make_unique<DatabaseThread>(m_filePath, migration());
+        QPointer<AppDatabase> self(this);
+        m_thread = std::make_unique<DatabaseThread>(
+            m_filePath, migration(), [self](const QString &movedTo, const QString &reason) {
+                if (self)
+                    emit self->damagedFileMovedAside(movedTo, reason);
+            });
     }
     return m_thread->post(std::move(request));
 }

@@ -71,6 +71,9 @@ public:
 signals:
     // A write to `table` succeeded: an insert, or an update or delete that changed rows.
     void tableUpdated(const QString &table);
+    // The file failed SQLite's quick check when it was opened: it now lies at `movedTo` and a
+    // fresh database took its place.
+    void damagedFileMovedAside(const QString &movedTo, const QString &reason);
 
 private:
     PendingOutcome send(SqlStatement statement);

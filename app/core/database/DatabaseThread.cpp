@@ -30,8 +30,15 @@ public:
 
 } // namespace
 
-DatabaseThread::DatabaseThread(QString path, const Migration &migration)
-    : m_worker(std::move(path), migration) {
+DatabaseThread::DatabaseThread(QString path, const Migration &migration,
+                               std::function<void(QString, QString)> movedAside)
+    : m_worker(std::move(path), migration,
+               [this, movedAside = std::move(movedAside)](const QString &to, const QString &why) {
+                   if (!movedAside)
+                       return;
+                   QMetaObject::invokeMethod(
+                       this, [movedAside, to, why] { movedAside(to, why); }, Qt::QueuedConnection);
+               }) {
     m_thread = QThread::create([this] { loop(); });
     m_thread->setObjectName(QStringLiteral("pelto.db"));
     m_thread->start();

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -29,7 +30,10 @@ class Migration;
 // last result; waking a sleeping thread costs more than that moment of looking.
 class DatabaseThread : public QObject {
 public:
-    DatabaseThread(QString path, const Migration &migration);
+    // `movedAside` is called on the UI thread when the file was found damaged at open and set
+    // aside (see DatabaseWorker).
+    DatabaseThread(QString path, const Migration &migration,
+                   std::function<void(QString movedTo, QString reason)> movedAside = {});
     // Runs what was already posted, stops the thread and hands the last outcomes to their
     // awaiting coroutines.
     ~DatabaseThread() override;

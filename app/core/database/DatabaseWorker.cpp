@@ -2,9 +2,13 @@
 
 #include "core/database/Migration.h"
 
+#include <QDateTime>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <sqlite3.h>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -58,11 +62,38 @@ void ensurePrivateFiles(const QString &databasePath) {
         makePrivate(name + suffix, kPrivateFile);
 }
 
+constexpr const char *kCompanions[] = {"-wal", "-shm", "-journal"};
+
+// What SQLite's quick check finds wrong with the open file; nothing when it finds nothing or
+// cannot run for a reason that says nothing about the file (another process's lock).
+std::optional<QString> damageOf(sqlite3 *db) {
+    sqlite3_stmt *check = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr);
+    QStringList problems;
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(check)) == SQLITE_ROW) {
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(check, 0));
+            const QString line = QString::fromUtf8(text ? text : "");
+            if (line != QLatin1String("ok") && problems.size() < 5)
+                problems << line;
+        }
+    }
+    const QString reason = QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(check);
+    const int primary = rc & 0xff;
+    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
+        return reason;
+    if (!problems.isEmpty())
+        return problems.join(QStringLiteral("; "));
+    return std::nullopt;
+}
+
 } // namespace
 
-DatabaseWorker::DatabaseWorker(QString path, const Migration &migration)
+DatabaseWorker::DatabaseWorker(QString path, const Migration &migration, MovedAside movedAside)
     : m_path(std::move(path))
-    , m_migration(migration) {}
+    , m_migration(migration)
+    , m_movedAside(std::move(movedAside)) {}
 
 DatabaseWorker::~DatabaseWorker() = default;
 
@@ -84,6 +115,19 @@ bool DatabaseWorker::ensureOpen() {
         m_failure = QStringLiteral("cannot open %1: %2").arg(m_path, error);
         return false;
     }
+    // Damaged pages open fine and then fail every write, seen only in the log. The file is kept
+    // for whoever wants to recover it, and a fresh one takes its place.
+    if (const std::optional<QString> damage = damageOf(connection->handle())) {
+        connection.reset();
+        if (!moveAside(*damage))
+            return false;
+        ensurePrivateFiles(m_path);
+        connection = Connection::open(m_path, &error);
+        if (!connection) {
+            m_failure = QStringLiteral("cannot open %1: %2").arg(m_path, error);
+            return false;
+        }
+    }
     if (!m_migration.run(*connection, &error)) {
         m_failure = QStringLiteral("cannot bring %1 to schema version %2: %3")
                         .arg(m_path)
@@ -92,6 +136,31 @@ bool DatabaseWorker::ensureOpen() {
         return false;
     }
     m_connection = std::move(connection);
+    return true;
+}
+
+bool DatabaseWorker::moveAside(const QString &reason) {
+    const QString aside =
+        m_path + QStringLiteral(".corrupt-") +
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    if (!QFile::rename(m_path, aside)) {
+        m_failure =
+            QStringLiteral("%1 is damaged (%2) and cannot be moved aside").arg(m_path, reason);
+        qWarning().noquote() << "AppDatabase:" << *m_failure;
+        return false;
+    }
+    // The log and journal belong to the damaged file; beside a fresh one SQLite would try to
+    // replay them into it.
+    for (const char *suffix : kCompanions) {
+        const QString from = m_path + QLatin1String(suffix);
+        if (QFile::exists(from) && !QFile::rename(from, aside + QLatin1String(suffix)))
+            QFile::remove(from);
+    }
+    qWarning().noquote() << "AppDatabase: Database" << m_path
+                         << "is damaged (" + reason + ") — moved it to" << aside
+                         << "and starting a fresh one";
+    if (m_movedAside)
+        m_movedAside(aside, reason);
     return true;
 }
 

@@ -37,7 +37,11 @@ struct DatabaseRequest {
 // fails every later request.
 class DatabaseWorker {
 public:
-    DatabaseWorker(QString path, const Migration &migration);
+    // Told, on the database thread, that the file failed SQLite's quick check at open and was
+    // moved to `movedTo` (the -wal and -shm files beside it), a fresh one taking its place.
+    using MovedAside = std::function<void(const QString &movedTo, const QString &reason)>;
+
+    DatabaseWorker(QString path, const Migration &migration, MovedAside movedAside = {});
     ~DatabaseWorker();
     DatabaseWorker(const DatabaseWorker &) = delete;
     DatabaseWorker &operator=(const DatabaseWorker &) = delete;
@@ -48,9 +52,13 @@ public:
 
 private:
     bool ensureOpen();
+    // Moves the damaged file and its companions aside; false, with m_failure set, when it
+    // cannot.
+    bool moveAside(const QString &reason);
 
     QString m_path;
     const Migration &m_migration;
+    MovedAside m_movedAside;
     std::unique_ptr<Connection> m_connection;
     std::optional<QString> m_failure;
 };

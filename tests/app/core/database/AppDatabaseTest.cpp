@@ -445,6 +445,66 @@ private slots:
             awaitOk(db.select(&AppDatabase::appCategoryCache(), Filter{}, {}, std::nullopt));
         QCOMPARE(rows.size(), 0u);
     }
+
+    // A damaged file opens and reads its header fine, then fails every write. At open it is
+    // set aside, kept whole under a dated name, a fresh database takes its place and the App
+    // hears where the old one went.
+    void aDamagedFileIsSetAsideAtOpen_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("reason");
+        // Damaged pages come back as the quick check's own findings, whose wording varies.
+        QTest::addRow("damaged pages, header intact") << "pages"
+                                                      << "";
+        QTest::addRow("not a database at all") << "header"
+                                               << "file is not a database";
+    }
+
+    void aDamagedFileIsSetAsideAtOpen() {
+        QFETCH(QString, damage);
+        QFETCH(QString, reason);
+        const QString path = freshPath();
+        {
+            AppDatabase db(path);
+            std::vector<AppDatabase::Write> writes;
+            for (int i = 0; i < 400; ++i)
+                writes.push_back({{{QStringLiteral("bundle_id"), QStringLiteral("app.%1").arg(i)},
+                                   {QStringLiteral("name"), QString(200, QLatin1Char('x'))},
+                                   {QStringLiteral("cached_at"), qint64(1)}},
+                                  AppDatabase::InsertMode::Plain});
+            awaitOk(db.insertAll(&AppDatabase::appCategoryCache(), writes));
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        const qint64 damagedSize = file.size();
+        QVERIFY(damagedSize > 8 * 4096);
+        // Page 1 holds the header and the schema; garbage over the pages behind it, or over the
+        // header itself.
+        QVERIFY(file.seek(damage == "pages" ? 2 * 4096 : 0));
+        file.write(QByteArray(damage == "pages" ? 5 * 4096 : 100, '\xA5'));
+        file.close();
+
+        AppDatabase db(path);
+        QSignalSpy movedAside(&db, &AppDatabase::damagedFileMovedAside);
+        const auto row = AppDatabase::Write{{{QStringLiteral("bundle_id"), QStringLiteral("new")},
+                                             {QStringLiteral("name"), QStringLiteral("New")},
+                                             {QStringLiteral("cached_at"), qint64(2)}},
+                                            AppDatabase::InsertMode::Plain};
+        awaitOk(db.insertAll(&AppDatabase::appCategoryCache(), {row}));
+        const std::vector<ResultRow> rows =
+            awaitOk(db.select(&AppDatabase::appCategoryCache(), Filter{}, {}, std::nullopt));
+        QCOMPARE(rows.size(), 1u);
+
+        QTRY_COMPARE(movedAside.size(), 1);
+        const QString aside = movedAside.first().at(0).toString();
+        QVERIFY2(QRegularExpression(QRegularExpression::escape(path) +
+                                    QStringLiteral("\\.corrupt-\\d{8}T\\d{6}Z$"))
+                     .match(aside)
+                     .hasMatch(),
+                 qPrintable(aside));
+        QCOMPARE(QFileInfo(aside).size(), damagedSize);
+        QVERIFY2(movedAside.first().at(1).toString().contains(reason),
+                 qPrintable(movedAside.first().at(1).toString()));
+    }
 };
 
 QTEST_GUILESS_MAIN(AppDatabaseTest)
