@@ -85,6 +85,51 @@ Item {
         }
     }
 
+    // A damaged preferences file or database set aside at start: said once, over every page,
+    // until the user closes it.
+    Rectangle {
+        id: storageNotice
+        objectName: "storageNotice"
+        readonly property string text: Registry.storageNotice.value
+        visible: text !== ""
+        z: 100
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 24
+        width: Math.min(640, parent.width - 48)
+        height: noticeRow.implicitHeight + 24
+        radius: OstrelTheme.snackBarRadius
+        color: OstrelTheme.snackBarBackground
+        border.width: 0.5
+        border.color: OstrelColorsX.colors.border
+
+        Row {
+            id: noticeRow
+            anchors.fill: parent
+            anchors.margins: 12
+            anchors.leftMargin: 20
+            spacing: 12
+
+            Text {
+                objectName: "storageNoticeText"
+                width: parent.width - closeNotice.width - parent.spacing
+                anchors.verticalCenter: parent.verticalCenter
+                text: storageNotice.text
+                color: OstrelTheme.snackBarText
+                font.pixelSize: 14
+                wrapMode: Text.Wrap
+            }
+
+            TextButton {
+                id: closeNotice
+                objectName: "storageNoticeClose"
+                anchors.verticalCenter: parent.verticalCenter
+                text: "OK"
+                onClicked: Registry.storageNotice.value = ""
+            }
+        }
+    }
+
     Component {
         id: authPage
         AuthPage {}

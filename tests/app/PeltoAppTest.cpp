@@ -7,6 +7,7 @@
 #include "LogCapture.h"
 
 #include "PeltoApp.h"
+#include "core/database/AppDatabase.h"
 #include "core/di/AppRegistry.h"
 #include "core/platform/Clock.h"
 #include "core/platform/network/FakeConnectivityMonitor.h"
@@ -272,6 +273,48 @@ private slots:
         // The restored session is good for the backend: this start registers the computer again.
         QTRY_VERIFY(deviceSeenAt(again) != seenAt);
         shutDown(again);
+    }
+
+    // A preferences file that does not parse and a database that is not one are set aside at
+    // start, and the window says so once, over the page, until the user closes the notice.
+    void damagedFilesAreSaidInTheWindow() {
+        const QString prefs = m_home.filePath(QStringLiteral("prefs-damaged.json"));
+        {
+            QFile file(prefs);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("{\n  \"selected_wallpaper\": \"snowfall\",\n}\n");
+        }
+        app::StartOptions start = options(prefs);
+        {
+            QFile file(start.registry.databasePath);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(64 * 1024, '\xA5'));
+        }
+        Run run;
+        app::start(run.host.get(), std::move(start));
+        QQuickItem *root = run.view()->rootObject();
+        QVERIFY(root != nullptr);
+        auto *notice = root->findChild<QQuickItem *>(QStringLiteral("storageNotice"));
+        QVERIFY(notice != nullptr);
+        QVERIFY(notice->isVisible());
+        QVERIFY2(notice->property("text").toString().startsWith(
+                     QStringLiteral("Pelto could not read its preferences file. It was kept as ") +
+                     prefs + QStringLiteral(".corrupt-")),
+                 qPrintable(notice->property("text").toString()));
+        QCOMPARE(run.registry()->selectedWallpaperProvider()->value(), QStringLiteral("snowfall"));
+
+        // The database is checked when it opens, at its first statement.
+        QCoro::waitFor(run.registry()->databaseProvider()->select(
+            &db::AppDatabase::appCategoryCache(), db::Filter{}, {}, std::nullopt));
+        QTRY_VERIFY2(notice->property("text").toString().contains(
+                         QStringLiteral("Pelto's database was damaged. It was kept as ")),
+                     qPrintable(notice->property("text").toString()));
+
+        QObject *close = root->findChild<QObject *>(QStringLiteral("storageNoticeClose"));
+        QVERIFY(close != nullptr);
+        QVERIFY(QMetaObject::invokeMethod(close, "clicked"));
+        QVERIFY(!notice->isVisible());
+        shutDown(run);
     }
 };
 

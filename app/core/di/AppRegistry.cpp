@@ -12,6 +12,7 @@
 #include "core/di/UserDisplayName.h"
 #include "core/di/UserProfile.h"
 #include "core/platform/Clock.h"
+#include "core/platform/Preferences.h"
 #include "core/platform/network/ConnectivityMonitor.h"
 #include "core/services/AppIndexService.h"
 #include "core/services/classification/AppClassificationService.h"
@@ -119,8 +120,43 @@ db::AppDatabase *AppRegistry::databaseProvider() {
         m_database = m_options.databasePath.isEmpty()
                          ? std::make_unique<db::AppDatabase>()
                          : std::make_unique<db::AppDatabase>(m_options.databasePath);
+        connect(m_database.get(), &db::AppDatabase::damagedFileMovedAside, this,
+                [this](const QString &movedTo) {
+                    addStorageNotice(
+                        QStringLiteral("Pelto's database was damaged. It was kept as %1 and a "
+                                       "fresh one was started, so activity recorded before now "
+                                       "no longer shows.")
+                            .arg(movedTo));
+                });
     }
     return m_database.get();
+}
+
+state::SettableText *AppRegistry::storageNoticeProvider() {
+    if (!m_storageNotice) {
+        QString text;
+        if (const auto recovery = m_preferences->recovery()) {
+            if (recovery->movedTo.isEmpty())
+                text = QStringLiteral("Pelto could not read its preferences file %1 and left it "
+                                      "as it is; changes made now are not saved.")
+                           .arg(m_preferences->path());
+            else
+                text = QStringLiteral("Pelto could not read its preferences file. It was kept "
+                                      "as %1; %2 You may need to sign in again.")
+                           .arg(recovery->movedTo,
+                                recovery->keptEntries > 0
+                                    ? QStringLiteral("the settings that could still be read "
+                                                     "were kept.")
+                                    : QStringLiteral("settings start from their defaults."));
+        }
+        m_storageNotice = std::make_unique<state::SettableText>(text);
+    }
+    return m_storageNotice.get();
+}
+
+void AppRegistry::addStorageNotice(const QString &text) {
+    state::SettableText *notice = storageNoticeProvider();
+    notice->setValue(notice->value().isEmpty() ? text : notice->value() + QLatin1Char('\n') + text);
 }
 
 db::ActivityDao *AppRegistry::activityDaoProvider() {

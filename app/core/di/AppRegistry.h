@@ -221,6 +221,7 @@ class AppRegistry : public QObject {
                    settingsControllerProvider CONSTANT)
     Q_PROPERTY(pelto::dashboard::DashboardController *dashboardController READ
                    dashboardControllerProvider CONSTANT)
+    Q_PROPERTY(pelto::state::SettableText *storageNotice READ storageNoticeProvider CONSTANT)
 public:
     using Options = AppRegistryOptions;
 
@@ -240,7 +241,12 @@ public:
 
     platform::Preferences *sharedPreferencesProvider() const { return m_preferences; }
 
+    // Opens the file at its first statement; a damaged file is set aside then and said in
+    // storageNoticeProvider.
     db::AppDatabase *databaseProvider();
+    // What the window says once about a damaged preferences file or database that was set
+    // aside at start (empty: nothing to say); the view clears it when the user closes it.
+    state::SettableText *storageNoticeProvider();
     db::ActivityDao *activityDaoProvider();
     db::SessionDao *sessionDaoProvider();
     db::FocusScoreDao *focusScoreDaoProvider();
@@ -386,6 +392,7 @@ private:
     QCoro::Task<void> bootstrapAgent();
     QCoro::Task<std::optional<QString>> classificationAccessToken();
     void rebuildRouter();
+    void addStorageNotice(const QString &text);
 
     Host *m_host;
     QPointer<platform::Clock> m_clock;
@@ -394,6 +401,7 @@ private:
     Options m_options;
 
     std::unique_ptr<db::AppDatabase> m_database;
+    std::unique_ptr<state::SettableText> m_storageNotice;
     std::unique_ptr<db::ActivityDao> m_activityDao;
     std::unique_ptr<db::SessionDao> m_sessionDao;
     std::unique_ptr<db::FocusScoreDao> m_focusScoreDao;
