@@ -44,7 +44,14 @@ bool LoginLinkServer::listen() {
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
     if (m_server.listen(name))
         return true;
-    // No host answered on it (the caller tried), so the socket file is a leftover.
+    // Removing the socket of a host that still answers would cut it off from every later start
+    // and link: only a socket no one accepts on is a crashed host's leftover.
+    QLocalSocket probe;
+    probe.connectToServer(name);
+    if (probe.waitForConnected(1000)) {
+        probe.abort();
+        return false;
+    }
     QLocalServer::removeServer(name);
     return m_server.listen(name);
 }

@@ -25,7 +25,7 @@ public:
     static bool isLoginLink(const QUrl &url);
 
     // Starts listening, replacing a socket file a crashed host left behind. False when another
-    // host listens (checked by the caller first) or the socket cannot be made.
+    // host accepts on the socket (it is left alone) or the socket cannot be made.
     bool listen();
 
     // Client side: hands `line` (a link, or empty) to the running host. True when a host

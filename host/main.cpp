@@ -1,9 +1,11 @@
 #include "DesktopIntegration.h"
 #include "HostProcess.h"
 #include "LoginLinkServer.h"
+#include "SingleInstanceLock.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDeadlineTimer>
 #include <QQuickItem>
 #include <QTextStream>
 
@@ -59,9 +61,35 @@ void endWithin(std::chrono::seconds limit, int status) {
     }).detach();
 }
 
+// How long a second start waits for the running host to answer: that host may itself be
+// starting (its socket comes after its windows) or ending (its lock goes with the process).
+constexpr auto kHandOverLimit = 30s;
+
+enum class HandOver { handed, lockTaken, noAnswer };
+
+// Another host holds the lock: hands `line` to it, or takes the lock once that host has ended.
+HandOver handOverToRunning(SingleInstanceLock &lock, const QString &line) {
+    const QDeadlineTimer deadline(kHandOverLimit);
+    while (!deadline.hasExpired()) {
+        // Refused at once while nothing listens; once connected, the running host answers when
+        // its event loop runs, and the line is sent only once.
+        const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(
+            deadline.remainingTimeAsDuration());
+        if (LoginLinkServer::handOff(line, remaining))
+            return HandOver::handed;
+        if (lock.tryAgain())
+            return HandOver::lockTaken;
+        std::this_thread::sleep_for(100ms);
+    }
+    return HandOver::noAnswer;
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
+    // Before anything else: a second start must not touch the socket, the preferences or the
+    // database of the running one.
+    SingleInstanceLock lock;
     g_defaultHandler = qInstallMessageHandler(routeMessages);
     QApplication::setOrganizationName(QStringLiteral("quillfen"));
     QApplication::setApplicationName(QStringLiteral("Pelto"));
@@ -86,8 +114,30 @@ int main(int argc, char *argv[]) {
         }
     }
     // One host per user: a second start hands its link (or only the wish to see the window) to
-    // the running one.
+    // the running one and ends.
     const QString handed = link ? link->toString(QUrl::FullyEncoded) : QString();
+    if (!lock.isHeld() && lock.error().isEmpty()) {
+        const qint64 holder = lock.holderPid();
+        switch (handOverToRunning(lock, handed)) {
+        case HandOver::handed:
+            QTextStream(stdout) << "pelto: Pelto is already running (pid " << holder << "); handed "
+                                << (link ? "the link" : "the window request") << " to it"
+                                << Qt::endl;
+            return 0;
+        case HandOver::noAnswer:
+            QTextStream(stderr) << "pelto: Pelto is already running (pid " << holder
+                                << ") but did not answer within "
+                                << std::chrono::seconds(kHandOverLimit).count()
+                                << "s; not starting a second one" << Qt::endl;
+            return 1;
+        case HandOver::lockTaken:
+            break;
+        }
+    } else if (!lock.isHeld()) {
+        QTextStream(stderr) << "pelto: cannot take the lock " << lock.path() << " (" << lock.error()
+                            << "); starting without it" << Qt::endl;
+    }
+    // A host that runs without the lock (an older version) still answers on the socket.
     if (LoginLinkServer::handOff(handed, 3s))
         return 0;
 

@@ -1,9 +1,16 @@
 #include "LoginLinkServer.h"
 
+#include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -43,6 +50,8 @@ private slots:
     void aSecondHostRefusesOtherSchemes();
     void linesOnTheSocket_data();
     void linesOnTheSocket();
+    void listenLeavesALiveHostsSocketAlone();
+    void listenReplacesADeadHostsSocket();
 
 private:
     LoginLinkServer m_server;
@@ -99,6 +108,42 @@ void LoginLinkServerTest::linesOnTheSocket() {
     QFETCH(int, links);
     QCOMPARE(answerTo(bytes), answer);
     QCOMPARE(m_links.size(), links);
+}
+
+// A second host that fails to take the socket must not remove it: the running host would be cut
+// off from every later start and link.
+void LoginLinkServerTest::listenLeavesALiveHostsSocketAlone() {
+    LoginLinkServer second;
+    QVERIFY(!second.listen());
+    QCOMPARE(answerTo("\n"), QByteArray("ok\n"));
+    QCOMPARE(m_showRequests, 1);
+}
+
+// The socket file of a host that crashed answers no one: the next host takes its place.
+void LoginLinkServerTest::listenReplacesADeadHostsSocket() {
+    QTemporaryDir runtime;
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    const auto restore = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", saved); });
+
+    // Bound and closed without unlinking, as a killed process leaves it.
+    const QByteArray path = QFile::encodeName(LoginLinkServer::serverName());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    QVERIFY(fd >= 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    qstrncpy(address.sun_path, path.constData(), sizeof address.sun_path);
+    QCOMPARE(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ::close(fd);
+    QVERIFY(QFile::exists(LoginLinkServer::serverName()));
+
+    LoginLinkServer next;
+    int shown = 0;
+    connect(&next, &LoginLinkServer::showRequested, this, [&shown] { ++shown; });
+    QVERIFY(next.listen());
+    QCOMPARE(answerTo("\n"), QByteArray("ok\n"));
+    QCOMPARE(shown, 1);
+    QCOMPARE(m_showRequests, 0);
 }
 
 QTEST_MAIN(LoginLinkServerTest)

@@ -56,8 +56,8 @@ public:
         }
     }
 
-    bool start() {
-        m_process.start(QStringLiteral(PELTO_HOST_EXE), {});
+    bool start(const QStringList &arguments = {}) {
+        m_process.start(QStringLiteral(PELTO_HOST_EXE), arguments);
         return m_process.waitForStarted(10000);
     }
 
