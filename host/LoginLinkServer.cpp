@@ -41,17 +41,19 @@ bool LoginLinkServer::isLoginLink(const QUrl &url) {
 
 bool LoginLinkServer::listen() {
     const QString name = serverName();
-    m_server.setSocketOptions(QLocalServer::UserAccessOption);
-    if (m_server.listen(name))
-        return true;
-    // Removing the socket of a host that still answers would cut it off from every later start
-    // and link: only a socket no one accepts on is a crashed host's leftover.
+    // Taking the name from a host that still answers on it would cut that host off from every
+    // later start and link. Qt binds an owner-only socket beside the name and renames it into
+    // place, over whatever is there, so the check comes first: only a socket no one accepts on
+    // is a crashed host's leftover.
     QLocalSocket probe;
     probe.connectToServer(name);
     if (probe.waitForConnected(1000)) {
         probe.abort();
         return false;
     }
+    m_server.setSocketOptions(QLocalServer::UserAccessOption);
+    if (m_server.listen(name))
+        return true;
     QLocalServer::removeServer(name);
     return m_server.listen(name);
 }
@@ -65,6 +67,12 @@ QCoro::Task<void> LoginLinkServer::serve(QLocalSocket *socket) {
         line += socket->read(kMaxLineBytes + 1 - line.size());
         if (line.contains('\n') || line.size() > kMaxLineBytes)
             break;
+        // A client gone before its line (a start that was killed, a probe) is done with; its
+        // socket would report "ready" at once, for ever.
+        if (socket->state() != QLocalSocket::ConnectedState) {
+            socket->deleteLater();
+            co_return;
+        }
         const bool ready = co_await client.waitForReadyRead(kServeTimeout);
         if (!self)
             co_return;
