@@ -73,8 +73,8 @@ HandOver handOverToRunning(SingleInstanceLock &lock, const QString &line) {
     while (!deadline.hasExpired()) {
         // Refused at once while nothing listens; once connected, the running host answers when
         // its event loop runs, and the line is sent only once.
-        const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(
-            deadline.remainingTimeAsDuration());
+        const auto remaining =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration());
         if (LoginLinkServer::handOff(line, remaining))
             return HandOver::handed;
         if (lock.tryAgain())
