@@ -235,7 +235,7 @@ void DeepSessionControllerTest::menuBarActions() {
 
     LogCapture log;
     Harness h(m_folders.next());
-    if (storedMinutes > 0)
+    if (storedMinutes != 0)
         h.preferences->setInt(QString::fromLatin1(DeepSessionController::kLastDurationKey),
                               storedMinutes);
     h.tracking.tracking = trackingOn;

@@ -172,8 +172,11 @@ struct Rig {
                          [this] { effects.append(QStringLiteral("state")); });
         QObject::connect(preferences(), &platform::Preferences::changed, controller.get(),
                          [this](const QString &key) {
+                             // The session's keys and the sync's own unsynced mark are no
+                             // effects of a setter.
                              if (!key.startsWith(QLatin1String("sb-")) &&
-                                 !key.contains(QLatin1String("auth")))
+                                 !key.contains(QLatin1String("auth")) &&
+                                 key != QLatin1String(SyncService::kUnsyncedKey))
                                  effects.append(QStringLiteral("pref ") + key);
                          });
     }
