@@ -498,6 +498,9 @@ void SettingsTest::nothingIsUploadedWithoutAUser() {
     // The change itself stands locally.
     QCOMPARE(r->state().nudgeCooldownSeconds, 15);
     QCOMPARE(r->preferences()->getInt(QStringLiteral("nudge_cooldown")), std::optional<qint64>(15));
+    // The sign-out request ends before the rig goes.
+    if (signedIn)
+        QTRY_VERIFY(!m_env.proxy->requestsTo(QStringLiteral("/auth/v1/logout")).isEmpty());
 }
 
 void SettingsTest::syncErrorNamesTheFailedHandOver() {
