@@ -18,9 +18,15 @@ namespace {
 
 constexpr qint64 kMax = std::numeric_limits<qint64>::max();
 
-// Minutes of hundreds of sessions can add up past any sensible figure, never past the type.
+constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+
+// Minutes of hundreds of sessions can add up past any sensible figure, never past the type, in
+// either direction.
 qint64 saturatingAdd(qint64 a, qint64 b) {
-    return a > kMax - b ? kMax : a + b;
+    qint64 sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b > 0 ? kMax : kMin;
+    return sum;
 }
 
 [[noreturn]] void wrongType(const char *column, const DashboardRules::Row &value) {
@@ -61,7 +67,8 @@ qint64 mapSeconds(const QVariantMap &session) {
     for (const char *column : {"elapsed_seconds", "duration_seconds"}) {
         const QVariant value = session.value(QString::fromLatin1(column));
         if (value.isValid() && !value.isNull())
-            return value.toLongLong();
+            // A hand-edited or foreign row may hold a negative length: it counts as none.
+            return std::max<qint64>(value.toLongLong(), 0);
     }
     return 0;
 }
@@ -94,7 +101,9 @@ qint64 DashboardRules::sessionMinutes(const Row &row) {
     std::optional<qint64> seconds = integerColumn(row, "elapsed_seconds");
     if (!seconds)
         seconds = integerColumn(row, "duration_seconds");
-    return seconds.value_or(0) / 60;
+    // A negative length (a row written by hand or by an older client) counts as none, so it
+    // can neither lower a sum nor make the personal best.
+    return std::max<qint64>(seconds.value_or(0), 0) / 60;
 }
 
 bool DashboardRules::isCompleted(const Row &row) {

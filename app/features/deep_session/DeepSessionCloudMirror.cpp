@@ -35,6 +35,24 @@ QCoro::Task<QString> mirrorGoneBeforeCreate() {
     co_return QString();
 }
 
+// The stored create with the session's own id as the row's id, first among its keys.
+Gateway::QueuedWrite rowOfItsOwn(Gateway::QueuedWrite create, const QString &id) {
+    ojson data = ojson::object();
+    data["id"] = id.toStdString();
+    for (auto it = create.data.begin(); it != create.data.end(); ++it)
+        data[it.key()] = it.value();
+    create.data = std::move(data);
+    create.operation = QStringLiteral("upsert");
+    return create;
+}
+
+// Writes the row now, as the queue would replay it; gives its id.
+QCoro::Task<QString> writeRow(Gateway *gateway, Gateway::QueuedWrite write, QString id) {
+    co_await gateway->executeRaw(std::move(write.data), std::move(write.operation),
+                                 std::move(write.targetTable));
+    co_return id;
+}
+
 ojson textOrNull(const std::optional<QString> &text) {
     return text ? ojson(text->toStdString()) : ojson(nullptr);
 }
@@ -92,17 +110,20 @@ QCoro::Task<void> DeepSessionCloudMirror::createRow(QString localId, int duratio
         deviceId = co_await m_cloud.devices->getDeviceId();
         if (!self)
             co_return;
-        const Gateway::QueuedWrite queued = m_cloud.supabase->queuedDeepSessionInsert(
-            deviceId, durationSeconds, intention, startedAt);
+        // The row takes the session's own id, so its progress and end can name it whether the
+        // create goes now or from the queue later.
+        // Written as an upsert of that row: a replay after a create that did reach the backend
+        // (its answer was lost) finds the row instead of being refused for good.
+        const Gateway::QueuedWrite queued =
+            rowOfItsOwn(m_cloud.supabase->queuedDeepSessionInsert(deviceId, durationSeconds,
+                                                                  intention, startedAt),
+                        localId);
         // Only the row write runs as the queued write's online action: anything that failed
-        // after the row exists would make the queue store the insert, and its replay would
-        // create a second row.
-        const std::function<QCoro::Task<QString>()> action = [self, deviceId, durationSeconds,
-                                                              intention] {
+        // after the row exists would make the queue store the create as well.
+        const std::function<QCoro::Task<QString>()> action = [self, queued, localId] {
             if (!self)
                 return mirrorGoneBeforeCreate();
-            return self->m_cloud.supabase->createDeepSession(deviceId, durationSeconds,
-                                                             intention.value_or(QString()));
+            return writeRow(self->m_cloud.supabase, queued, localId);
         };
         cloudId = co_await m_cloud.queue->execute<QString>(queued.data, action, queued.operation,
                                                            queued.targetTable);
@@ -120,9 +141,16 @@ QCoro::Task<void> DeepSessionCloudMirror::createRow(QString localId, int duratio
         log(QStringLiteral("Ostrel: Failed to create cloud session: ") + async::errorText(failure));
         co_return;
     }
-    // Stored for a later replay: this run never learns the row's id, so nothing more is sent.
-    if (!cloudId)
+    // Stored for a later replay, which creates the row under the session's id: the session's
+    // progress and end are stored behind it and reach the row in that order. The phone hears of
+    // the session only through the row.
+    if (!cloudId) {
+        m_queuedRows.insert(localId);
+        emit cloudIdReserved(localId, localId);
+        if (self && endedEarly)
+            co_await endRow(localId, *endedEarly);
         co_return;
+    }
     const QString id = *cloudId;
     emit cloudIdAssigned(localId, id);
     if (!self)
@@ -177,6 +205,13 @@ void DeepSessionCloudMirror::end(std::optional<QString> localId, std::optional<Q
                          QStringLiteral("Ostrel: Failed to end cloud session"));
 }
 
+void DeepSessionCloudMirror::endLeftover(QString cloudId, bool synced, EndValues values) {
+    if (!synced)
+        m_queuedRows.insert(cloudId);
+    async::startDetached(endRow(std::move(cloudId), std::move(values)),
+                         QStringLiteral("Ostrel: Failed to end cloud session"));
+}
+
 QCoro::Task<void> DeepSessionCloudMirror::endRow(QString cloudId, EndValues values) {
     if (!isAvailable())
         co_return;
@@ -220,6 +255,13 @@ QCoro::Task<bool> DeepSessionCloudMirror::updateRow(QString cloudId, int elapsed
     update.userId = m_cloud.supabase->userId();
     const Gateway::QueuedWrite queued = Gateway::queuedDeepSessionUpdate(update);
     QPointer<DeepSessionCloudMirror> self(this);
+    const QString row = update.sessionId;
+    // Sent now it could reach the backend before the stored write ahead of it (the row's create
+    // above all) and be lost on a row that does not exist yet.
+    if (m_queuedRows.contains(row)) {
+        co_await m_cloud.queue->enqueue(queued.data, queued.operation, queued.targetTable);
+        co_return false;
+    }
     const offline::OfflineQueue::OnlineAction action = [self, update] {
         if (!self)
             return mirrorGone();
@@ -227,6 +269,8 @@ QCoro::Task<bool> DeepSessionCloudMirror::updateRow(QString cloudId, int elapsed
     };
     const bool ranOnline =
         co_await m_cloud.queue->execute(queued.data, action, queued.operation, queued.targetTable);
+    if (!ranOnline && self)
+        m_queuedRows.insert(row);
     co_return ranOnline;
 }
 

@@ -35,10 +35,12 @@ struct DeepSessionCloud {
 
 // The backend side of the deep-work sessions: creates each session's own deep_sessions row
 // through the offline queue, sends its progress and its end there, and tells the phone through
-// the "session_started" and "session_ended" device events. A session's values go only to its
-// own row: an end that comes before the row's id is kept until the id arrives, and a create
-// that the queue stored for later never gets an id in this run, so nothing more is sent for it.
-// Counts its writes on the way. UI thread; owned by the session controller.
+// the "session_started" and "session_ended" device events. A session's row takes the session's
+// local id as its own, so its progress and end can be addressed even when the create waits in
+// the queue; once one write of a session was stored, every later one of it is stored behind it,
+// so a replay never updates a row before its create. A session's values go only to its own row:
+// an end that comes before the create answered is kept until it has. Counts its writes on the
+// way. UI thread; owned by the session controller.
 class DeepSessionCloudMirror : public QObject {
     Q_OBJECT
 public:
@@ -64,6 +66,9 @@ public:
     // Closes the row of an ended session: at once when its id is known, else as soon as its
     // create answers; nothing when there is neither.
     void end(std::optional<QString> localId, std::optional<QString> cloudId, EndValues values);
+    // Closes the row of a session an earlier run left open. `synced`: its create reached the
+    // backend; otherwise the create may still wait in the queue, so the end is stored behind it.
+    void endLeftover(QString cloudId, bool synced, EndValues values);
 
     // Backend writes started and not finished yet (each with its device event).
     int pendingWrites() const { return m_pendingWrites; }
@@ -71,6 +76,9 @@ public:
 signals:
     // The backend row of the session `localId` was created with `cloudId`.
     void cloudIdAssigned(const QString &localId, const QString &cloudId);
+    // The create of the session `localId` was stored for a later replay, which creates the row
+    // `cloudId`; its later writes are stored behind it.
+    void cloudIdReserved(const QString &localId, const QString &cloudId);
     // pendingWrites() dropped to 0.
     void settled();
 
@@ -97,6 +105,8 @@ private:
     // Sessions that ended while their create was on its way: the values their own backend row
     // receives once its id arrives.
     QHash<QString, EndValues> m_endedBeforeCloudId;
+    // Rows with a write waiting in the queue: their later writes wait behind it.
+    QSet<QString> m_queuedRows;
     int m_pendingWrites = 0;
 };
 

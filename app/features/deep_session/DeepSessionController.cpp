@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QUuid>
 
+#include <algorithm>
+#include <climits>
 #include <exception>
 
 namespace pelto::deep_session {
@@ -51,10 +53,47 @@ DeepSessionController::DeepSessionController(platform::Clock *clock, db::DeepSes
     , m_mirror(cloud) {
     connect(&m_mirror, &DeepSessionCloudMirror::cloudIdAssigned, this,
             &DeepSessionController::onCloudIdAssigned);
+    connect(&m_mirror, &DeepSessionCloudMirror::cloudIdReserved, this,
+            &DeepSessionController::onCloudIdReserved);
     connect(&m_mirror, &DeepSessionCloudMirror::settled, this,
             &DeepSessionController::cloudWritesSettled);
     m_listener =
         m_menubarEvents->addEventListener([this](const Value &event) { onMenuBarEvent(event); });
+    // Read before any session of this run can be started: the database runs statements in the
+    // order they arrive, so only rows an earlier run left open are found.
+    async::startDetached(endLeftoverSessions(),
+                         QStringLiteral("Ostrel: Failed to end sessions left open"));
+}
+
+QCoro::Task<void> DeepSessionController::endLeftoverSessions() {
+    QPointer<DeepSessionController> self(this);
+    // The newest rows: a run leaves at most the one session it was running open.
+    const std::vector<db::DeepSessionRecord> rows = co_await m_dao->getAll();
+    if (!self)
+        co_return;
+    // A run that ended without closing its session (killed, crashed, the machine lost power)
+    // left it "active" for good, counted with its planned length. It ends as cancelled with the
+    // seconds last saved, here and in its backend row.
+    for (const db::DeepSessionRecord &row : rows) {
+        if (row.status != QLatin1String("active"))
+            continue;
+        log(QStringLiteral("Ostrel: Ending session left open — %1 (%2s)")
+                .arg(row.id)
+                .arg(row.elapsedSeconds));
+        db::DeepSessionRecordsCompanion changes;
+        changes.status = QStringLiteral("cancelled");
+        async::startDetached(updateRow(m_dao, row.id, std::move(changes)),
+                             QStringLiteral("Ostrel: Failed to finish deep session"));
+        EndValues values;
+        values.status = QStringLiteral("cancelled");
+        values.elapsedSeconds = int(std::clamp<qint64>(row.elapsedSeconds, 0, INT_MAX));
+        values.switchCount = int(std::clamp<qint64>(row.switchCount, 0, INT_MAX));
+        values.phoneUnlocks = int(std::clamp<qint64>(row.phoneUnlocks, 0, INT_MAX));
+        // Rows of this build share the local id; an older build's synced row has its own.
+        const QString cloudId = row.cloudId.value_or(row.id);
+        if (m_mirror.isAvailable())
+            m_mirror.endLeftover(cloudId, row.synced, values);
+    }
 }
 
 DeepSessionController::~DeepSessionController() {
@@ -87,6 +126,13 @@ void DeepSessionController::startSession(int minutes, bool autoSuppress,
     const std::optional<QString> intention = intentionValue.isValid() && !intentionValue.isNull()
                                                  ? std::optional<QString>(intentionValue.toString())
                                                  : std::nullopt;
+    // A length under a minute (a hand-edited preset or stored duration) would end at once as
+    // "completed" and count a negative or empty session everywhere; one whose seconds leave 32
+    // bits cannot be counted at all. Nothing starts and a running session goes on.
+    if (minutes < kMinMinutes || minutes > kMaxMinutes) {
+        log(QStringLiteral("Ostrel: Refusing a deep session of %1 minutes").arg(minutes));
+        return;
+    }
     stopTimers();
     // A running session is finished first, so its row is closed and nothing of it (its cloud id,
     // its intention) carries over into the new one.
@@ -133,6 +179,16 @@ void DeepSessionController::tick() {
         next.elapsedSeconds = elapsed;
         publish(std::move(next));
         pushMenuBar();
+        // Kept in the local row now and then, so a run that ends without closing the session
+        // leaves its length for the next start to close it with.
+        if (elapsed % kLocalSaveEverySeconds == 0 && m_state.localSessionId) {
+            db::DeepSessionRecordsCompanion changes;
+            changes.elapsedSeconds = elapsed;
+            changes.switchCount = m_state.switchCount;
+            changes.phoneUnlocks = m_state.phoneUnlocks;
+            async::startDetached(updateRow(m_dao, *m_state.localSessionId, std::move(changes)),
+                                 QStringLiteral("Ostrel: Failed to save deep session progress"));
+        }
         return;
     }
     complete();
@@ -281,6 +337,16 @@ void DeepSessionController::onCloudIdAssigned(const QString &localId, const QStr
                          QStringLiteral("Ostrel: Failed to mark deep session synced"));
     // The id belongs to the session that asked for it; an answer that arrives after that session
     // ended never reaches the idle state or a newer session.
+    if (m_state.localSessionId == localId) {
+        domain::DeepSessionState next = m_state;
+        next.cloudSessionId = cloudId;
+        publish(std::move(next));
+    }
+}
+
+void DeepSessionController::onCloudIdReserved(const QString &localId, const QString &cloudId) {
+    // Its create waits in the queue: the row stays unsynced, but the session's progress and end
+    // can already be stored for the row the replay creates.
     if (m_state.localSessionId == localId) {
         domain::DeepSessionState next = m_state;
         next.cloudSessionId = cloudId;

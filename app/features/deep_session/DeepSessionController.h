@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -43,8 +44,13 @@ class DeepSessionController : public QObject, public tracking::TrackedSession {
     Q_PROPERTY(pelto::domain::DeepSessionState state READ state NOTIFY stateChanged)
 public:
     static constexpr auto kDefaultMinutes = 25;
+    // The lengths a session can run for: its seconds must fit a signed 32-bit number.
+    static constexpr int kMinMinutes = 1;
+    static constexpr int kMaxMinutes = std::numeric_limits<int>::max() / 60;
     static constexpr auto kLastDurationKey = "last_session_duration";
     static constexpr std::chrono::seconds kProgressInterval{30};
+    // How often a running session's elapsed seconds are saved to its local row.
+    static constexpr int kLocalSaveEverySeconds = 5;
 
     // Gives the tracking engine once it exists, else nullptr.
     using TrackingAccess = std::function<TrackingToggle *()>;
@@ -95,6 +101,9 @@ private:
     void finishCloudRecord(const domain::DeepSessionState &ended, const QString &status);
     static EndValues endValues(const domain::DeepSessionState &ended, const QString &status);
     void onCloudIdAssigned(const QString &localId, const QString &cloudId);
+    void onCloudIdReserved(const QString &localId, const QString &cloudId);
+    // Closes, locally and in the backend, the sessions an earlier run left "active".
+    QCoro::Task<void> endLeftoverSessions();
     void stopTimers();
     void pushMenuBar();
     void onMenuBarEvent(const Value &event);

@@ -54,8 +54,9 @@ int GoalMath::streak(const std::vector<db::DeepSessionRecord> &rows, QDate today
 
 qint64 GoalMath::elapsedSecondsSum(const std::vector<db::DeepSessionRecord> &rows) {
     qint64 sum = 0;
+    // A negative length (a hand-edited row) counts as none rather than taking time off the day.
     for (const db::DeepSessionRecord &row : rows)
-        sum += row.elapsedSeconds;
+        sum += std::max<qint64>(row.elapsedSeconds, 0);
     return sum;
 }
 

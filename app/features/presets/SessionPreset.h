@@ -30,9 +30,10 @@ struct SessionPreset {
 public:
     static constexpr auto kDefaultName = "Untitled";
     static constexpr int kDefaultMinutes = 25;
-    // The longest length whose seconds still fit a signed 32-bit number, and its negative.
+    // The longest length whose seconds still fit a signed 32-bit number; a session shorter than
+    // a minute (or of a negative length) cannot be run.
     static constexpr std::int64_t kMaxMinutes = INT32_MAX / 60;
-    static constexpr std::int64_t kMinMinutes = -kMaxMinutes;
+    static constexpr std::int64_t kMinMinutes = 1;
 
     QString name = QString::fromLatin1(kDefaultName);
     int durationMinutes = kDefaultMinutes;
@@ -52,7 +53,8 @@ public:
     // None for text that is not JSON, not an object, or not a valid preset.
     static std::optional<SessionPreset> fromJsonText(const QString &text);
 
-    // Whether `minutes` is a length a session can run for (its seconds fit 32 bits).
+    // Whether `minutes` is a length a session can run for (at least one minute, its seconds fit
+    // 32 bits).
     static bool minutesFit(std::int64_t minutes) {
         return minutes >= kMinMinutes && minutes <= kMaxMinutes;
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 
 namespace pelto::report {
@@ -17,9 +18,16 @@ int intOf(const nlohmann::ordered_json &map, const char *key) {
     const auto it = map.find(key);
     if (it == map.end() || !it->is_number())
         return 0;
+    // A value beyond 32 bits keeps its sign and lands on the nearest end, rather than wrapping
+    // into a figure of the other sign.
+    if (it->is_number_unsigned())
+        return int(std::min<quint64>(it->get<quint64>(), quint64(INT_MAX)));
     if (it->is_number_integer())
-        return static_cast<int>(it->get<qint64>());
-    return static_cast<int>(it->get<double>());
+        return int(std::clamp<qint64>(it->get<qint64>(), INT_MIN, INT_MAX));
+    const double value = it->get<double>();
+    if (std::isnan(value))
+        return 0;
+    return int(std::clamp(value, double(INT_MIN), double(INT_MAX)));
 }
 
 std::optional<QString> textOf(const nlohmann::ordered_json &map, const char *key) {

@@ -82,12 +82,17 @@ SyncService::SyncService(Dependencies dependencies, QObject *parent)
         const std::optional<QString> user =
             event.session ? std::optional<QString>(event.session->userId()) : std::nullopt;
         if (!user) {
-            if (m_listeningUser || m_pushTimer)
+            if (m_listeningUser || m_pushTimer || m_retryTimer)
                 onSignOut();
             return;
         }
-        if (user != m_listeningUser)
+        if (user != m_listeningUser) {
             startListeningToDeviceEvents();
+            // A change that never reached the backend (it was down, or the App ended within the
+            // push delay) goes up now, at the start or sign-in of its user; from the event loop,
+            // since the first event comes while the service is still being built.
+            QMetaObject::invokeMethod(this, &SyncService::pushUnsynced, Qt::QueuedConnection);
+        }
     });
 }
 
@@ -107,20 +112,28 @@ nlohmann::ordered_json SyncService::syncedColumns(const settings::SettingsState 
 }
 
 void SyncService::pushSettingsToCloud(const settings::SettingsState &state) {
+    // Marked before the delay, so a change survives an App that ends within it.
+    ++m_changeGeneration;
+    if (m_deps.preferences)
+        m_deps.preferences->setString(QString::fromLatin1(kUnsyncedKey),
+                                      m_deps.supabase->userId().value_or(QString()));
     m_pushTimer = m_deps.clock->createTimer();
     m_pendingState = state;
     connect(m_pushTimer.get(), &platform::Timer::timeout, this, [this] {
         // The timer is done; dropping it later, not inside its own signal.
         m_pushTimer.release()->deleteLater();
-        async::startDetached(push(m_pendingState), QStringLiteral("Ostrel: Settings push"));
+        async::startDetached(push(m_pendingState, m_changeGeneration),
+                             QStringLiteral("Ostrel: Settings push"));
     });
     m_pushTimer->start(kPushDelay, false);
 }
 
-QCoro::Task<void> SyncService::push(settings::SettingsState state) {
+QCoro::Task<void> SyncService::push(settings::SettingsState state, quint64 generation) {
     QPointer<SyncService> self(this);
-    if (!m_deps.supabase->isAuthenticated())
+    const std::optional<QString> user = m_deps.supabase->userId();
+    if (!user)
         co_return;
+    ++m_pushesInFlight;
     std::exception_ptr failure;
     try {
         co_await m_deps.supabase->updateSettings(syncedColumns(state));
@@ -129,23 +142,87 @@ QCoro::Task<void> SyncService::push(settings::SettingsState state) {
     }
     if (!self)
         co_return;
-    if (failure)
+    --m_pushesInFlight;
+    if (failure) {
         log(QStringLiteral("Ostrel: Failed to push settings: ") + async::errorText(failure));
-    else
+        if (m_deps.supabase->userId() == user)
+            armRetry();
+    } else {
         log(QStringLiteral("Ostrel: Settings pushed to cloud"));
+        m_retryDelay = kFirstRetryDelay;
+        m_retryTimer.reset();
+        // A later change keeps its mark until its own upload.
+        if (generation == m_changeGeneration && m_deps.preferences &&
+            m_deps.preferences->getString(QString::fromLatin1(kUnsyncedKey)) == user)
+            m_deps.preferences->remove(QString::fromLatin1(kUnsyncedKey));
+    }
     emit pushFinished(!failure);
+}
+
+bool SyncService::claimUnsyncedChange(const QString &user) {
+    if (!m_deps.preferences)
+        return false;
+    const QString key = QString::fromLatin1(kUnsyncedKey);
+    const std::optional<QString> owner = m_deps.preferences->getString(key);
+    if (!owner)
+        return false;
+    if (*owner == user)
+        return true;
+    if (owner->isEmpty()) {
+        m_deps.preferences->setString(key, user);
+        return true;
+    }
+    // Made for an account that has gone: this one's own row decides.
+    m_deps.preferences->remove(key);
+    return false;
+}
+
+void SyncService::pushUnsynced() {
+    const std::optional<QString> user = m_deps.supabase->userId();
+    if (!user || !claimUnsyncedChange(*user))
+        return;
+    settings::SettingsController *controller = m_deps.settings ? m_deps.settings() : nullptr;
+    if (!controller)
+        return;
+    // A push already scheduled or on its way carries the latest state (one that fails retries).
+    if (m_pushTimer || m_pushesInFlight > 0)
+        return;
+    log(QStringLiteral("Ostrel: Pushing settings changed while they could not be sent"));
+    async::startDetached(push(controller->state(), m_changeGeneration),
+                         QStringLiteral("Ostrel: Settings push"));
+}
+
+void SyncService::armRetry() {
+    if (m_retryTimer)
+        return;
+    m_retryTimer = m_deps.clock->createTimer();
+    connect(m_retryTimer.get(), &platform::Timer::timeout, this, [this] {
+        m_retryTimer.release()->deleteLater();
+        m_retryDelay = std::min<std::chrono::milliseconds>(m_retryDelay * 2, kLongestRetryDelay);
+        pushUnsynced();
+    });
+    m_retryTimer->start(m_retryDelay, false);
 }
 
 QCoro::Task<void> SyncService::pullSettingsFromCloud() {
     QPointer<SyncService> self(this);
-    if (!m_deps.supabase->isAuthenticated())
+    const std::optional<QString> user = m_deps.supabase->userId();
+    if (!user)
         co_return;
+    // The backend's row is older than a change of this computer that has not reached it yet:
+    // that change is sent instead of being overwritten.
+    if (claimUnsyncedChange(*user)) {
+        log(QStringLiteral("Ostrel: Settings not pulled: a local change waits to be pushed"));
+        pushUnsynced();
+        co_return;
+    }
     std::exception_ptr failure;
     try {
         const std::optional<ojson> row = co_await m_deps.supabase->getSettings();
         if (!self)
             co_return;
-        if (row)
+        // A change made while the row was on its way wins over it.
+        if (row && !claimUnsyncedChange(*user))
             applyPulledSettings(*row);
     } catch (...) {
         failure = std::current_exception();
@@ -164,7 +241,7 @@ void SyncService::applyPulledSettings(const ojson &row) {
     const std::optional<bool> sessionComplete = boolean(row, "notify_session_complete");
     const std::optional<bool> dailySummary = boolean(row, "notify_daily_summary");
     const std::optional<bool> streakReminders = boolean(row, "notify_streak_reminders");
-    const std::optional<qint64> themeMode = wholeNumber(row, "theme_mode");
+    std::optional<qint64> themeMode = wholeNumber(row, "theme_mode");
     std::optional<QString> wallpaperKey = text(row, "wallpaper_key");
 
     // Values no control can produce would leave the page and the tracking engine with nothing
@@ -176,6 +253,13 @@ void SyncService::applyPulledSettings(const ojson &row) {
     if (cooldown && (*cooldown <= 0 || *cooldown > std::numeric_limits<int>::max())) {
         refuse("nudge_cooldown_seconds", QString::number(*cooldown));
         cooldown.reset();
+    }
+    // The state holds 32 bits; a wider value would be cut to another mode and pushed back over
+    // the cloud's own.
+    if (themeMode && (*themeMode < std::numeric_limits<int>::min() ||
+                      *themeMode > std::numeric_limits<int>::max())) {
+        refuse("theme_mode", QString::number(*themeMode));
+        themeMode.reset();
     }
     if (wallpaperKey && !knownWallpaper(*wallpaperKey)) {
         refuse("wallpaper_key", *wallpaperKey);
@@ -239,8 +323,15 @@ void SyncService::stopListeningToDeviceEvents() {
 
 void SyncService::onSignOut() {
     stopListeningToDeviceEvents();
-    // A change made just before signing out belongs to the account that has gone.
+    // A change made just before signing out belongs to the account that has gone; it stays
+    // marked for that account and goes up when it signs in again here.
     m_pushTimer.reset();
+    m_retryTimer.reset();
+    m_retryDelay = kFirstRetryDelay;
+    // The next account to sign in here must not be greeted with this one's name, nor copy it
+    // into its own profile when it saves.
+    if (m_deps.preferences)
+        m_deps.preferences->remove(QString::fromLatin1(kUserNameKey));
 }
 
 void SyncService::handleDeviceEvent(const nlohmann::ordered_json &row) {

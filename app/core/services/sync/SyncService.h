@@ -60,6 +60,16 @@ public:
     };
 
     static constexpr std::chrono::milliseconds kPushDelay{300};
+    // A failed upload is tried again after this delay, doubled after each failure up to the
+    // longest, and at the next start or sign-in of the same user.
+    static constexpr std::chrono::seconds kFirstRetryDelay{30};
+    static constexpr std::chrono::minutes kLongestRetryDelay{15};
+    // The preference that marks a local change not yet in the backend: the id of the user it was
+    // made for, or the empty text for a change made while nobody was signed in. A pull never
+    // applies the backend's row over such a change.
+    static constexpr auto kUnsyncedKey = "settings_unsynced";
+    // The display name edited on this computer; it belongs to the account that edited it.
+    static constexpr auto kUserNameKey = "user_name";
     static constexpr auto kPhoneUnlockedMessage =
         "I see you grabbed your phone... Let's get back on track.";
     static constexpr auto kPhoneUnlockedAvatar = "concerned";
@@ -77,7 +87,7 @@ public:
     QCoro::Task<void> pullSettingsFromCloud();
     void startListeningToDeviceEvents();
     void stopListeningToDeviceEvents();
-    // Stops listening and drops the pending push.
+    // Stops listening, drops the pending push and forgets the departed account's edited name.
     void onSignOut();
 
     // Applies a user_settings row through the settings controller's setters: a column of
@@ -90,6 +100,8 @@ public:
 
     bool isListening() const { return m_deviceEvents != nullptr; }
     bool hasPendingPush() const { return m_pushTimer != nullptr; }
+    bool isRetryPending() const { return m_retryTimer != nullptr; }
+    std::chrono::milliseconds retryDelay() const { return m_retryDelay; }
     // The channels, so a test can wait until they are joined.
     backend::RealtimeChannel *deviceEventsChannel() const { return m_deviceEvents.get(); }
     backend::RealtimeChannel *linkedDevicesChannel() const { return m_linkedDevices.get(); }
@@ -103,11 +115,23 @@ signals:
     void deviceEventHandled(const QString &eventType);
 
 private:
-    QCoro::Task<void> push(settings::SettingsState state);
+    QCoro::Task<void> push(settings::SettingsState state, quint64 generation);
+    // Whether a change of this computer waits to reach `user`'s row; a change made while nobody
+    // was signed in is taken as theirs, one left by another account is forgotten.
+    bool claimUnsyncedChange(const QString &user);
+    // Uploads the settings as they stand now when a change waits for the signed-in user.
+    void pushUnsynced();
+    void armRetry();
 
     Dependencies m_deps;
     std::unique_ptr<platform::Timer> m_pushTimer;
     settings::SettingsState m_pendingState;
+    // Counts local changes, so an upload clears the unsynced mark only when nothing changed
+    // after the state it carried.
+    quint64 m_changeGeneration = 0;
+    int m_pushesInFlight = 0;
+    std::unique_ptr<platform::Timer> m_retryTimer;
+    std::chrono::milliseconds m_retryDelay = kFirstRetryDelay;
     // The user whose channels are held.
     std::optional<QString> m_listeningUser;
     std::unique_ptr<backend::RealtimeChannel> m_deviceEvents;

@@ -152,6 +152,8 @@ private slots:
         QTest::addRow("neither") << R"({})" << qint64(0);
         QTest::addRow("beyond 64 bits saturates")
             << R"({"elapsed_seconds":18446744073709551615})" << qint64(153722867280912930);
+        QTest::addRow("negative elapsed counts as none")
+            << R"({"elapsed_seconds":-600,"duration_seconds":1500})" << qint64(0);
         QTest::addRow("text elapsed") << R"({"elapsed_seconds":"600"})" << qint64(-1);
         QTest::addRow("fraction") << R"({"elapsed_seconds":60.5})" << qint64(-1);
     }
@@ -543,6 +545,12 @@ private slots:
                            "completed|2026-02-28T00:00:00.000|300",
                            "completed|2026-02-27T23:00:00.000|300"}
             << QList<qint64>{45, 40, 1, 2} << 22.5 << month;
+        // A hand-edited row of -600 s once made the sum wrap to the largest figure.
+        QTest::addRow("week: a negative length counts as none")
+            << at(2026, 3, 29, 15) << DashboardPeriod::Week
+            << QStringList{"completed|2026-03-29T10:00:00.000|-600",
+                           "completed|2026-03-28T10:00:00.000|1200"}
+            << QList<qint64>{20, 20, 2, 2} << 10.0 << QList<qint64>{0, 0, 0, 0, 0, 20, 0};
         QTest::addRow("no rows: zero buckets")
             << at(2026, 3, 29, 12) << DashboardPeriod::Week << QStringList{}
             << QList<qint64>{0, 0, 0, 0} << 0.0 << QList<qint64>(7, 0);

@@ -177,6 +177,8 @@ private slots:
     void createThatCouldNotBeSentIsReplayedOnce_data();
     void createThatCouldNotBeSentIsReplayedOnce();
     void updatesWhileOfflineReachTheRowLater();
+    void sessionsLeftOpenEndAtTheNextStart_data();
+    void sessionsLeftOpenEndAtTheNextStart();
     void failedDeviceEventsAreNotQueued();
     void lateCloudIdStaysWithItsOwnSession_data();
     void lateCloudIdStaysWithItsOwnSession();
@@ -331,25 +333,32 @@ void DeepSessionCloudTest::createThatCouldNotBeSentIsReplayedOnce() {
     r->controller->startSession(25, true, {QStringLiteral("code")}, QStringLiteral("offline"));
     const QString localId = *r->state().localSessionId;
     QVERIFY(r->settle());
-    QCOMPARE(r->state().cloudSessionId, std::nullopt);
-    const std::vector<PendingSyncOperation> stored = r->pending();
+    // The row will bear the session's own id, so the session can address it before it exists.
+    QCOMPARE(r->state().cloudSessionId, std::optional<QString>(localId));
+    std::vector<PendingSyncOperation> stored = r->pending();
     QCOMPARE(stored.size(), size_t(1));
-    QCOMPARE(stored[0].operation, QStringLiteral("insert"));
+    QCOMPARE(stored[0].operation, QStringLiteral("upsert"));
     QCOMPARE(stored[0].targetTable, QStringLiteral("deep_sessions"));
     QCOMPARE(stored[0].data,
-             QStringLiteral(R"({"user_id":"%1","device_id":"%2","device_type":"macos",)"
+             QStringLiteral(R"({"id":"%4","user_id":"%1","device_id":"%2","device_type":"macos",)"
                             R"("intention":"offline","duration_seconds":1500,"status":"active",)"
                             R"("started_at":"%3"})")
-                 .arg(r->harness->userId(), r->deviceId(), startedAt));
+                 .arg(r->harness->userId(), r->deviceId(), startedAt, localId));
     QCOMPARE(log.lines().contains(QStringLiteral(
                  "Ostrel: Online action failed, queuing: refused by the test proxy")),
              online);
 
-    // Without the row's id the session sends no progress and no end, and queues nothing more.
+    // Its progress and its end are stored behind the create, never sent ahead of it.
     QVERIFY(r->run(95));
     r->controller->endSession();
-    QCOMPARE(r->controller->pendingCloudWrites(), 0);
-    QCOMPARE(r->pending().size(), size_t(1));
+    QVERIFY(r->settle());
+    stored = r->pending();
+    QCOMPARE(stored.size(), size_t(5));
+    QCOMPARE(stored.back().data,
+             QStringLiteral(R"({"_id":"%1","user_id":"%2","elapsed_seconds":95,"switch_count":0,)"
+                            R"("phone_unlocks":0,"status":"cancelled"})")
+                 .arg(localId, r->harness->userId()));
+    QVERIFY(m_env.proxy->requestsTo("PATCH", kSessions).isEmpty());
 
     m_env.proxy->passAll();
     m_env.proxy->clear();
@@ -368,17 +377,79 @@ void DeepSessionCloudTest::createThatCouldNotBeSentIsReplayedOnce() {
         },
         30000));
 
+    // One row, ended in the backend as it ended here.
     const std::vector<ojson> rows = r->backendRows(QStringLiteral("deep_sessions"));
     QCOMPARE(rows.size(), size_t(1));
-    QCOMPARE(text(rows[0]["status"]), QStringLiteral("active"));
+    QCOMPARE(text(rows[0]["id"]), localId);
+    QCOMPARE(text(rows[0]["status"]), QStringLiteral("cancelled"));
+    QCOMPARE(rows[0]["elapsed_seconds"].get<int>(), 95);
     QCOMPARE(text(rows[0]["started_at"]), startedAt);
-    QVERIFY(m_env.proxy->requestsTo("PATCH", kSessions).isEmpty());
     QVERIFY(r->backendRows(QStringLiteral("device_events")).empty());
     const DeepSessionRecord local = r->localRow(localId);
     QCOMPARE(local.status, QStringLiteral("cancelled"));
     QCOMPARE(local.elapsedSeconds, 95);
     QVERIFY(!local.synced);
-    QCOMPARE(local.cloudId, std::nullopt);
+}
+
+void DeepSessionCloudTest::sessionsLeftOpenEndAtTheNextStart_data() {
+    QTest::addColumn<bool>("createStored"); // else the create reached the backend at once
+    QTest::addRow("row created at once") << false;
+    QTest::addRow("create still waiting in the queue") << true;
+}
+
+// A run killed 8 s into a session left its rows "active" for good (the dashboard showed the
+// planned 1h 30m). The next start ends them as cancelled with the seconds last saved, here and in
+// the backend, and leaves a session started in the new run alone.
+void DeepSessionCloudTest::sessionsLeftOpenEndAtTheNextStart() {
+    QFETCH(bool, createStored);
+    auto r = rig(true, !createStored);
+    r->queue->startMonitoring();
+
+    r->controller->startSession(90, true, {}, QStringLiteral("killed"));
+    const QString killedId = *r->state().localSessionId;
+    QVERIFY(r->settle());
+    r->controller->incrementSwitch();
+    QVERIFY(r->run(8));
+    // The run ends without closing anything.
+    r->controller.reset();
+
+    LogCapture log;
+    r->controller = std::make_unique<DeepSessionController>(
+        r->harness->clock.get(), r->dao.get(), &r->host, r->preferences.get(),
+        DeepSessionController::TrackingAccess(),
+        DeepSessionController::Cloud{
+            .queue = r->queue.get(), .supabase = r->gateway.get(), .devices = r->devices.get()});
+    r->controller->startSession(25, true, {}, QStringLiteral("new"));
+    const QString newId = *r->state().localSessionId;
+    QVERIFY(r->settle());
+    QVERIFY(QTest::qWaitFor([&] { return r->localRow(killedId).status != QLatin1String("active"); },
+                            30000));
+    QVERIFY(log.lines().contains(
+        QStringLiteral("Ostrel: Ending session left open — %1 (5s)").arg(killedId)));
+
+    const DeepSessionRecord killed = r->localRow(killedId);
+    QCOMPARE(killed.status, QStringLiteral("cancelled"));
+    QCOMPARE(killed.elapsedSeconds, 5);
+    QCOMPARE(r->localRow(newId).status, QStringLiteral("active"));
+
+    if (createStored)
+        r->monitor->setOnline(true);
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            if (r->queue->isDraining() || r->controller->pendingCloudWrites() > 0)
+                return false;
+            if (r->pending().empty())
+                return true;
+            if (r->queue->isRetryPending())
+                r->clock().advance(r->queue->retryDelay());
+            return false;
+        },
+        30000));
+    const ojson row = r->backendSession(killedId).value_or(ojson());
+    QCOMPARE(text(row["status"]), QStringLiteral("cancelled"));
+    QCOMPARE(row["elapsed_seconds"].get<int>(), 5);
+    QCOMPARE(row["switch_count"].get<int>(), 1);
+    QCOMPARE(text(r->backendSession(newId).value_or(ojson())["status"]), QStringLiteral("active"));
 }
 
 void DeepSessionCloudTest::updatesWhileOfflineReachTheRowLater() {

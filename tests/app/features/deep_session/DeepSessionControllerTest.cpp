@@ -70,6 +70,8 @@ private slots:
     void menuBarActions_data();
     void menuBarActions();
     void startDuringASessionClosesTheRunningOne();
+    void refusesLengthsItCannotRun_data();
+    void refusesLengthsItCannotRun();
 };
 
 void DeepSessionControllerTest::endsAndStoresTheRow_data() {
@@ -208,6 +210,8 @@ void DeepSessionControllerTest::menuBarActions_data() {
     QTest::addRow("a second start is ignored")
         << QStringList{"startSession", "startSession"} << qint64(0) << false << false << 1500
         << QStringList{};
+    QTest::addRow("a stored negative length starts nothing")
+        << QStringList{"startSession"} << qint64(-10) << false << false << 0 << QStringList{};
     QTest::addRow("end") << QStringList{"startSession", "endSession"} << qint64(0) << false << false
                          << 0 << QStringList{};
     QTest::addRow("tracking on is stopped")
@@ -231,7 +235,7 @@ void DeepSessionControllerTest::menuBarActions() {
 
     LogCapture log;
     Harness h(m_folders.next());
-    if (storedMinutes > 0)
+    if (storedMinutes != 0)
         h.preferences->setInt(QString::fromLatin1(DeepSessionController::kLastDurationKey),
                               storedMinutes);
     h.tracking.tracking = trackingOn;
@@ -282,6 +286,37 @@ void DeepSessionControllerTest::startDuringASessionClosesTheRunningOne() {
     QCOMPARE(rows[0].elapsedSeconds, 100);
     QCOMPARE(rows[0].switchCount, 1);
     QCOMPARE(rows[1].status, QStringLiteral("active"));
+}
+
+void DeepSessionControllerTest::refusesLengthsItCannotRun_data() {
+    QTest::addColumn<int>("minutes");
+    QTest::addRow("zero") << 0;
+    QTest::addRow("negative") << -10;
+    QTest::addRow("seconds beyond 32 bits") << 35791395;
+}
+
+// A hand-edited preset once ran as a "completed" session of -600 s; now nothing starts, no row is
+// written and a running session goes on untouched.
+void DeepSessionControllerTest::refusesLengthsItCannotRun() {
+    QFETCH(int, minutes);
+    LogCapture log;
+    Harness h(m_folders.next());
+    h.controller.startSession(minutes);
+    QVERIFY(!h.controller.state().isActive);
+    h.clock.advance(2s);
+    QVERIFY(h.rows().empty());
+
+    h.controller.startSession(25);
+    const DeepSessionState running = h.controller.state();
+    h.controller.startSession(minutes, true, {}, QStringLiteral("preset"));
+    QCOMPARE(h.controller.state(), running);
+    h.clock.advance(10s);
+    QCOMPARE(h.controller.state().elapsedSeconds, 10);
+    const std::vector<DeepSessionRecord> rows = h.rows();
+    QCOMPARE(rows.size(), size_t(1));
+    QCOMPARE(rows[0].status, QStringLiteral("active"));
+    QVERIFY(log.lines().contains(
+        QStringLiteral("Ostrel: Refusing a deep session of %1 minutes").arg(minutes)));
 }
 
 QTEST_GUILESS_MAIN(DeepSessionControllerTest)

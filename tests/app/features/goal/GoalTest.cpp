@@ -207,6 +207,16 @@ private slots:
         QCOMPARE(GoalMath::adjustmentDue(last, now), due);
     }
 
+    // A hand-edited row of a negative length takes nothing off the day's total or its streak.
+    void negativeLengthsCountAsNone() {
+        const QDate today(2026, 5, 20);
+        const std::vector<DeepSessionRecord> rows =
+            records({{today, QTime(9, 0), 1800}, {today, QTime(11, 0), -600}});
+        QCOMPARE(GoalMath::elapsedSecondsSum(rows), qint64(1800));
+        QCOMPARE(GoalMath::minutesPerDay(rows).value(today), qint64(30));
+        QCOMPARE(GoalMath::streak(rows, today, 30), 1);
+    }
+
     void reportSessionKeepsKeyOrderAndUtc() {
         DeepSessionRecord row = record({QDate(2026, 6, 1), QTime(9, 0), 1200}, "id-1");
         row.switchCount = 3;

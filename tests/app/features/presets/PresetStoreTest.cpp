@@ -120,8 +120,12 @@ private slots:
             << J("{'name':'A','colour':'red'}") << true << "A" << 25 << true << none;
         QTest::addRow("longest length that fits")
             << J("{'durationMinutes':35791394}") << true << "Untitled" << 35791394 << true << none;
-        QTest::addRow("negative length kept")
-            << J("{'durationMinutes':-3}") << true << "Untitled" << -3 << true << none;
+        QTest::addRow("one minute, the shortest")
+            << J("{'durationMinutes':1}") << true << "Untitled" << 1 << true << none;
+        QTest::addRow("zero minutes")
+            << J("{'durationMinutes':0}") << false << "" << 0 << false << none;
+        QTest::addRow("negative length")
+            << J("{'durationMinutes':-10}") << false << "" << 0 << false << none;
 
         QTest::addRow("minutes as text")
             << J("{'durationMinutes':'25'}") << false << "" << 0 << false << none;

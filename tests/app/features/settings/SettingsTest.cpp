@@ -172,8 +172,11 @@ struct Rig {
                          [this] { effects.append(QStringLiteral("state")); });
         QObject::connect(preferences(), &platform::Preferences::changed, controller.get(),
                          [this](const QString &key) {
+                             // The session's keys and the sync's own unsynced mark are no
+                             // effects of a setter.
                              if (!key.startsWith(QLatin1String("sb-")) &&
-                                 !key.contains(QLatin1String("auth")))
+                                 !key.contains(QLatin1String("auth")) &&
+                                 key != QLatin1String(SyncService::kUnsyncedKey))
                                  effects.append(QStringLiteral("pref ") + key);
                          });
     }
@@ -289,6 +292,10 @@ private slots:
     void phoneEventsOverRealtime_data();
     void phoneEventsOverRealtime();
     void listeningFollowsTheSignedInUser();
+    void unpushedChangeReachesTheBackend_data();
+    void unpushedChangeReachesTheBackend();
+    void signOutForgetsTheEditedName_data();
+    void signOutForgetsTheEditedName();
 
 private:
     GatewayTestEnv m_env;
@@ -491,6 +498,9 @@ void SettingsTest::nothingIsUploadedWithoutAUser() {
     // The change itself stands locally.
     QCOMPARE(r->state().nudgeCooldownSeconds, 15);
     QCOMPARE(r->preferences()->getInt(QStringLiteral("nudge_cooldown")), std::optional<qint64>(15));
+    // The sign-out request ends before the rig goes.
+    if (signedIn)
+        QTRY_VERIFY(!m_env.proxy->requestsTo(QStringLiteral("/auth/v1/logout")).isEmpty());
 }
 
 void SettingsTest::syncErrorNamesTheFailedHandOver() {
@@ -902,6 +912,13 @@ void SettingsTest::pullAppliesTheStoredRow_data() {
                        "Ostrel: Ignoring pulled nudge_cooldown_seconds out of range: 0",
                        "Ostrel: Ignoring pulled wallpaper_key out of range: beach",
                        "Ostrel: Settings pulled from cloud"};
+    // 4294967297 was once cut to 1 and pushed back over the cloud's value.
+    QTest::addRow("theme mode beyond 32 bits is refused")
+        << QByteArray(R"({"nudge_sensitivity":2,"theme_mode":4294967297})")
+        << "launch=1 menu=1 sensitivity=2 cooldown=30 session=1 daily=1 streak=0 theme=0 error="
+        << "abstract"
+        << QStringList{"Ostrel: Ignoring pulled theme_mode out of range: 4294967297",
+                       "Ostrel: Settings pulled from cloud"};
 }
 
 void SettingsTest::pullAppliesTheStoredRow() {
@@ -1104,6 +1121,99 @@ void SettingsTest::listeningFollowsTheSignedInUser() {
     // The sign-out request ends before the rig goes.
     QTRY_VERIFY(!m_env.proxy->requestsTo(QStringLiteral("/auth/v1/logout")).isEmpty());
     QTest::qWait(300);
+}
+
+void SettingsTest::unpushedChangeReachesTheBackend_data() {
+    QTest::addColumn<bool>("endedWithinTheDelay"); // else the backend refused the upload
+    QTest::addRow("backend refused the upload: tried again") << false;
+    QTest::addRow("App ended within the push delay: sent at the next start") << true;
+}
+
+// A change that missed the backend goes up later, and a pull (as after a sign-in) never applies
+// the backend's older row over it; once it is up, pulls apply the backend's row again.
+void SettingsTest::unpushedChangeReachesTheBackend() {
+    QFETCH(bool, endedWithinTheDelay);
+
+    LogCapture log;
+    auto r = rig();
+    // Another computer of the same user stored its own cooldown.
+    auto other = m_env.client();
+    waitTask(other->auth()->signInWithPassword(r->email, kPassword));
+    backend::RestQuery filter(QStringLiteral("user_settings"));
+    filter.eq(QStringLiteral("id"), r->harness->userId());
+    waitTask(other->rest()->update(filter, ojson::parse(R"({"nudge_cooldown_seconds":300})")));
+    r->build();
+    // The mark of a change not yet in the backend.
+    const QString unsynced = QStringLiteral("settings_unsynced");
+
+    if (endedWithinTheDelay) {
+        r->controller->setNudgeCooldown(45);
+        QCOMPARE(r->preferences()->getString(unsynced), std::optional(r->harness->userId()));
+        // The App ends before the timer fires; the next start builds both again.
+        r->controller.reset();
+        r->sync.reset();
+        QVERIFY(r->preferences()->flush());
+        r->build();
+        QCOMPARE(r->state().nudgeCooldownSeconds, 45);
+        QSignalSpy finished(r->sync.get(), &SyncService::pushFinished);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished.first().first().toBool(), true);
+    } else {
+        m_env.proxy->refuse("PATCH", kUserSettings);
+        r->controller->setNudgeCooldown(45);
+        QVERIFY(r->pushed());
+        QCOMPARE(log.lines().filter(QStringLiteral("Ostrel: Failed to push settings: ")).size(), 1);
+
+        // Signing in again while the backend still refuses: the row is not pulled over the change,
+        // which is sent instead (and refused again).
+        QSignalSpy again(r->sync.get(), &SyncService::pushFinished);
+        waitTask(r->sync->pullSettingsFromCloud());
+        QCOMPARE(r->state().nudgeCooldownSeconds, 45);
+        QVERIFY(log.lines().contains(
+            QStringLiteral("Ostrel: Settings not pulled: a local change waits to be pushed")));
+        QVERIFY(again.count() > 0 || again.wait(20000));
+        QCOMPARE(again.first().first().toBool(), false);
+
+        m_env.proxy->passAll();
+        QSignalSpy finished(r->sync.get(), &SyncService::pushFinished);
+        // The first retry is due 30 s after the failure.
+        r->clock().advance(30s);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished.last().first().toBool(), true);
+    }
+    QCOMPARE(backendSettings(r.get())["nudge_cooldown_seconds"].get<int>(), 45);
+    QCOMPARE(r->preferences()->getString(unsynced), std::nullopt);
+    QCOMPARE(r->state().nudgeCooldownSeconds, 45);
+
+    // With nothing left to send, a pull applies the backend's row again.
+    waitTask(other->rest()->update(filter, ojson::parse(R"({"nudge_cooldown_seconds":120})")));
+    waitTask(r->sync->pullSettingsFromCloud());
+    QCOMPARE(r->state().nudgeCooldownSeconds, 120);
+    QVERIFY(r->pushed());
+}
+
+void SettingsTest::signOutForgetsTheEditedName_data() {
+    QTest::addColumn<bool>("fromTheSettingsPage"); // else the session ends through the gateway
+    QTest::addRow("signed out on the settings page") << true;
+    QTest::addRow("session ended elsewhere") << false;
+}
+
+// The next account to sign in on this computer must not be greeted with the previous one's edited
+// name, nor copy it into its own profile.
+void SettingsTest::signOutForgetsTheEditedName() {
+    QFETCH(bool, fromTheSettingsPage);
+
+    auto r = rig();
+    r->build();
+    waitTask(r->controller->saveDisplayNameAsync(QStringLiteral("  Ada  ")));
+    QCOMPARE(r->preferences()->getString(QStringLiteral("user_name")),
+             std::optional<QString>("Ada"));
+    if (fromTheSettingsPage)
+        r->controller->signOut();
+    else
+        waitTask(r->gateway->signOut());
+    QTRY_COMPARE(r->preferences()->getString(QStringLiteral("user_name")), std::nullopt);
+    QTRY_VERIFY(!m_env.proxy->requestsTo(QStringLiteral("/auth/v1/logout")).isEmpty());
 }
 
 QTEST_MAIN(SettingsTest)
