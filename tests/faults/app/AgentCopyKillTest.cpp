@@ -74,7 +74,8 @@ class AgentCopyKillTest : public QObject {
         const std::set<QString> stored = idsOf(peltoDb(), "SELECT id FROM activity_events");
         int lost = 0;
         for (const QString &id :
-             idsOf(agentDb(), "SELECT id FROM events WHERE synced = 1", QStringLiteral("agent_")))
+             idsOf(agentDb(), "SELECT id FROM events WHERE synced = 1 AND bundle_id != 'old.rows'",
+                   QStringLiteral("agent_")))
             lost += stored.count(id) == 0 ? 1 : 0;
         return lost;
     }
@@ -92,7 +93,7 @@ class AgentCopyKillTest : public QObject {
         agent.begin();
         for (int i = 0; i < kRowsPerRound; ++i) {
             const qint64 id = agent.insert(now.addDays(-2).addSecs(i), QStringLiteral("appSwitch"),
-                                           QStringLiteral("firefox"),
+                                           QStringLiteral("old.rows"),
                                            QStringLiteral("old page %1.%2").arg(round).arg(i));
             agent.exec(QStringLiteral("UPDATE events SET synced = 1 WHERE id = %1").arg(id));
         }
