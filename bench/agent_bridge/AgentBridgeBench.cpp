@@ -1,6 +1,6 @@
 // The agent-database work of the App, on disk: the day analyses against a bare sqlite3 scan of the
 // same rows (measured in the same process, interleaved), the start-up copy as a whole job (read,
-// mark, store in the App's database), the catch-up of a large backlog, and the longest stall of
+// store in the App's database, mark), the catch-up of a large backlog, and the longest stall of
 // the UI thread while each runs.
 //
 // Files go to $PELTO_BENCH_DIR, default /var/tmp (a disk, not a tmpfs, so commits pay their
@@ -36,13 +36,13 @@
 #include <time.h>
 #include <vector>
 
+using pelto::bench::AgentBenchApp;
+using pelto::bench::elapsedMs;
+using pelto::bench::median;
+using pelto::bench::StallMeter;
 using pelto::data::AgentBootstrap;
 using pelto::data::AgentBridgeService;
 using pelto::data::AgentDayWindow;
-using pelto::bench::AgentBenchApp;
-using pelto::bench::StallMeter;
-using pelto::bench::elapsedMs;
-using pelto::bench::median;
 using pelto::testing::AgentDbFixture;
 
 namespace {
@@ -56,14 +56,18 @@ constexpr int kOrdinaryRows = 500;
 constexpr int kCopyRows = 5000;
 constexpr int kBacklogRows = 50'000;
 
+// Browser pages and editor files carry a number ("%1"): a real day has thousands of distinct
+// titles, and the keyword rules run once per distinct title.
 const AgentBenchApp kApps[] = {
-    {"code", "main.cpp — pelto"},
+    {"code", "file%1.cpp — pelto"},
     {"org.gnome.Terminal", "~/src — bash"},
-    {"firefox", "Fix crash · Pull Request #12 · GitHub"},
-    {"firefox", "Song - YouTube"},
+    {"firefox", "Fix crash · Pull Request #%1 · quillfen/pelto · GitHub"},
+    {"firefox", "Ünïcode Sõng %1 - YouTube"},
     {"firefox", "productive"},
-    {"google-chrome", "r/cpp - Reddit"},
-    {"chromium", "Inbox (3) - Gmail"},
+    {"firefox", "Order %1 — Your Account — Online Shop"},
+    {"google-chrome", "Why does my build fail? (question %1) - r/cpp - Reddit"},
+    {"google-chrome", "std::vector<T>::reserve %1 - cppreference.com"},
+    {"chromium", "Inbox (%1) - someone@example.org - Gmail"},
     {"com.hnc.Discord", "#general"},
     {"org.gnome.Nautilus", "Documents"},
     {"com.spotify.client", "Spotify"},
@@ -263,9 +267,9 @@ void markUntaken(int rows) {
                    .arg(rows));
 }
 
-// The whole start-up job for 5,000 waiting rows: read and marked in the agent's database,
-// stored in a fresh App database, as the App runs it at start (the agent is not enabled, so
-// the installation step returns at once).
+// The whole start-up job for 5,000 waiting rows: read from the agent's database, stored in a
+// fresh App database and marked taken, as the App runs it at start (the agent is not enabled,
+// so the installation step returns at once). A bridge of its own per run, as each App start has.
 void BM_StartupCopy5000(benchmark::State &state) {
     StallPeaks peaks;
     int serial = 0;
@@ -274,7 +278,8 @@ void BM_StartupCopy5000(benchmark::State &state) {
         markUntaken(kCopyRows);
         auto database = freshAppDatabase(serial++);
         pelto::db::ActivityDao dao(database.get(), pelto::platform::Clock::system());
-        AgentBootstrap bootstrap(g_bridge, &dao);
+        AgentBridgeService bridge;
+        AgentBootstrap bootstrap(&bridge, &dao);
         std::optional<StallMeter> meter;
         meter.emplace();
         state.ResumeTiming();
@@ -293,8 +298,8 @@ void BM_StartupCopy5000(benchmark::State &state) {
 }
 BENCHMARK(BM_StartupCopy5000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// A backlog of 50,000 waiting rows caught up by consecutive start-up copies (5,000 each) into
-// one App database: the time until none is left.
+// A backlog of 50,000 waiting rows (a week with the App closed) copied by one start-up job into
+// one App database, 5,000 rows to a batch: the time until none is left.
 void BM_Backlog50000(benchmark::State &state) {
     StallPeaks peaks;
     int serial = 1000;
@@ -303,7 +308,8 @@ void BM_Backlog50000(benchmark::State &state) {
         markUntaken(kBacklogRows);
         auto database = freshAppDatabase(serial++);
         pelto::db::ActivityDao dao(database.get(), pelto::platform::Clock::system());
-        AgentBootstrap bootstrap(g_bridge, &dao);
+        AgentBridgeService bridge;
+        AgentBootstrap bootstrap(&bridge, &dao);
         std::optional<StallMeter> meter;
         meter.emplace();
         state.ResumeTiming();
@@ -328,7 +334,7 @@ void BM_Backlog50000(benchmark::State &state) {
 }
 BENCHMARK(BM_Backlog50000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The title rewrite at its limit: 5,000 rows older than a day, each its own transaction.
+// The title rewrite at its limit: 5,000 rows older than a day, in transactions of 500.
 void BM_TitleRewrite5000(benchmark::State &state) {
     StallPeaks peaks;
     for (auto _ : state) {

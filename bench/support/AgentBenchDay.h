@@ -36,7 +36,8 @@ inline QTemporaryDir *makeAgentBenchHome(const QString &name) {
 
 // `rows` agent rows spread evenly over 06:00–23:00 of `date`, each an app switch (three in four)
 // or a window change into an application drawn from `apps` by a linear congruential sequence
-// started at `seed`, so a run is repeatable.
+// started at `seed`, so a run is repeatable. A title with "%1" gets a number from the same
+// sequence in its place, one of `rows / 4`: pages of a real day are mostly distinct.
 inline void fillAgentDay(testing::AgentDbFixture &db, const QDate &date, int rows, quint32 seed,
                          std::span<const AgentBenchApp> apps) {
     const QDateTime start(date, QTime(6, 0));
@@ -45,8 +46,10 @@ inline void fillAgentDay(testing::AgentDbFixture &db, const QDate &date, int row
         seed = seed * 1'103'515'245u + 12'345u;
         const AgentBenchApp &app = apps[(seed >> 16) % apps.size()];
         const char *type = (seed >> 8) % 4 == 0 ? "windowChange" : "appSwitch";
-        db.insert(start.addSecs(span * i / rows), QString::fromLatin1(type), app.bundleId,
-                  app.title);
+        const QString title = app.title.contains(QLatin1String("%1"))
+                                  ? app.title.arg((seed >> 4) % quint32(std::max(rows / 4, 1)))
+                                  : app.title;
+        db.insert(start.addSecs(span * i / rows), QString::fromLatin1(type), app.bundleId, title);
     }
 }
 

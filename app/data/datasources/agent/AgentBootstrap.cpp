@@ -3,6 +3,7 @@
 #include "core/database/ActivityEventsCompanion.h"
 #include "core/database/daos/ActivityDao.h"
 #include "data/datasources/agent/AgentBridgeService.h"
+#include "data/datasources/agent/AgentEventRow.h"
 #include "domain/entities/EventType.h"
 
 #include <QCoro/QCoroFuture>
@@ -50,39 +51,96 @@ AgentBootstrap::AgentBootstrap(AgentBridgeService *bridge, db::ActivityDao *acti
                                QObject *parent)
     : QObject(parent)
     , m_bridge(bridge)
-    , m_activityDao(activityDao) {}
+    , m_activityDao(activityDao) {
+    // Before anything is awaited: the live stream may start polling while the agent is checked,
+    // and the rows waiting now must not go to tracking alone.
+    m_bridge->reserveBacklog();
+}
 
 QCoro::Task<int> AgentBootstrap::run() {
     co_await m_bridge->ensureRunning();
-    const QList<domain::ActivityEvent> events = co_await m_bridge->backfillUnsyncedEvents();
+    int stored = 0;
+    int read = 0;
+    qint64 afterRowId = 0;
+    for (;;) {
+        const AgentBacklogBatch batch = co_await m_bridge->readBacklog(afterRowId);
+        if (batch.rowIds.isEmpty())
+            break;
+        afterRowId = batch.rowIds.last();
+        read += static_cast<int>(batch.events.size());
+        const BatchOutcome outcome = co_await storeBatch(batch.events);
+        stored += outcome.stored;
+        // Taken only now that the App's database holds them: a run cut short before this line
+        // leaves the rows waiting, and the next start finds them already held. Rows that could
+        // not be stored stay waiting for the next start.
+        QList<qint64> taken;
+        taken.reserve(batch.rowIds.size());
+        for (const qint64 rowId : batch.rowIds) {
+            if (!outcome.unstoredRowIds.contains(rowId))
+                taken.append(rowId);
+        }
+        co_await m_bridge->markBacklogTaken(taken);
+    }
+    if (read > 0)
+        log(QStringLiteral("AgentBridge: Backfilled %1 / %2 events").arg(stored).arg(read));
+    co_return stored;
+}
+
+QCoro::Task<AgentBootstrap::BatchOutcome>
+AgentBootstrap::storeBatch(QList<domain::ActivityEvent> events) {
+    BatchOutcome outcome;
     if (events.isEmpty())
-        co_return 0;
+        co_return outcome;
+
+    // Ids the App holds already were stored by an earlier copy that ended before it could mark
+    // them taken. Left out up front, since a whole batch of them would otherwise fail row by row.
+    QStringList ids;
+    ids.reserve(events.size());
+    for (const domain::ActivityEvent &event : std::as_const(events))
+        ids.append(event.id);
+    QSet<QString> held;
+    try {
+        held = co_await m_activityDao->storedIds(ids);
+    } catch (const std::exception &) {
+        // The insert below meets the same fault and reports it per row.
+        held.clear();
+    }
+    QList<domain::ActivityEvent> fresh;
+    fresh.reserve(events.size());
+    for (domain::ActivityEvent &event : events) {
+        if (held.contains(event.id)) {
+            log(QStringLiteral("AgentBridge: Skipped event %1: already stored").arg(event.id));
+            continue;
+        }
+        fresh.append(std::move(event));
+    }
 
     // All rows in one transaction. A transaction that fails stores nothing, so a failed range is
     // split in halves until each row that cannot be stored stands alone: a few bad rows cost a
     // few dozen transactions instead of one per row, and every other row is still stored.
-    int stored = 0;
-    QStringList unstored;
-    std::vector<std::pair<qsizetype, qsizetype>> ranges{{0, events.size()}};
+    std::vector<std::pair<qsizetype, qsizetype>> ranges;
+    if (!fresh.isEmpty())
+        ranges.emplace_back(0, fresh.size());
     while (!ranges.empty()) {
         const auto [from, to] = ranges.back();
         ranges.pop_back();
         // Thousands of rows: their values are built off the UI thread.
-        QFuture<std::shared_ptr<Rows>> building = QtConcurrent::run(&rowsOf, events, from, to);
+        QFuture<std::shared_ptr<Rows>> building = QtConcurrent::run(&rowsOf, fresh, from, to);
         const std::shared_ptr<Rows> batch = co_await building;
         QString failure;
         try {
             co_await m_activityDao->insertEvents(std::move(*batch));
-            stored += static_cast<int>(to - from);
+            outcome.stored += static_cast<int>(to - from);
         } catch (const std::exception &e) {
             failure = QString::fromUtf8(e.what());
         }
         if (failure.isNull())
             continue;
         if (to - from == 1) {
-            const QString &id = events.at(from).id;
+            const QString &id = fresh.at(from).id;
             log(QStringLiteral("AgentBridge: Skipped event %1: %2").arg(id, failure));
-            unstored.append(id);
+            if (const std::optional<qint64> rowId = AgentEventRow::rowIdOf(id))
+                outcome.unstoredRowIds.insert(*rowId);
             continue;
         }
         // The first half goes on top, so rows are stored and skipped in their order.
@@ -90,29 +148,7 @@ QCoro::Task<int> AgentBootstrap::run() {
         ranges.emplace_back(middle, to);
         ranges.emplace_back(from, middle);
     }
-
-    if (!unstored.isEmpty()) {
-        // An id the App already holds was copied before; any other row that failed goes back to
-        // the agent's queue for the next start, instead of staying taken and never stored.
-        // When the App cannot even say which ids it holds, every failed row goes back: a row
-        // copied twice is skipped the next time.
-        QSet<QString> held;
-        try {
-            held = co_await m_activityDao->storedIds(unstored);
-        } catch (const std::exception &) {
-            held.clear();
-        }
-        QStringList giveBack;
-        for (const QString &id : std::as_const(unstored)) {
-            if (!held.contains(id))
-                giveBack.append(id);
-        }
-        if (!giveBack.isEmpty())
-            co_await m_bridge->returnUnstoredEvents(giveBack);
-    }
-
-    log(QStringLiteral("AgentBridge: Backfilled %1 / %2 events").arg(stored).arg(events.size()));
-    co_return stored;
+    co_return outcome;
 }
 
 } // namespace pelto::data

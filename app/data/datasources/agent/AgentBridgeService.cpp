@@ -4,6 +4,7 @@
 #include "core/platform/process/AutoServiceManager.h"
 #include "core/platform/process/ProcessCommandRunner.h"
 #include "core/platform/process/SystemdServiceManager.h"
+#include "data/datasources/agent/AgentBacklog.h"
 #include "paths/Paths.h"
 
 #include <QCoreApplication>
@@ -99,7 +100,8 @@ AgentBridgeService::AgentBridgeService(Dependencies dependencies, QObject *paren
     , m_services(dependencies.services)
     , m_agentSearchDirs(dependencies.agentSearchDirs.isEmpty() ? defaultSearchDirs()
                                                                : dependencies.agentSearchDirs)
-    , m_developmentSearch(dependencies.developmentSearch.value_or(PELTO_AGENT_DEV_SEARCH != 0)) {
+    , m_developmentSearch(dependencies.developmentSearch.value_or(PELTO_AGENT_DEV_SEARCH != 0))
+    , m_backlog(std::make_shared<AgentBacklog>()) {
     if (!dependencies.databasePath.isEmpty()) {
         m_cachedDbPath = dependencies.databasePath;
     }

@@ -26,6 +26,16 @@ class ServiceManager;
 
 namespace pelto::data {
 
+class AgentBacklog;
+
+// One batch of the rows waiting at start-up, read and not yet taken.
+struct AgentBacklogBatch {
+    // The events of the rows whose type the App knows, in row order.
+    QList<domain::ActivityEvent> events;
+    // Every row read, in order, also those that give no event.
+    QList<qint64> rowIds;
+};
+
 // The App's one object at the agent boundary: records the user's consent, installs and checks
 // the agent through a ServiceManager, rewrites old window titles and reads the agent's event
 // database for the day analyses. Lives on the UI thread for the whole run. The live poll (at
@@ -83,12 +93,18 @@ public:
     QString agentDbPath();
     // A new, not yet listened, stream of the agent's new events; each subscription needs its own.
     std::unique_ptr<AgentEventStream> eventStream();
-    // Takes up to 5,000 untaken rows at once, all or none, and returns their events. Reads and
-    // marks on a worker thread with a connection of its own.
-    QCoro::Task<QList<domain::ActivityEvent>> backfillUnsyncedEvents();
-    // Marks the rows of events taken by backfillUnsyncedEvents untaken again, so that the next
-    // copy takes them. False (logged) when the rows could not be marked.
-    QCoro::Task<bool> returnUnstoredEvents(QStringList eventIds);
+    // Announces the start-up copy: the rows in the agent database now are left to it, and the
+    // live stream takes only rows written after them. Reads the highest row id (UI thread, one
+    // index lookup).
+    void reserveBacklog();
+    // Up to 5,000 of the rows waiting at start-up with an id above `afterRowId`, read on a worker
+    // thread with a connection of its own and not taken: the copy marks them once the App holds
+    // them (markBacklogTaken). An empty batch when none are left. A database that cannot be
+    // opened throws AgentDbError.
+    QCoro::Task<AgentBacklogBatch> readBacklog(qint64 afterRowId);
+    // Marks rows of the start-up copy taken, on a worker thread. False (logged) when they could
+    // not be marked: they stay waiting, and the next copy finds them already held.
+    QCoro::Task<bool> markBacklogTaken(QList<qint64> rowIds);
     // Rewrites the titles of rows older than 24 hours to "productive" or "distraction", on a
     // worker thread.
     QCoro::Task<void> cleanupSensitiveTitles();
@@ -134,6 +150,7 @@ private:
     QStringList m_agentSearchDirs;
     bool m_developmentSearch = false;
     std::optional<QString> m_cachedDbPath;
+    std::shared_ptr<AgentBacklog> m_backlog;
 };
 
 } // namespace pelto::data

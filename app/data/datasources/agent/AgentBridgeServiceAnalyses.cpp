@@ -5,14 +5,16 @@
 // (analyseDay) instead of four reads of the same rows. Any failure gives the
 // empty result, since the daily report has nothing better to show.
 //
-// A heavy day has hundreds of thousands of rows but a few dozen applications and a few hundred
-// titles, so rows are read as raw UTF-8 and looked up in per-analysis tables; the text work
-// (conversion, keyword rules, site keys, display names) runs once per distinct application or
-// title instead of once per row.
+// A heavy day has hundreds of thousands of rows but a few dozen applications and (in browsers)
+// thousands of distinct titles, so rows are read as raw UTF-8 and looked up in per-analysis
+// tables; the text work (conversion, keyword rules, site keys, display names) runs once per
+// distinct application or title instead of once per row, and a title's keywords are all found
+// in one pass over its bytes.
 #include "data/datasources/agent/AgentBridgeService.h"
 
 #include "data/datasources/agent/AgentDayWindow.h"
 #include "data/datasources/agent/AgentDbConnection.h"
+#include "data/datasources/agent/BrowserPageJudge.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFileInfo>
@@ -56,6 +58,8 @@ struct App {
     bool productive = false;
     // The urge and breakdown key of a non-browser: its bundle id.
     int key = -1;
+    // The keyword rules for a browser's pages.
+    std::optional<BrowserPageJudge> pages;
 };
 
 // One title seen in a browser.
@@ -246,6 +250,9 @@ private:
         entry.browser = AgentBridgeService::looksLikeBrowser(bundleId);
         entry.productive = AgentBridgeService::isProductive(bundleId, QString());
         entry.key = addKey(bundleId);
+        if (entry.browser) {
+            entry.pages.emplace(bundleId);
+        }
         const int index = static_cast<int>(m_apps.size());
         m_apps.push_back(std::move(entry));
         m_pages.emplace_back();
@@ -258,13 +265,24 @@ private:
         auto found = pages.find(title);
         if (found == pages.end()) {
             const App &entry = at(app);
-            const QString text = fromUtf8(title);
+            const BrowserPageJudge::Page verdict = entry.pages->judge(title);
             Page page;
-            page.productive = AgentBridgeService::isProductive(entry.bundleId, text);
-            page.key = addKey(AgentBridgeService::browserSiteKey(entry.bundleId, text));
+            page.productive = verdict.productive;
+            page.key = verdict.siteKey != nullptr ? siteKey(verdict.siteKey) : entry.key;
             found = pages.emplace(std::string(title), page).first;
         }
         return found->second;
+    }
+
+    // The site keys are the rules' own constants: looked up by address, not by text.
+    int siteKey(const char *key) {
+        const auto found = m_siteKeys.find(key);
+        if (found != m_siteKeys.end()) {
+            return found->second;
+        }
+        const int index = addKey(QLatin1String(key));
+        m_siteKeys.emplace(key, index);
+        return index;
     }
 
     int addKey(const QString &text) {
@@ -283,6 +301,7 @@ private:
     QHash<QString, int> m_appsByText;
     QStringList m_keys;
     QHash<QString, int> m_keyIndex;
+    std::unordered_map<const char *, int> m_siteKeys;
     std::string m_lastBundle;
     int m_lastApp = -1;
 };
@@ -612,7 +631,12 @@ public:
         }
         spread(*m_previous, m_previous->time + kMinuteMs);
         QList<HourlyFocusRow> hours = m_hours;
-        for (HourlyFocusRow &row : hours) {
+        for (int hour = 0; hour < 24; ++hour) {
+            HourlyFocusRow &row = hours[hour];
+            // Whole minutes once per hour: rows seconds apart (title changes, quick switches)
+            // each add their seconds instead of nothing.
+            row.productive = static_cast<int>(m_productiveMs[hour] / kMinuteMs);
+            row.distracted = static_cast<int>(m_distractedMs[hour] / kMinuteMs);
             const int total = row.productive + row.distracted;
             if (row.active >= 1 && row.active < total) {
                 row.productive = roundHalfAway(row.productive * (double(row.active) / total));
@@ -626,27 +650,24 @@ public:
     }
 
 private:
-    // A record's time runs until the next record's, so each is spread when the next arrives.
+    // A record's time runs until the next record's (at most an hour), so each is spread over
+    // the local hours it covers when the next arrives.
     void spread(const Record &record, qint64 end) {
-        const qint64 minutes = std::clamp<qint64>(wholeMinutes(record.time, end), 0, 60);
         qint64 t = record.time;
-        const qint64 spanEnd = t + minutes * kMinuteMs;
+        const qint64 spanEnd = t + std::clamp<qint64>(end - record.time, 0, 60 * kMinuteMs);
         while (t < spanEnd) {
             const qint64 segmentEnd = std::min(m_local.nextHour(t), spanEnd);
-            const qint64 segment = std::clamp<qint64>(wholeMinutes(t, segmentEnd), 0, 60);
             const int hour = m_local.hour(t);
-            if (hour >= 0 && hour <= 23 && segment > 0) {
-                if (record.productive) {
-                    m_hours[hour].productive += static_cast<int>(segment);
-                } else {
-                    m_hours[hour].distracted += static_cast<int>(segment);
-                }
+            if (hour >= 0 && hour <= 23 && segmentEnd > t) {
+                (record.productive ? m_productiveMs : m_distractedMs)[hour] += segmentEnd - t;
             }
             t = segmentEnd;
         }
     }
 
     QList<HourlyFocusRow> m_hours = QList<HourlyFocusRow>(24);
+    std::array<qint64, 24> m_productiveMs{};
+    std::array<qint64, 24> m_distractedMs{};
     LocalTime m_local;
     std::array<bool, 24 * 60> m_seenMinutes{};
     std::optional<Record> m_previous;

@@ -2,11 +2,11 @@
 #include "data/datasources/agent/AgentBridgeService.h"
 
 #include "core/platform/Clock.h"
+#include "data/datasources/agent/AgentBacklog.h"
 #include "data/datasources/agent/AgentDbConnection.h"
+#include "data/datasources/agent/AgentDbError.h"
 #include "data/datasources/agent/AgentDbTransaction.h"
 #include "data/datasources/agent/AgentEventRow.h"
-
-#include "data/datasources/agent/AgentDbError.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDebug>
@@ -27,61 +27,54 @@ void log(const QString &line) {
 
 // What the start-up copy's worker gives back. Logging is left to the caller's thread, so the
 // lines keep their order with the rest of the start-up.
-struct TakenRows {
-    QList<domain::ActivityEvent> events;
+struct BacklogRead {
+    AgentBacklogBatch batch;
     std::optional<std::string> openError;
     std::optional<QString> readError;
 };
 
-// Runs on a worker thread with a connection of its own: takes up to 5,000 untaken rows and
-// maps them to events.
-TakenRows takeUntakenRows(const QString &path, const QDateTime &now) {
-    TakenRows taken;
+// Runs on a worker thread with a connection of its own: reads up to 5,000 of the rows the copy
+// owns and maps them to events. Nothing is marked here: a row is taken only once the App's own
+// database holds it, so a copy cut short at any moment leaves its rows waiting.
+BacklogRead readBacklogRows(const QString &path, const QDateTime &now,
+                            const std::shared_ptr<AgentBacklog> &backlog, qint64 afterRowId) {
+    BacklogRead read;
     AgentDbConnection db;
     try {
         db = AgentDbConnection::open(path, AgentDbConnection::Mode::ReadWrite,
                                      AgentDbConnection::kWorkerBusyTimeoutMs);
     } catch (const std::exception &error) {
-        taken.openError = error.what();
-        return taken;
+        read.openError = error.what();
+        return read;
     }
     AgentBridgeService::lockDownDbPermissions(path);
     try {
         db.exec("PRAGMA journal_mode=WAL");
-        // Reading and marking in one transaction: a failure part-way marks nothing, so no row
-        // is taken without its event reaching the App, and the live poll cannot take a row
-        // between this read and this mark.
-        AgentDbTransaction transaction(db);
-        const QList<AgentEventRow> rows = AgentEventRow::readUntaken(db, kBackfillLimit);
-        if (rows.isEmpty()) {
-            return taken;
-        }
-        QList<qint64> ids;
-        QList<domain::ActivityEvent> events;
-        ids.reserve(rows.size());
-        events.reserve(rows.size());
+        const std::optional<qint64> ceiling = backlog->ceiling(db);
+        const QList<AgentEventRow> rows =
+            AgentEventRow::readUntaken(db, kBackfillLimit, afterRowId, ceiling);
+        read.batch.rowIds.reserve(rows.size());
+        read.batch.events.reserve(rows.size());
         for (const AgentEventRow &row : rows) {
-            ids.append(row.id);
+            read.batch.rowIds.append(row.id);
             if (std::optional<domain::ActivityEvent> event = row.toActivityEvent(now)) {
-                events.append(std::move(*event));
+                read.batch.events.append(std::move(*event));
             }
         }
-        AgentEventRow::markTaken(db, ids);
-        transaction.commit();
-        taken.events = std::move(events);
     } catch (const std::exception &error) {
-        taken.readError = QString::fromUtf8(error.what());
+        read.batch = {};
+        read.readError = QString::fromUtf8(error.what());
     }
-    return taken;
+    return read;
 }
 
-// Runs on a worker thread: marks the rows untaken again, all or none.
-std::optional<QString> markRowsUntaken(const QString &path, const QList<qint64> &rowIds) {
+// Runs on a worker thread: marks the rows taken, all or none.
+std::optional<QString> markRowsTaken(const QString &path, const QList<qint64> &rowIds) {
     try {
         AgentDbConnection db = AgentDbConnection::open(path, AgentDbConnection::Mode::ReadWrite,
                                                        AgentDbConnection::kWorkerBusyTimeoutMs);
         AgentDbTransaction transaction(db);
-        AgentEventRow::markUntaken(db, rowIds);
+        AgentEventRow::markTaken(db, rowIds);
         transaction.commit();
     } catch (const std::exception &error) {
         return QString::fromUtf8(error.what());
@@ -92,50 +85,62 @@ std::optional<QString> markRowsUntaken(const QString &path, const QList<qint64> 
 } // namespace
 
 std::unique_ptr<AgentEventStream> AgentBridgeService::eventStream() {
-    return std::make_unique<AgentEventStream>(agentDbPath(), clock());
+    return std::make_unique<AgentEventStream>(agentDbPath(), clock(), m_backlog);
 }
 
-QCoro::Task<QList<domain::ActivityEvent>> AgentBridgeService::backfillUnsyncedEvents() {
+void AgentBridgeService::reserveBacklog() {
+    m_backlog->reserve();
     const QString path = agentDbPath();
     if (!QFileInfo::exists(path)) {
-        log(QStringLiteral("AgentBridge: Database not found at ") + path);
-        co_return QList<domain::ActivityEvent>();
+        m_backlog->settle(0);
+        return;
     }
-    // The clock is the UI thread's; a stamp that does not parse gets the time the copy began.
-    QFuture<TakenRows> work = QtConcurrent::run(&takeUntakenRows, path, clock().nowLocal());
-    const TakenRows taken = co_await work;
-    if (taken.openError) {
-        // Failing to open is the caller's to handle.
-        throw AgentDbError(*taken.openError);
+    // The boundary as of now, so that what the agent writes while the App starts (the agent's
+    // check, the title rewrite) reaches tracking. One index lookup.
+    try {
+        AgentDbConnection db = AgentDbConnection::open(path, AgentDbConnection::Mode::ReadOnly);
+        m_backlog->ceiling(db);
+    } catch (const std::exception &) {
+        // Fixed instead by whichever side reads the database first.
     }
-    if (taken.readError) {
-        log(QStringLiteral("AgentBridge: Failed to read events: ") + *taken.readError);
-    } else if (!taken.events.isEmpty()) {
-        log(QStringLiteral("AgentBridge: Read ") + QString::number(taken.events.size()) +
-            QStringLiteral(" unsynced events"));
-    }
-    co_return taken.events;
 }
 
-QCoro::Task<bool> AgentBridgeService::returnUnstoredEvents(QStringList eventIds) {
-    QList<qint64> rowIds;
-    for (const QString &eventId : std::as_const(eventIds)) {
-        if (const std::optional<qint64> rowId = AgentEventRow::rowIdOf(eventId)) {
-            rowIds.append(*rowId);
-        }
+QCoro::Task<AgentBacklogBatch> AgentBridgeService::readBacklog(qint64 afterRowId) {
+    m_backlog->reserve();
+    const QString path = agentDbPath();
+    if (!QFileInfo::exists(path)) {
+        // Whatever the agent writes from now on is new, and the live stream's.
+        m_backlog->settle(0);
+        log(QStringLiteral("AgentBridge: Database not found at ") + path);
+        co_return AgentBacklogBatch();
     }
+    // The clock is the UI thread's; a stamp that does not parse gets the time the copy began.
+    QFuture<BacklogRead> work =
+        QtConcurrent::run(&readBacklogRows, path, clock().nowLocal(), m_backlog, afterRowId);
+    const BacklogRead read = co_await work;
+    if (read.openError) {
+        // Failing to open is the caller's to handle.
+        throw AgentDbError(*read.openError);
+    }
+    if (read.readError) {
+        log(QStringLiteral("AgentBridge: Failed to read events: ") + *read.readError);
+    } else if (!read.batch.events.isEmpty()) {
+        log(QStringLiteral("AgentBridge: Read ") + QString::number(read.batch.events.size()) +
+            QStringLiteral(" unsynced events"));
+    }
+    co_return read.batch;
+}
+
+QCoro::Task<bool> AgentBridgeService::markBacklogTaken(QList<qint64> rowIds) {
     if (rowIds.isEmpty()) {
         co_return true;
     }
-    QFuture<std::optional<QString>> work =
-        QtConcurrent::run(&markRowsUntaken, agentDbPath(), rowIds);
+    QFuture<std::optional<QString>> work = QtConcurrent::run(&markRowsTaken, agentDbPath(), rowIds);
     const std::optional<QString> error = co_await work;
     if (error) {
-        log(QStringLiteral("AgentBridge: Failed to return events: ") + *error);
+        log(QStringLiteral("AgentBridge: Failed to mark events taken: ") + *error);
         co_return false;
     }
-    log(QStringLiteral("AgentBridge: Returned ") + QString::number(rowIds.size()) +
-        QStringLiteral(" unstored events to the queue"));
     co_return true;
 }
 

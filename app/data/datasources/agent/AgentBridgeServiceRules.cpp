@@ -1,14 +1,20 @@
 // The keyword rules shared by the title rewrite and the day analyses. Every list is tested in
 // the order written; the first match decides.
 #include "data/datasources/agent/AgentBridgeService.h"
+#include "data/datasources/agent/BrowserPageJudge.h"
 
 #include "appid/KnownApps.h"
 
 #include <QHash>
 
+#include <algorithm>
 #include <array>
+#include <bitset>
+#include <cstdint>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace pelto::data {
 
@@ -207,6 +213,219 @@ bool equalsAnyWord(const QString &text, const std::array<std::string_view, N> &w
     return false;
 }
 
+// Every keyword a title is tested for, found in one pass: an automaton over all of them
+// (Aho-Corasick, with the failure links folded into a full transition table), so the cost of a
+// title is one step per byte however many keywords there are. Works on lower-cased UTF-8: the
+// keywords are ASCII, and no byte of a multi-byte UTF-8 sequence is ASCII, so a keyword occurs
+// in the bytes exactly when it occurs in the text.
+class TitleKeywords {
+public:
+    static constexpr std::size_t kMaxWords = 128;
+    using Found = std::bitset<kMaxWords>;
+
+    static const TitleKeywords &instance() {
+        static const TitleKeywords keywords;
+        return keywords;
+    }
+
+    // The keywords of `words` as a set (empty views match nothing).
+    template <typename Words> Found set(const Words &words) const {
+        Found found;
+        for (const std::string_view word : words) {
+            if (!word.empty()) {
+                found.set(indexOf(word));
+            }
+        }
+        return found;
+    }
+    Found set(std::string_view word) const { return set(std::array<std::string_view, 1>{word}); }
+
+    Found scan(std::string_view lowered) const {
+        Found found;
+        std::uint16_t state = 0;
+        for (const char c : lowered) {
+            state = m_next[state * m_classes + m_classOf[static_cast<unsigned char>(c)]];
+            if (m_hasOutput[state]) {
+                found |= m_output[state];
+            }
+        }
+        return found;
+    }
+
+    // The site rule the title's keywords select, in the rules' order; -1 for none.
+    int siteRule(const Found &found) const {
+        for (std::size_t rule = 0; rule < std::size(kSiteRules); ++rule) {
+            if ((found & m_siteRules[rule]).any()) {
+                return static_cast<int>(rule);
+            }
+        }
+        return -1;
+    }
+
+    // Steps 5 on of the productivity rule: a browser page, by its title's keywords.
+    bool productiveTitle(const Found &found) const {
+        const bool youtube = (found & m_youtube).any();
+        if (youtube && (found & m_shorts).any()) {
+            return false;
+        }
+        if (youtube && (found & m_learning).none()) {
+            return false;
+        }
+        if ((found & m_distracting).any()) {
+            return false;
+        }
+        return (found & m_productive).any();
+    }
+
+private:
+    TitleKeywords() {
+        for (const std::string_view word :
+             {std::string_view("youtube"), std::string_view("shorts")})
+            add(word);
+        for (const std::string_view word : kLearningWords)
+            add(word);
+        for (const std::string_view word : kDistractingTitles)
+            add(word);
+        for (const std::string_view word : kProductiveTitles)
+            add(word);
+        for (const SiteRule &rule : kSiteRules)
+            for (const std::string_view word : rule.substrings)
+                if (!word.empty())
+                    add(word);
+        build();
+        m_youtube = set(std::string_view("youtube"));
+        m_shorts = set(std::string_view("shorts"));
+        m_learning = set(kLearningWords);
+        m_distracting = set(kDistractingTitles);
+        m_productive = set(kProductiveTitles);
+        for (const SiteRule &rule : kSiteRules)
+            m_siteRules.push_back(set(rule.substrings));
+    }
+
+    std::size_t indexOf(std::string_view word) const {
+        return static_cast<std::size_t>(std::find(m_words.begin(), m_words.end(), word) -
+                                        m_words.begin());
+    }
+
+    void add(std::string_view word) {
+        if (std::find(m_words.begin(), m_words.end(), word) == m_words.end()) {
+            m_words.emplace_back(word);
+        }
+    }
+
+    void build() {
+        Q_ASSERT(m_words.size() <= kMaxWords);
+        // Bytes that occur in no keyword share class 0.
+        m_classOf.fill(0);
+        m_classes = 1;
+        for (const std::string &word : m_words)
+            for (const char c : word)
+                if (m_classOf[static_cast<unsigned char>(c)] == 0)
+                    m_classOf[static_cast<unsigned char>(c)] =
+                        static_cast<std::uint8_t>(m_classes++);
+
+        // The trie; -1 for no child.
+        std::vector<std::vector<int>> children(1, std::vector<int>(m_classes, -1));
+        m_output.assign(1, Found());
+        for (std::size_t w = 0; w < m_words.size(); ++w) {
+            std::size_t state = 0;
+            for (const char c : m_words[w]) {
+                const std::uint8_t cls = m_classOf[static_cast<unsigned char>(c)];
+                if (children[state][cls] < 0) {
+                    children[state][cls] = static_cast<int>(children.size());
+                    children.emplace_back(m_classes, -1);
+                    m_output.emplace_back();
+                }
+                state = static_cast<std::size_t>(children[state][cls]);
+            }
+            m_output[state].set(w);
+        }
+
+        // Breadth first, so a state's failure link is complete before its children need it.
+        const std::size_t states = children.size();
+        m_next.assign(states * m_classes, 0);
+        std::vector<std::size_t> fail(states, 0);
+        std::vector<std::size_t> queue;
+        for (std::size_t cls = 0; cls < m_classes; ++cls) {
+            const int child = children[0][cls];
+            if (child > 0) {
+                m_next[cls] = static_cast<std::uint16_t>(child);
+                queue.push_back(static_cast<std::size_t>(child));
+            }
+        }
+        for (std::size_t head = 0; head < queue.size(); ++head) {
+            const std::size_t state = queue[head];
+            m_output[state] |= m_output[fail[state]];
+            for (std::size_t cls = 0; cls < m_classes; ++cls) {
+                const int child = children[state][cls];
+                const std::uint16_t viaFail = m_next[fail[state] * m_classes + cls];
+                if (child > 0) {
+                    fail[static_cast<std::size_t>(child)] = viaFail;
+                    m_next[state * m_classes + cls] = static_cast<std::uint16_t>(child);
+                    queue.push_back(static_cast<std::size_t>(child));
+                } else {
+                    m_next[state * m_classes + cls] = viaFail;
+                }
+            }
+        }
+        m_hasOutput.resize(states);
+        for (std::size_t state = 0; state < states; ++state)
+            m_hasOutput[state] = m_output[state].any();
+    }
+
+    std::vector<std::string> m_words;
+    std::array<std::uint8_t, 256> m_classOf{};
+    std::size_t m_classes = 1;
+    std::vector<std::uint16_t> m_next;
+    std::vector<Found> m_output;
+    std::vector<bool> m_hasOutput;
+    Found m_youtube, m_shorts, m_learning, m_distracting, m_productive;
+    std::vector<Found> m_siteRules;
+};
+
+// The title lower-cased as QString::toLower does it, as UTF-8. ASCII titles (most of them) are
+// lowered byte by byte; others go through Qt's full mapping, which can turn a non-ASCII letter
+// (the Kelvin sign) into an ASCII one.
+std::string loweredUtf8(std::string_view title) {
+    const bool ascii = std::all_of(title.begin(), title.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii) {
+        return QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size()))
+            .toLower()
+            .toUtf8()
+            .toStdString();
+    }
+    std::string lowered(title);
+    for (char &c : lowered) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return lowered;
+}
+
+TitleKeywords::Found keywordsOf(const QString &title) {
+    return TitleKeywords::instance().scan(title.toLower().toUtf8().toStdString());
+}
+
+// Steps 1 to 4 of the productivity rule, on the lower-cased id: the verdict when the id
+// decides, none for a browser, whose pages decide.
+std::optional<bool> verdictById(const QString &bundle) {
+    if (containsAny(bundle, kProductiveApps)) {
+        return true;
+    }
+    if (containsAny(bundle, kDistractingApps)) {
+        return false;
+    }
+    if (bundle.contains(QLatin1String("slack"))) {
+        return true;
+    }
+    if (!containsAny(bundle, kBrowserWords)) {
+        return !bundle.contains(QLatin1String("mail"));
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 bool AgentBridgeService::isProductive(const QString &bundleId, const QString &windowTitle) {
@@ -218,31 +437,10 @@ bool AgentBridgeService::isProductive(const QString &bundleId, const QString &wi
     if (windowTitle == QLatin1String(kDistractionLabel)) {
         return false;
     }
-    const QString bundle = bundleId.toLower();
-    const QString title = windowTitle.toLower();
-    if (containsAny(bundle, kProductiveApps)) {
-        return true;
+    if (const std::optional<bool> byId = verdictById(bundleId.toLower())) {
+        return *byId;
     }
-    if (containsAny(bundle, kDistractingApps)) {
-        return false;
-    }
-    if (bundle.contains(QLatin1String("slack"))) {
-        return true;
-    }
-    if (!looksLikeBrowser(bundle)) {
-        return !bundle.contains(QLatin1String("mail"));
-    }
-    const bool youtube = title.contains(QLatin1String("youtube"));
-    if (youtube && title.contains(QLatin1String("shorts"))) {
-        return false;
-    }
-    if (youtube && !containsAny(title, kLearningWords)) {
-        return false;
-    }
-    if (containsAny(title, kDistractingTitles)) {
-        return false;
-    }
-    return containsAny(title, kProductiveTitles);
+    return TitleKeywords::instance().productiveTitle(keywordsOf(windowTitle));
 }
 
 bool AgentBridgeService::looksLikeBrowser(const QString &bundleId) {
@@ -250,13 +448,27 @@ bool AgentBridgeService::looksLikeBrowser(const QString &bundleId) {
 }
 
 QString AgentBridgeService::browserSiteKey(const QString &bundleId, const QString &windowTitle) {
-    const QString title = windowTitle.toLower();
-    for (const SiteRule &rule : kSiteRules) {
-        if (containsAnyWord(title, rule.substrings)) {
-            return QLatin1String(rule.key);
-        }
+    const int rule = TitleKeywords::instance().siteRule(keywordsOf(windowTitle));
+    return rule < 0 ? bundleId : QString(QLatin1String(kSiteRules[rule].key));
+}
+
+BrowserPageJudge::BrowserPageJudge(const QString &bundleId)
+    : m_byId(verdictById(bundleId.toLower())) {}
+
+BrowserPageJudge::Page BrowserPageJudge::judge(std::string_view titleUtf8) const {
+    const TitleKeywords &keywords = TitleKeywords::instance();
+    const TitleKeywords::Found found = keywords.scan(loweredUtf8(titleUtf8));
+    Page page;
+    if (titleUtf8 == AgentBridgeService::kProductiveLabel) {
+        page.productive = true;
+    } else if (titleUtf8 == AgentBridgeService::kDistractionLabel) {
+        page.productive = false;
+    } else {
+        page.productive = m_byId ? *m_byId : keywords.productiveTitle(found);
     }
-    return bundleId;
+    const int rule = keywords.siteRule(found);
+    page.siteKey = rule < 0 ? nullptr : kSiteRules[rule].key;
+    return page;
 }
 
 QString AgentBridgeService::friendlyAppName(const QString &key) {
@@ -275,10 +487,12 @@ QString AgentBridgeService::friendlyAppName(const QString &key) {
     QString last = parts.last();
     last.replace(QLatin1Char('-'), QLatin1Char(' '));
     last.replace(QLatin1Char('_'), QLatin1Char(' '));
-    // A key ending in a dot leaves nothing to capitalise; the empty name is kept.
-    if (!last.isEmpty()) {
-        last[0] = last.at(0).toUpper();
+    // A key ending in a dot (or in separators only) leaves no name: a blank row would say
+    // nothing, the id at least names the application.
+    if (last.trimmed().isEmpty()) {
+        return key;
     }
+    last[0] = last.at(0).toUpper();
     return last;
 }
 

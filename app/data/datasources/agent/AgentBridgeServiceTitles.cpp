@@ -4,6 +4,7 @@
 
 #include "core/platform/Clock.h"
 #include "data/datasources/agent/AgentDbConnection.h"
+#include "data/datasources/agent/AgentDbTransaction.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDebug>
@@ -13,6 +14,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -24,6 +26,7 @@ namespace pelto::data {
 namespace {
 
 constexpr qint64 kTitleMaxAgeSeconds = 86'400;
+constexpr qsizetype kRewriteChunk = 500;
 
 void log(const QString &line) {
     qInfo().noquote() << line;
@@ -40,9 +43,11 @@ struct TitleRewrite {
     std::optional<QString> error;
 };
 
-// Runs on a worker thread with a connection of its own: up to 5,000 updates, each its own
-// transaction (with the disk's sync), would hold the UI thread for seconds. Updates made before
-// an error stay.
+// Runs on a worker thread with a connection of its own. Up to 5,000 updates, each its own
+// transaction with the disk's sync, held the agent's write lock (and so the start-up copy and
+// live tracking) for seconds; they go in transactions of 500. A chunk that fails is rolled back
+// and done again row by row, so the updates made before the failing row stay, as they would one
+// by one.
 TitleRewrite rewriteOldTitles(const QString &path, const QString &cutoff) {
     TitleRewrite result;
     try {
@@ -69,16 +74,42 @@ TitleRewrite rewriteOldTitles(const QString &path, const QString &cutoff) {
         if (rows.isEmpty()) {
             return result;
         }
+        // The labels are worked out before the lock is taken.
+        QList<const char *> labels;
+        labels.reserve(rows.size());
+        for (const Row &row : std::as_const(rows)) {
+            labels.append(AgentBridgeService::isProductive(row.bundleId, row.title)
+                              ? AgentBridgeService::kProductiveLabel
+                              : AgentBridgeService::kDistractionLabel);
+        }
         AgentDbStatement update =
             db.prepare(QStringLiteral("UPDATE events SET window_title = ? WHERE id = ?"));
-        for (const Row &row : std::as_const(rows)) {
-            update.bindText(1,
-                            QLatin1String(AgentBridgeService::isProductive(row.bundleId, row.title)
-                                              ? AgentBridgeService::kProductiveLabel
-                                              : AgentBridgeService::kDistractionLabel));
-            update.bindInt64(2, row.id);
-            update.step();
+        const auto rewrite = [&](qsizetype i) {
             update.reset();
+            update.bindText(1, QLatin1String(labels.at(i)));
+            update.bindInt64(2, rows.at(i).id);
+            update.step();
+        };
+        for (qsizetype start = 0; start < rows.size(); start += kRewriteChunk) {
+            const qsizetype end = std::min(start + kRewriteChunk, rows.size());
+            bool chunkFailed = false;
+            {
+                // Waiting for the agent's lock fails the whole call, as before any row.
+                AgentDbTransaction transaction(db);
+                try {
+                    for (qsizetype i = start; i < end; ++i) {
+                        rewrite(i);
+                    }
+                    transaction.commit();
+                } catch (const std::exception &) {
+                    chunkFailed = true;
+                }
+            }
+            if (chunkFailed) {
+                for (qsizetype i = start; i < end; ++i) {
+                    rewrite(i);
+                }
+            }
         }
         result.cleaned = rows.size();
     } catch (const std::exception &error) {

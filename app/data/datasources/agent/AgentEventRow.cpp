@@ -47,11 +47,17 @@ std::optional<domain::ActivityEvent> AgentEventRow::toActivityEvent(const QDateT
     return event;
 }
 
-QList<AgentEventRow> AgentEventRow::readUntaken(AgentDbConnection &db, int limit) {
+QList<AgentEventRow> AgentEventRow::readUntaken(AgentDbConnection &db, int limit, qint64 afterId,
+                                                std::optional<qint64> upToId) {
     AgentDbStatement query = db.prepare(
         QStringLiteral("SELECT id, timestamp, type, bundle_id, window_title FROM events WHERE "
-                       "synced = 0 ORDER BY id ASC LIMIT %1")
+                       "synced = 0 AND id > ?%1 ORDER BY id ASC LIMIT %2")
+            .arg(upToId ? QStringLiteral(" AND id <= ?") : QString())
             .arg(limit));
+    query.bindInt64(1, afterId);
+    if (upToId) {
+        query.bindInt64(2, *upToId);
+    }
     QList<AgentEventRow> rows;
     while (query.step()) {
         rows.append(AgentEventRow{query.columnInt64(0), query.columnText(1), query.columnText(2),

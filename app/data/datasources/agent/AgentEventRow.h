@@ -31,8 +31,10 @@ struct AgentEventRow {
     // does not parse gives `now`.
     std::optional<domain::ActivityEvent> toActivityEvent(const QDateTime &now) const;
 
-    // Up to `limit` untaken rows, oldest id first.
-    static QList<AgentEventRow> readUntaken(AgentDbConnection &db, int limit);
+    // Up to `limit` untaken rows with an id above `afterId` (and at most `upToId` when given),
+    // oldest id first.
+    static QList<AgentEventRow> readUntaken(AgentDbConnection &db, int limit, qint64 afterId = 0,
+                                            std::optional<qint64> upToId = std::nullopt);
     // Sets synced = 1 on `ids`, at most 500 bound ids per statement.
     static void markTaken(AgentDbConnection &db, const QList<qint64> &ids);
     // Sets synced = 0 on `ids` again, in the same chunks.

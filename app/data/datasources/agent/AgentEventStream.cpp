@@ -1,6 +1,7 @@
 #include "data/datasources/agent/AgentEventStream.h"
 
 #include "core/platform/Clock.h"
+#include "data/datasources/agent/AgentBacklog.h"
 #include "data/datasources/agent/AgentBridgeService.h"
 #include "data/datasources/agent/AgentEventRow.h"
 
@@ -23,10 +24,12 @@ void log(const QString &line) {
 }
 } // namespace
 
-AgentEventStream::AgentEventStream(QString dbPath, platform::Clock &clock, QObject *parent)
+AgentEventStream::AgentEventStream(QString dbPath, platform::Clock &clock,
+                                   std::shared_ptr<AgentBacklog> backlog, QObject *parent)
     : QObject(parent)
     , m_dbPath(std::move(dbPath))
-    , m_clock(clock) {}
+    , m_clock(clock)
+    , m_backlog(std::move(backlog)) {}
 
 AgentEventStream::~AgentEventStream() {
     if (m_listening) {
@@ -69,7 +72,12 @@ void AgentEventStream::pollOnce() {
             AgentBridgeService::lockDownDbPermissions(m_dbPath);
             log(QStringLiteral("AgentBridge: Polling DB opened"));
         }
-        const QList<AgentEventRow> rows = AgentEventRow::readUntaken(m_pollDb, kPollLimit);
+        // Rows the start-up copy owns are left to it: taken here they would reach tracking but
+        // never the App's database.
+        const std::optional<qint64> copysRows =
+            m_backlog ? m_backlog->ceiling(m_pollDb) : std::nullopt;
+        const QList<AgentEventRow> rows =
+            AgentEventRow::readUntaken(m_pollDb, kPollLimit, copysRows.value_or(0));
         if (rows.isEmpty()) {
             return;
         }

@@ -15,14 +15,18 @@ class Timer;
 
 namespace pelto::data {
 
+class AgentBacklog;
+
 // One subscription to the agent's new events: while listened to, every 2 seconds it takes up to
 // 500 untaken rows over one read-write connection kept open between passes, marks them taken and
-// emits their events in row order. Single listener: listen() works once; a new subscription
-// needs a new stream. Owns its timer and connection; UI thread.
+// emits their events in row order. While a start-up copy owns the rows waiting at start-up
+// (`backlog`), only rows above those are taken here. Single listener: listen() works once; a new
+// subscription needs a new stream. Owns its timer and connection; UI thread.
 class AgentEventStream : public QObject {
     Q_OBJECT
 public:
-    AgentEventStream(QString dbPath, platform::Clock &clock, QObject *parent = nullptr);
+    AgentEventStream(QString dbPath, platform::Clock &clock,
+                     std::shared_ptr<AgentBacklog> backlog = nullptr, QObject *parent = nullptr);
     ~AgentEventStream() override;
 
     // Starts the poll; the first pass runs one interval later. False when the stream was
@@ -41,6 +45,7 @@ signals:
 private:
     QString m_dbPath;
     platform::Clock &m_clock;
+    std::shared_ptr<AgentBacklog> m_backlog;
     std::unique_ptr<platform::Timer> m_pollTimer;
     AgentDbConnection m_pollDb;
     bool m_listened = false;

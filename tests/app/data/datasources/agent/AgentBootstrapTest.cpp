@@ -13,6 +13,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 using namespace pelto;
 using data::AgentBootstrap;
 using data::AgentBridgeService;
@@ -118,9 +120,10 @@ private slots:
                          }));
     }
 
-    // Stored in one transaction; when it fails, the rows that cannot be stored are found and
-    // skipped one by one and the rest is stored. A skipped row the App already holds stays
-    // taken; any other goes back to the agent's queue for the next start.
+    // The whole backlog is stored, 5,000 rows to a transaction; when one fails, the rows that
+    // cannot be stored are found and skipped one by one and the rest is stored. A row the App
+    // already holds (a copy cut short after storing, before marking) is skipped and taken; any
+    // other skipped row stays waiting for the next start.
     void storesAllButTheRowsItCannot_data() {
         QTest::addColumn<int>("rows");
         QTest::addColumn<QList<qint64>>("held");    // already in activity_events
@@ -134,7 +137,15 @@ private slots:
         QTest::addRow("held ids spread over the batch")
             << 1200 << QList<qint64>{1, 700, 701, 1200} << QList<qint64>{} << false
             << QList<qint64>{1, 700, 701, 1200} << QList<qint64>{};
-        QTest::addRow("refused rows go back to the queue")
+        QTest::addRow("a backlog of several batches")
+            << 12'001 << QList<qint64>{5000, 5001, 10'001} << QList<qint64>{} << false
+            << QList<qint64>{5000, 5001, 10'001} << QList<qint64>{};
+        QList<qint64> everyRow;
+        for (qint64 id = 1; id <= 600; ++id)
+            everyRow << id;
+        QTest::addRow("a batch stored before, never marked")
+            << 600 << everyRow << QList<qint64>{} << false << everyRow << QList<qint64>{};
+        QTest::addRow("refused rows stay waiting")
             << 40 << QList<qint64>{5} << QList<qint64>{3, 17, 40} << false
             << QList<qint64>{3, 5, 17, 40} << QList<qint64>{3, 17, 40};
         QTest::addRow("a database that refuses everything keeps every row")
@@ -189,6 +200,10 @@ private slots:
         QStringList skippedIds;
         for (const QString &line : m_log->lines(QStringLiteral("AgentBridge: Skipped event ")))
             skippedIds << line.section(QLatin1Char(' '), 3, 3).chopped(1);
+        // Held rows are sorted out before the insert, refused ones by it.
+        std::sort(skippedIds.begin(), skippedIds.end(), [](const QString &a, const QString &b) {
+            return a.mid(6).toLongLong() < b.mid(6).toLongLong();
+        });
         QCOMPARE(skippedIds, agentIds(skipped));
         QCOMPARE(
             m_log->lines().last(),
@@ -213,6 +228,45 @@ private slots:
             QCOMPARE(await(bootstrap.run()), int(untakenAfter.size()));
             QVERIFY(agent.untakenIds().isEmpty());
         }
+    }
+
+    // The live stream, polling while the copy has not begun or is under way, leaves the rows
+    // waiting at start-up to the copy and feeds tracking only with rows written afterwards: no
+    // row reaches both, none is taken without being stored or passed on.
+    void theLiveStreamLeavesTheBacklogToTheCopy() {
+        AgentDbFixture agent;
+        agent.begin();
+        for (int i = 1; i <= 1200; ++i)
+            agent.insert(kNow.addSecs(i - 1300), QStringLiteral("appSwitch"),
+                         QStringLiteral("code"));
+        agent.commit();
+        AgentBootstrap bootstrap(m_bridge.get(), m_dao.get());
+
+        QStringList streamed;
+        auto stream = m_bridge->eventStream();
+        connect(stream.get(), &data::AgentEventStream::eventReceived, this,
+                [&streamed](const domain::ActivityEvent &event) { streamed << event.id; });
+        stream->listen();
+        m_clock->advance(std::chrono::seconds(2));
+        QVERIFY(streamed.isEmpty());
+        QCOMPARE(agent.untakenIds().size(), 1200);
+
+        agent.insert(kNow, QStringLiteral("appSwitch"), QStringLiteral("firefox"));
+        m_clock->advance(std::chrono::seconds(2));
+        QCOMPARE(streamed, QStringList{"agent_1201"});
+
+        QCOMPARE(await(bootstrap.run()), 1200);
+        agent.insert(kNow.addSecs(1), QStringLiteral("appSwitch"), QStringLiteral("code"));
+        m_clock->advance(std::chrono::seconds(2));
+        QCOMPARE(streamed, (QStringList{"agent_1201", "agent_1202"}));
+        QVERIFY(agent.untakenIds().isEmpty());
+
+        QSet<QString> stored;
+        for (const db::ActivityEventRow &row : await(m_dao->getRecentEvents()))
+            stored.insert(row.id);
+        QCOMPARE(stored.size(), 1200);
+        QVERIFY(!stored.contains(QStringLiteral("agent_1201")));
+        QVERIFY(stored.contains(QStringLiteral("agent_1200")));
     }
 
     // Nothing waiting (or no agent database at all) stores nothing and says nothing more.

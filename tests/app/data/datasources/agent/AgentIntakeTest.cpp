@@ -329,9 +329,11 @@ private slots:
             m_clock->advance(2s);
             QCOMPARE(m_received.size(), 1);
         } else if (operation == QLatin1String("copy")) {
-            // The copy waits for the lock before it reads, so it also takes the holder's row.
-            const auto events = QCoro::waitFor(m_bridge->backfillUnsyncedEvents());
-            QCOMPARE(ids(events), (QStringList{"agent_1", "agent_2"}));
+            // Reading needs no lock; marking waits for the agent's.
+            const auto batch = QCoro::waitFor(m_bridge->readBacklog(0));
+            QCOMPARE(ids(batch.events), QStringList{"agent_1"});
+            QVERIFY(QCoro::waitFor(m_bridge->markBacklogTaken(batch.rowIds)));
+            QCOMPARE(db.takenIds(), QList<qint64>{1});
         } else {
             QCoro::waitFor(m_bridge->cleanupSensitiveTitles());
             QCOMPARE(db.title(1), std::optional<QString>(QStringLiteral("productive")));
@@ -361,10 +363,10 @@ private slots:
         holder.locked.acquire();
 
         if (copy) {
-            QCoro::Task<QList<domain::ActivityEvent>> task = m_bridge->backfillUnsyncedEvents();
+            QCoro::Task<bool> task = m_bridge->markBacklogTaken({1});
             QVERIFY(!holder.releasing);
-            const auto events = QCoro::waitFor(std::move(task));
-            QCOMPARE(ids(events), (QStringList{"agent_1", "agent_2"}));
+            QVERIFY(QCoro::waitFor(std::move(task)));
+            QCOMPARE(db.takenIds(), QList<qint64>{1});
         } else {
             QCoro::Task<void> task = m_bridge->cleanupSensitiveTitles();
             QVERIFY(!holder.releasing);
@@ -374,46 +376,66 @@ private slots:
         holder.wait();
     }
 
-    void startupCopyTakesUpToFiveThousand() {
+    // The copy reads the rows waiting at start-up 5,000 at a time and takes none of them: it
+    // marks them itself once they are stored. The live stream leaves them alone and gets only
+    // what the agent writes afterwards.
+    void startupCopyReadsTheBacklogInBatchesWithoutTakingIt() {
         AgentDbFixture db;
         insertSwitches(db, 5200);
-        const auto events = QCoro::waitFor(m_bridge->backfillUnsyncedEvents());
-        QCOMPARE(events.size(), 5000);
-        QCOMPARE(events.first().id, QStringLiteral("agent_1"));
-        QCOMPARE(events.last().id, QStringLiteral("agent_5000"));
-        QCOMPARE(db.untakenIds().size(), 200);
-        QCOMPARE(db.untakenIds().first(), 5001);
-        QCOMPARE(m_log->lines(), QStringList{"AgentBridge: Read 5000 unsynced events"});
-
-        // The live stream finds only what the copy left.
         auto stream = listeningStream();
+
+        const auto first = QCoro::waitFor(m_bridge->readBacklog(0));
+        QCOMPARE(first.events.size(), 5000);
+        QCOMPARE(first.events.first().id, QStringLiteral("agent_1"));
+        QCOMPARE(first.events.last().id, QStringLiteral("agent_5000"));
+        QCOMPARE(first.rowIds.last(), 5000);
+        const auto second = QCoro::waitFor(m_bridge->readBacklog(5000));
+        QCOMPARE(ids(second.events), agentIds(5001, 5200));
+        QCOMPARE(db.untakenIds().size(), 5200);
+        QCOMPARE(m_log->lines(), (QStringList{"AgentBridge: Read 5000 unsynced events",
+                                              "AgentBridge: Read 200 unsynced events"}));
+
+        db.insert(kNow, QStringLiteral("appSwitch"), QStringLiteral("org.new"));
         m_clock->advance(2s);
-        QCOMPARE(ids(m_received), agentIds(5001, 5200));
+        QCOMPARE(ids(m_received), QStringList{"agent_5201"});
+        QVERIFY(QCoro::waitFor(m_bridge->readBacklog(5200)).rowIds.isEmpty());
+        QCOMPARE(db.untakenIds().size(), 5200);
     }
 
-    void startupCopyFailingPartWayTakesNoRow() {
+    // Marking is all or none: a fault part-way leaves every row waiting.
+    void markingFailingPartWayTakesNoRow() {
         AgentDbFixture db;
         insertSwitches(db, 1200);
         // The third batch of marks fails, after two batches of 500 went through.
         db.failMarkingRow(1100);
-        const auto events = QCoro::waitFor(m_bridge->backfillUnsyncedEvents());
-        QVERIFY(events.isEmpty());
+        const auto batch = QCoro::waitFor(m_bridge->readBacklog(0));
+        QCOMPARE(batch.rowIds.size(), 1200);
+        QVERIFY(!QCoro::waitFor(m_bridge->markBacklogTaken(batch.rowIds)));
         QCOMPARE(db.untakenIds().size(), 1200);
-        QCOMPARE(m_log->lines(), QStringList{"AgentBridge: Failed to read events: injected fault"});
+        QCOMPARE(m_log->lines(), (QStringList{"AgentBridge: Read 1200 unsynced events",
+                                              "AgentBridge: Failed to mark events taken: "
+                                              "injected fault"}));
     }
 
+    // Without an agent database at start-up, everything the agent writes later is the live
+    // stream's.
     void startupCopyWithoutDatabase() {
-        const auto events = QCoro::waitFor(m_bridge->backfillUnsyncedEvents());
-        QVERIFY(events.isEmpty());
+        auto stream = listeningStream();
+        const auto batch = QCoro::waitFor(m_bridge->readBacklog(0));
+        QVERIFY(batch.rowIds.isEmpty());
         QCOMPARE(m_log->lines(),
                  QStringList{QStringLiteral("AgentBridge: Database not found at ") +
                              m_home->dataHome() + QStringLiteral("/pelto/agent_events.db")});
+        AgentDbFixture db;
+        insertSwitches(db, 3);
+        m_clock->advance(2s);
+        QCOMPARE(ids(m_received), agentIds(1, 3));
     }
 
     void startupCopyOfAnEmptyQueue() {
         AgentDbFixture db;
-        const auto events = QCoro::waitFor(m_bridge->backfillUnsyncedEvents());
-        QVERIFY(events.isEmpty());
+        const auto batch = QCoro::waitFor(m_bridge->readBacklog(0));
+        QVERIFY(batch.rowIds.isEmpty());
         QVERIFY(m_log->lines().isEmpty());
     }
 
@@ -424,7 +446,7 @@ private slots:
             QVERIFY(QFileInfo::exists(db.path() + suffix));
             ::chmod(QFile::encodeName(db.path() + suffix).constData(), 0644);
         }
-        QCoro::waitFor(m_bridge->backfillUnsyncedEvents());
+        QCoro::waitFor(m_bridge->readBacklog(0));
         for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
             QCOMPARE(modeOf(db.path() + suffix), mode_t(0600));
         }
@@ -481,19 +503,37 @@ private slots:
                            : QStringList{});
     }
 
+    // Rows are rewritten in transactions of several hundred; a row that fails leaves every row
+    // before it rewritten, also those of its own transaction.
+    void titleRewriteFailingPartWayKeepsWhatItDid_data() {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("failing");
+        QTest::addRow("second of three") << 3 << 2;
+        QTest::addRow("inside a later transaction") << 1200 << 700;
+    }
+
     void titleRewriteFailingPartWayKeepsWhatItDid() {
+        QFETCH(int, rows);
+        QFETCH(int, failing);
         AgentDbFixture db;
-        for (int i = 0; i < 3; ++i) {
+        db.begin();
+        for (int i = 0; i < rows; ++i) {
             db.insert(kNow.addDays(-2), QStringLiteral("appSwitch"), QStringLiteral("code"),
                       QStringLiteral("file %1").arg(i));
         }
-        db.exec(
-            QStringLiteral("CREATE TRIGGER no_rewrite BEFORE UPDATE OF window_title ON events "
-                           "WHEN NEW.id = 2 BEGIN SELECT RAISE(ABORT, 'row 2 is locked'); END"));
+        db.commit();
+        db.exec(QStringLiteral("CREATE TRIGGER no_rewrite BEFORE UPDATE OF window_title ON events "
+                               "WHEN NEW.id = %1 BEGIN SELECT RAISE(ABORT, 'row %1 is locked'); "
+                               "END")
+                    .arg(failing));
         QCoro::waitFor(m_bridge->cleanupSensitiveTitles());
-        QCOMPARE(db.title(1), std::optional<QString>(QStringLiteral("productive")));
-        QCOMPARE(db.title(3), std::optional<QString>(QStringLiteral("file 2")));
-        QCOMPARE(m_log->lines(), QStringList{"AgentBridge: Title cleanup failed: row 2 is locked"});
+        QCOMPARE(db.count(QStringLiteral("window_title = 'productive'")), failing - 1);
+        QCOMPARE(db.title(failing - 1), std::optional<QString>(QStringLiteral("productive")));
+        QCOMPARE(db.title(failing),
+                 std::optional<QString>(QStringLiteral("file %1").arg(failing - 1)));
+        QCOMPARE(m_log->lines(),
+                 QStringList{QStringLiteral("AgentBridge: Title cleanup failed: row %1 is locked")
+                                 .arg(failing)});
     }
 };
 

@@ -1,5 +1,6 @@
 // The keyword rules that the title rewrite and the day analyses share.
 #include "data/datasources/agent/AgentBridgeService.h"
+#include "data/datasources/agent/BrowserPageJudge.h"
 
 #include <QtTest>
 
@@ -77,6 +78,18 @@ private slots:
         QTest::addRow("a label inside a longer title is a page title")
             << "firefox"
             << "productive - my blog" << false;
+        // Keywords that start inside a partial match of another keyword.
+        QTest::addRow("a keyword after a false start") << "firefox"
+                                                       << "gigithub" << true;
+        QTest::addRow("a keyword inside a longer partial match") << "firefox"
+                                                                 << "GitHub xx.com" << false;
+        QTest::addRow("two keywords sharing letters") << "firefox"
+                                                      << "mediumdn" << true;
+        // Lower-cased as text, not as bytes: the Kelvin sign becomes a "k".
+        QTest::addRow("a keyword spelled with a non-ASCII letter")
+            << "firefox" << QStringLiteral(u"ti\u212Atok - GitHub") << false;
+        QTest::addRow("non-ASCII around a keyword")
+            << "firefox" << QStringLiteral(u"Übersicht · GitHub — ß") << true;
     }
 
     void productive() {
@@ -101,6 +114,10 @@ private slots:
                                      << "_site:Hacker News";
         QTest::addRow("stack overflow") << "c++ - Stack Overflow"
                                         << "_site:StackOverflow";
+        QTest::addRow("x.com after a partial match") << "see xx.com"
+                                                     << "_site:X (Twitter)";
+        QTest::addRow("a site after a false start") << "hackerhacker news"
+                                                    << "_site:Hacker News";
         QTest::addRow("no site") << "my bank"
                                  << "firefox";
     }
@@ -109,6 +126,22 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QString, key);
         QCOMPARE(AgentBridgeService::browserSiteKey(QStringLiteral("firefox"), title), key);
+    }
+
+    // The day analyses judge titles from their UTF-8 bytes; they must reach the same verdicts
+    // and sites as the rules above, whatever the title's letters.
+    void pagesJudgedFromBytes_data() { productive_data(); }
+
+    void pagesJudgedFromBytes() {
+        QFETCH(QString, bundleId);
+        QFETCH(QString, title);
+        QFETCH(bool, productive);
+        const pelto::data::BrowserPageJudge judge(bundleId);
+        const QByteArray bytes = title.toUtf8();
+        const auto page = judge.judge(std::string_view(bytes.constData(), size_t(bytes.size())));
+        QCOMPARE(page.productive, productive);
+        const QString key = AgentBridgeService::browserSiteKey(bundleId, title);
+        QCOMPARE(page.siteKey ? QString::fromLatin1(page.siteKey) : bundleId, key);
     }
 
     void names_data() {
@@ -134,8 +167,11 @@ private slots:
                                 << "firefox"
                                 << "Browsing";
         QTest::addRow("ending in a dot") << "org.example."
-                                         << ""
+                                         << "org.example."
                                          << "Other";
+        QTest::addRow("ending in a separator") << "org.example.-"
+                                               << "org.example.-"
+                                               << "Other";
         QTest::addRow("chromium") << "chromium"
                                   << "chromium"
                                   << "Browsing";

@@ -457,6 +457,20 @@ private slots:
         QTest::addRow("a span into an hour without events")
             << kDay << QStringList{"09:30:00|E", "11:30:00|E"}
             << QStringList{"9:1,0,1,0", "10:30,0,0,0", "11:1,0,1,0"};
+        // Time is summed in seconds per hour: rows less than a minute apart count.
+        QStringList quick;
+        for (int i = 0; i < 60; ++i)
+            quick << QStringLiteral("10:%1:%2|E")
+                         .arg(i / 3, 2, 10, QLatin1Char('0'))
+                         .arg((i % 3) * 20, 2, 10, QLatin1Char('0'));
+        QTest::addRow("title changes 20 seconds apart")
+            << kDay << quick << QStringList{"10:20,0,20,0"};
+        QStringList switching;
+        for (int minute = 0; minute < 10; ++minute)
+            switching << QStringLiteral("11:%1:00|E").arg(minute, 2, 10, QLatin1Char('0'))
+                      << QStringLiteral("11:%1:30|C").arg(minute, 2, 10, QLatin1Char('0'));
+        QTest::addRow("switches every 30 seconds")
+            << kDay << switching << QStringList{"11:5,5,10,19"};
         QTest::addRow("distracted time")
             << kDay << QStringList{"14:00:00|C", "14:20:00|E", "14:40:00|C", "14:50:00|E"}
             << QStringList{"14:2,2,4,3"};
