@@ -25,7 +25,7 @@ QPainterPath roundedTop(const QRectF &rect, double radius, bool all) {
 }
 
 QColor withOpacity(QColor color, double opacity) {
-    color.setAlphaF(float(color.alphaF() * std::clamp(opacity, 0.0, 1.0)));
+    color.setAlphaF(float(std::clamp(opacity, 0.0, 1.0)));
     return color;
 }
 
@@ -43,21 +43,24 @@ QColor toneColor(PlacedLabel::Tone tone, const theme::OstrelColorScheme &colors)
     return colors.textMutedColor();
 }
 
-QFont labelFont(QFont base, double size) {
-    base.setPixelSize(std::max(1, int(size + 0.5)));
+QFont labelFont(QFont base, double size, const QPaintDevice *device) {
+    // A pixel size is whole; a point size is not, and the device turns it back into the
+    // fractional pixel size asked for.
+    const int dpi = device ? device->logicalDpiY() : QFontMetricsF(base).fontDpi();
+    base.setPointSizeF(std::max(0.5, size) * 72.0 / std::max(1, dpi));
     return base;
 }
 
-geometry::TextWidth labelWidths(const QFont &base) {
-    return [base](const QString &text, double size) {
-        return QFontMetricsF(labelFont(base, size)).horizontalAdvance(text);
+geometry::TextWidth labelWidths(const QFont &base, const QPaintDevice *device) {
+    return [base, device](const QString &text, double size) {
+        return QFontMetricsF(labelFont(base, size, device), device).horizontalAdvance(text);
     };
 }
 
 void drawLabel(QPainter *painter, const PlacedLabel &label, const QColor &color) {
-    const QFont font = labelFont(painter->font(), label.size);
+    const QFont font = labelFont(painter->font(), label.size, painter->device());
     painter->setFont(font);
-    const QFontMetricsF metrics(font);
+    const QFontMetricsF metrics(font, painter->device());
     const double width = metrics.horizontalAdvance(label.text);
     double left = label.x;
     if (label.anchor == PlacedLabel::Anchor::Center)

@@ -117,6 +117,52 @@ private slots:
         QVERIFY(bars.tooltipRows(24).isEmpty());
     }
 
+    // An empty bar is the border colour at the bar's opacity, the way the rest of the page
+    // sets it: white at 22 % by day, 10 % by night, over what lies behind.
+    void emptyBarsShowTheirBackground_data() {
+        QTest::addColumn<int>("hour");
+        QTest::addColumn<double>("opacity");
+        QTest::addRow("later today") << 15 << 0.22;
+        QTest::addRow("late night") << 23 << 0.1;
+    }
+
+    void emptyBarsShowTheirBackground() {
+        QFETCH(int, hour);
+        QFETCH(double, opacity);
+        DayBarPainter bars;
+        bars.setHours(fixtureHours());
+        bars.setCurrentHour(12);
+        const QImage image = render(bars, QSize(693, 218));
+        const auto over = [&](int channel) { return int(channel + (255 - channel) * opacity); };
+        const QColor expected(over(kBackground.red()), over(kBackground.green()),
+                              over(kBackground.blue()));
+        QVERIFY2(near(image.pixelColor(hour * 29 + 13, 100), expected, 6),
+                 qPrintable(image.pixelColor(hour * 29 + 13, 100).name()));
+    }
+
+    // Labels of 7.5 and 8.5 px are drawn at that size, not rounded to a whole pixel.
+    void fractionalLabelSizesAreKept_data() {
+        QTest::addColumn<double>("size");
+        QTest::addRow("urge time") << 7.5;
+        QTest::addRow("start and end") << 8.5;
+    }
+
+    void fractionalLabelSizesAreKept() {
+        QFETCH(double, size);
+        QImage image(320, 80, QImage::Format_ARGB32_Premultiplied);
+        const QString text = QStringLiteral("start break 10:42 done");
+        const auto width = [&](double at) {
+            return QFontMetricsF(painting::labelFont(QFont(), at, &image), &image)
+                .horizontalAdvance(text);
+        };
+        QVERIFY2(width(std::floor(size)) < width(size) && width(size) < width(std::ceil(size)),
+                 qPrintable(QStringLiteral("%1 < %2 < %3")
+                                .arg(width(std::floor(size)))
+                                .arg(width(size))
+                                .arg(width(std::ceil(size)))));
+        QCOMPARE(painting::labelWidths(QFont(), &image)(text, size), width(size));
+    }
+
     void degenerateSizesDrawNothing_data() {
         QTest::addColumn<QSize>("size");
         QTest::addRow("empty") << QSize(0, 0);
@@ -174,7 +220,7 @@ private slots:
     // Measured with the font the painter draws in, the labels of a crowded tile stay apart:
     // on each line, every label ends at least the gap before the next begins.
     void crowdedTileLabelsStayApart() {
-        const geometry::TextWidth measure = painting::labelWidths(QFont());
+        const geometry::TextWidth measure = painting::labelWidths(QFont(), nullptr);
         const SessionGraphGeometry g =
             geometry::sessionGraph(session(3600, QStringLiteral("completed"), 8), 312, measure);
         QMap<double, QList<QPair<double, double>>> lines; // by top: (left, right)
