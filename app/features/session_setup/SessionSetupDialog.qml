@@ -234,9 +234,26 @@ Popup {
                     bottomPadding: 0
                     horizontalAlignment: TextInput.AlignHCenter
                     inputMethodHints: Qt.ImhDigitsOnly
-                    placeholderText: "Min 5 minutes..."
+                    // The style hides a centred field's placeholder while it has the focus,
+                    // which this field has as soon as it opens: the hint is drawn here instead.
+                    Accessible.description: customPlaceholder.text
                     onTextEdited: dialog.model.setCustomText(customField.text)
                     onAccepted: dialog.handleStart()
+
+                    Text {
+                        id: customPlaceholder
+                        objectName: "setupCustomPlaceholder"
+                        anchors.fill: parent
+                        leftPadding: customField.leftPadding
+                        rightPadding: customField.rightPadding
+                        visible: customField.length === 0 && customField.preeditText === ""
+                        text: "Min 5 minutes..."
+                        font: customField.font
+                        color: customField.placeholderTextColor
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        elide: Text.ElideRight
+                    }
                 }
                 Rectangle {
                     objectName: "setupCustomClose"
@@ -317,7 +334,20 @@ Popup {
                     Accessible.name: "Save as preset"
                     onClicked: dialog.openSavePreset()
                 }
+                // Why the main button is off: the length is under the minimum.
+                Text {
+                    objectName: "setupTooShort"
+                    Layout.fillWidth: true
+                    visible: !dialog.model.state.canStart
+                    text: "At least 5 minutes"
+                    font.pixelSize: 13
+                    color: OstrelColorsX.colors.warning
+                    horizontalAlignment: Text.AlignRight
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                }
                 Item {
+                    visible: dialog.model.state.canStart
                     Layout.fillWidth: true
                 }
                 TextButton {
@@ -328,6 +358,7 @@ Popup {
                 PrimaryButton {
                     objectName: "setupBegin"
                     text: dialog.model.state.mainButtonText
+                    enabled: dialog.model.state.canStart
                     onClicked: dialog.handleStart()
                 }
             }
