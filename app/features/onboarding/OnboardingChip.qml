@@ -41,12 +41,37 @@ AbstractButton {
             color: OstrelColorsX.colors.textPrimary
         }
 
-        Text {
+        // As wide as the bolder label in both states, so selecting a chip moves nothing.
+        Item {
+            objectName: "chipLabelBox"
             anchors.verticalCenter: parent.verticalCenter
-            text: chip.label
-            font.pixelSize: 14
-            font.weight: chip.selected ? Font.DemiBold : Font.Normal
-            color: chip.selected ? "white" : OstrelColorsX.colors.textSecondary
+            implicitWidth: Math.ceil(Math.max(boldMeasure.implicitWidth,
+                                              normalMeasure.implicitWidth))
+            implicitHeight: labelText.implicitHeight
+
+            Text {
+                id: boldMeasure
+                visible: false
+                text: chip.label
+                font.pixelSize: 14
+                font.weight: Font.DemiBold
+            }
+            Text {
+                id: normalMeasure
+                visible: false
+                text: chip.label
+                font.pixelSize: 14
+            }
+
+            Text {
+                id: labelText
+                objectName: "chipLabel"
+                anchors.centerIn: parent
+                text: chip.label
+                font.pixelSize: 14
+                font.weight: chip.selected ? Font.DemiBold : Font.Normal
+                color: chip.selected ? "white" : OstrelColorsX.colors.textSecondary
+            }
         }
 
         Label {
