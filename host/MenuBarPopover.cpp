@@ -5,12 +5,12 @@
 #include <QBitmap>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QRegion>
 #include <QScreen>
-#include <QShortcut>
 #include <QTextStream>
 #include <QtMath>
 
@@ -163,8 +163,7 @@ void MenuBarPopover::ensureView() {
                             : (Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint));
     if (!m_tray) {
         m_view->setTransientParent(m_mainWindow);
-        auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_view.get());
-        connect(escape, &QShortcut::activated, m_view.get(), &QWindow::hide);
+        m_view->installEventFilter(this);
     }
     m_view->setTitle(QStringLiteral("Pelto"));
     // The theme's background, behind the corners of the popover's glass.
@@ -183,21 +182,32 @@ void MenuBarPopover::ensureView() {
         // Its height follows the session card, laid out when the scene is next polished.
         connect(root, &QQuickItem::heightChanged, this,
                 [this, root] { m_view->resize(qCeil(root->width()), qCeil(root->height())); });
-        // The shape follows the size; no size hints are set, so the window manager still maps
-        // and exposes a re-shown popover as it sizes it.
-        const auto reshape = [this, root] {
-            m_view->setMask(roundedShape(m_view->size(), root->property("radius").toReal()));
-        };
-        connect(m_view.get(), &QWindow::widthChanged, this, reshape);
-        connect(m_view.get(), &QWindow::heightChanged, this, reshape);
-        reshape();
+        // The shape is cut once a frame is shown and dropped when the window hides: a window
+        // mapped with a shape already set is, now and then, never reported exposed. No size
+        // hints are set either, for the same reason.
+        connect(m_view.get(), &QQuickWindow::frameSwapped, this, [this, root] {
+            const QRegion shape = roundedShape(m_view->size(), root->property("radius").toReal());
+            if (m_view->isVisible() && m_view->mask() != shape)
+                m_view->setMask(shape);
+        });
     }
     connect(m_view.get(), &QWindow::visibleChanged, this, [this](bool visible) {
-        if (!visible)
+        if (!visible) {
+            m_view->setMask(QRegion());
             m_tracedTime.clear();
+        }
         traceShownTime();
     });
     applyValues();
+}
+
+bool MenuBarPopover::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_view.get() && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        m_view->hide();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void MenuBarPopover::showPopover() {

@@ -36,6 +36,10 @@ public:
     // The popover's window once it was first shown; for tests.
     QQuickView *window() const { return m_view.get(); }
 
+protected:
+    // Escape closes the popover where it is a window of its own.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private slots:
     void onAction(const QString &action);
 

@@ -58,7 +58,7 @@ QImage windowManagerIcon(WId window) {
     const auto *items = reinterpret_cast<const unsigned long *>(data);
     if (format != 32 || count < 2 || count < 2 + items[0] * items[1])
         return {};
-    QImage image(int(items[0]), int(items[1]), QImage::Format_ARGB32);
+    QImage image(static_cast<int>(items[0]), static_cast<int>(items[1]), QImage::Format_ARGB32);
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x)
             image.setPixel(x, y, QRgb(items[2 + y * image.width() + x]));
@@ -253,6 +253,7 @@ void HostProcessTest::popoverWithoutATrayIsAFramelessPanelAtTheTopRight() {
     QTRY_COMPARE(window->framePosition(), topRight);
     QCOMPARE(window->frameMargins(), QMargins());
     // Cut to its rounded corners, so no square of the window's clear colour shows around them.
+    QTRY_VERIFY(!window->mask().isEmpty());
     const QRegion shape = window->mask();
     const int w = window->width();
     const int h = window->height();

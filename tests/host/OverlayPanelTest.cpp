@@ -304,7 +304,7 @@ void OverlayPanelTest::popoverScreens() {
     QImage screen;
     QTRY_VERIFY((screen = grabScreen()).pixel(at.center()) != m_desktop.pixel(at.center()));
     for (const QPoint corner : {at.topLeft(), at.topRight(), at.bottomLeft(), at.bottomRight()})
-        QCOMPARE(screen.pixel(corner), m_desktop.pixel(corner));
+        QTRY_COMPARE((screen = grabScreen()).pixel(corner), m_desktop.pixel(corner));
     QVERIFY(screen.pixel(QPoint(at.center().x(), at.top() + 1)) !=
             m_desktop.pixel(QPoint(at.center().x(), at.top() + 1)));
     QVERIFY(screen.save(pelto::testing::screenPath(QString::fromUtf8(QTest::currentDataTag()))));

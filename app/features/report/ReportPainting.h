@@ -8,7 +8,6 @@
 #include <QPainterPath>
 #include <QRectF>
 
-class QPaintDevice;
 class QPainter;
 
 namespace pelto::report::painting {
@@ -20,11 +19,12 @@ QPainterPath roundedTop(const QRectF &rect, double radius, bool all = false);
 // `color` with its alpha set to `opacity` (its own alpha is replaced, not scaled).
 QColor withOpacity(QColor color, double opacity);
 QColor toneColor(PlacedLabel::Tone tone, const theme::OstrelColorScheme &colors);
-// The font a label of pixel size `size` (fractions kept) is drawn in on `device`, from the
-// painter's font `base`.
-QFont labelFont(QFont base, double size, const QPaintDevice *device);
-// How wide labels drawn over `base` on `device` are, for the geometry's label fitting.
-geometry::TextWidth labelWidths(const QFont &base, const QPaintDevice *device);
+// The font a label of pixel size `size` is drawn in, from the painter's font `base`: the next
+// whole pixel size, which labelScale() brings to `size`.
+QFont labelFont(QFont base, double size);
+double labelScale(double size);
+// How wide labels drawn over `base` are, for the geometry's label fitting.
+geometry::TextWidth labelWidths(const QFont &base);
 // Draws a label with its top at the label's y, anchored at its x.
 void drawLabel(QPainter *painter, const PlacedLabel &label, const QColor &color);
 

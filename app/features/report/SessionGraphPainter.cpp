@@ -32,7 +32,7 @@ void SessionGraphPainter::setColors(const theme::OstrelColorScheme &colors) {
 
 void SessionGraphPainter::paint(QPainter *painter) {
     const SessionGraphGeometry g =
-        geometry::sessionGraph(m_session, width(), labelWidths(painter->font(), painter->device()));
+        geometry::sessionGraph(m_session, width(), labelWidths(painter->font()));
     if (g.empty)
         return;
     painter->setRenderHint(QPainter::Antialiasing);

@@ -149,18 +149,42 @@ private slots:
 
     void fractionalLabelSizesAreKept() {
         QFETCH(double, size);
-        QImage image(320, 80, QImage::Format_ARGB32_Premultiplied);
         const QString text = QStringLiteral("start break 10:42 done");
-        const auto width = [&](double at) {
-            return QFontMetricsF(painting::labelFont(QFont(), at, &image), &image)
-                .horizontalAdvance(text);
+        // The width the label fitting counts with...
+        const geometry::TextWidth measure = painting::labelWidths(QFont());
+        QVERIFY(measure(text, std::floor(size)) < measure(text, size));
+        QVERIFY(measure(text, size) < measure(text, std::ceil(size)));
+        // ...and the ink the painter lays down, narrower than at the next whole size.
+        const auto inkWidth = [&](double at) {
+            QImage image(320, 40, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::black);
+            QPainter painter(&image);
+            PlacedLabel label;
+            label.text = text;
+            label.anchor = PlacedLabel::Anchor::Start;
+            label.x = 10;
+            label.y = 10;
+            label.size = at;
+            label.opacity = 1;
+            painting::drawLabel(&painter, label, Qt::white);
+            painter.end();
+            int left = image.width();
+            int right = -1;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    if (qGray(image.pixel(x, y)) > 60) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+                }
+            }
+            return right - left;
         };
-        QVERIFY2(width(std::floor(size)) < width(size) && width(size) < width(std::ceil(size)),
-                 qPrintable(QStringLiteral("%1 < %2 < %3")
-                                .arg(width(std::floor(size)))
-                                .arg(width(size))
-                                .arg(width(std::ceil(size)))));
-        QCOMPARE(painting::labelWidths(QFont(), &image)(text, size), width(size));
+        QVERIFY2(
+            inkWidth(size) < inkWidth(std::ceil(size)),
+            qPrintable(
+                QStringLiteral("%1 vs %2").arg(inkWidth(size)).arg(inkWidth(std::ceil(size)))));
+        QVERIFY(std::abs(inkWidth(size) - measure(text, size)) <= 3);
     }
 
     void degenerateSizesDrawNothing_data() {
@@ -220,7 +244,7 @@ private slots:
     // Measured with the font the painter draws in, the labels of a crowded tile stay apart:
     // on each line, every label ends at least the gap before the next begins.
     void crowdedTileLabelsStayApart() {
-        const geometry::TextWidth measure = painting::labelWidths(QFont(), nullptr);
+        const geometry::TextWidth measure = painting::labelWidths(QFont());
         const SessionGraphGeometry g =
             geometry::sessionGraph(session(3600, QStringLiteral("completed"), 8), 312, measure);
         QMap<double, QList<QPair<double, double>>> lines; // by top: (left, right)
