@@ -322,6 +322,8 @@ TestCase {
             const chip = findChild(screen, name)
             return [chip.x, chip.y, chip.width, chip.height].join(",")
         })
+        // The flows wrap once the card has its width.
+        waitForRendering(flow)
         const before = geometry()
         const chip = findChild(screen, data.chip)
         mouseClick(chip)
