@@ -282,6 +282,18 @@ Popup {
                 }
             }
 
+            // Why the main button is off: the length is under the minimum.
+            Text {
+                objectName: "setupTooShort"
+                Layout.fillWidth: true
+                visible: !dialog.model.state.canStart
+                text: "At least 5 minutes"
+                font.pixelSize: 13
+                color: OstrelColorsX.colors.warning
+                horizontalAlignment: Text.AlignHCenter
+                elide: Text.ElideRight
+            }
+
             Item {
                 Layout.fillHeight: true
                 Layout.minimumHeight: 4
@@ -334,20 +346,7 @@ Popup {
                     Accessible.name: "Save as preset"
                     onClicked: dialog.openSavePreset()
                 }
-                // Why the main button is off: the length is under the minimum.
-                Text {
-                    objectName: "setupTooShort"
-                    Layout.fillWidth: true
-                    visible: !dialog.model.state.canStart
-                    text: "At least 5 minutes"
-                    font.pixelSize: 13
-                    color: OstrelColorsX.colors.warning
-                    horizontalAlignment: Text.AlignRight
-                    wrapMode: Text.Wrap
-                    maximumLineCount: 2
-                }
                 Item {
-                    visible: dialog.model.state.canStart
                     Layout.fillWidth: true
                 }
                 TextButton {
