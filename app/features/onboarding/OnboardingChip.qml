@@ -31,6 +31,21 @@ AbstractButton {
                       : OstrelColorsX.colors.border
     }
 
+    // The label's width in both weights (never shown).
+    Text {
+        id: boldMeasure
+        visible: false
+        text: chip.label
+        font.pixelSize: 14
+        font.weight: Font.DemiBold
+    }
+    Text {
+        id: normalMeasure
+        visible: false
+        text: chip.label
+        font.pixelSize: 14
+    }
+
     contentItem: Row {
         spacing: 8
 
@@ -47,24 +62,9 @@ AbstractButton {
             anchors.verticalCenter: parent.verticalCenter
             implicitWidth: Math.ceil(Math.max(boldMeasure.implicitWidth,
                                               normalMeasure.implicitWidth))
-            implicitHeight: labelText.implicitHeight
+            implicitHeight: boldMeasure.implicitHeight
 
             Text {
-                id: boldMeasure
-                visible: false
-                text: chip.label
-                font.pixelSize: 14
-                font.weight: Font.DemiBold
-            }
-            Text {
-                id: normalMeasure
-                visible: false
-                text: chip.label
-                font.pixelSize: 14
-            }
-
-            Text {
-                id: labelText
                 objectName: "chipLabel"
                 anchors.centerIn: parent
                 text: chip.label
