@@ -2,9 +2,11 @@
 
 #include "paths/Paths.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QSaveFile>
 
 namespace {
@@ -30,6 +32,14 @@ QByteArray readFile(const QString &path) {
     QFile in(path);
     return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
 }
+
+// Rewriting an unchanged file would make the desktop's indexes and caches scan again.
+QString writeIfChanged(const QString &path, const QByteArray &bytes) {
+    return readFile(path) == bytes ? QString() : writeFile(path, bytes);
+}
+
+// The logo compiled into the host, the same picture the App shows.
+const QString kLogoResource = QStringLiteral(":/pelto/host/logo.png");
 
 // The mimeapps.list text with the scheme's default handler set to the host's entry; other
 // groups and keys stay as they were.
@@ -80,6 +90,42 @@ QString DesktopIntegration::applicationEntryPath() {
            desktopFileName();
 }
 
+const QList<int> &DesktopIntegration::iconSizes() {
+    static const QList<int> sizes{48, 64, 128, 256};
+    return sizes;
+}
+
+QString DesktopIntegration::iconPath(int size) {
+    return QString::fromStdString(pelto::paths::dataHome()) +
+           QStringLiteral("/icons/hicolor/%1x%1/apps/").arg(size) + QLatin1String(kDesktopId) +
+           QStringLiteral(".png");
+}
+
+QIcon DesktopIntegration::applicationIcon() {
+    return QIcon(kLogoResource);
+}
+
+QString DesktopIntegration::installIcons() {
+    const QImage logo(kLogoResource);
+    if (logo.isNull())
+        return QStringLiteral("the logo is missing from the host's resources");
+    for (const int size : iconSizes()) {
+        const QImage image =
+            logo.size() == QSize(size, size)
+                ? logo
+                : logo.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.save(&buffer, "PNG"))
+            return QStringLiteral("cannot encode the %1 px icon").arg(size);
+        const QString error = writeIfChanged(iconPath(size), png);
+        if (!error.isEmpty())
+            return error;
+    }
+    return {};
+}
+
 QString DesktopIntegration::autostartEntryPath() {
     return QString::fromStdString(pelto::paths::configHome()) + QStringLiteral("/autostart/") +
            desktopFileName();
@@ -113,24 +159,24 @@ QString DesktopIntegration::execArgument(const QString &program) {
 }
 
 QString DesktopIntegration::installApplicationEntry(const QString &program) {
-    const QString entry =
-        QStringLiteral("[Desktop Entry]\n"
-                       "Type=Application\n"
-                       "Name=Pelto\n"
-                       "Comment=Focus tracker\n"
-                       "Exec=%1 %u\n"
-                       "Terminal=false\n"
-                       "Categories=Utility;\n"
-                       "StartupWMClass=%2\n"
-                       "MimeType=%3;\n")
-            .arg(execArgument(program), QLatin1String(kWindowClass), kSchemeMimeType);
-    const QString path = applicationEntryPath();
-    const QByteArray text = entry.toUtf8();
-    // Rewriting an unchanged file would make every desktop-file index scan again.
-    if (readFile(path) != text) {
-        const QString error = writeFile(path, text);
-        if (!error.isEmpty())
-            return error;
+    // The icon first, so that the entry never names one the theme does not hold.
+    if (const QString error = installIcons(); !error.isEmpty())
+        return error;
+    const QString entry = QStringLiteral("[Desktop Entry]\n"
+                                         "Type=Application\n"
+                                         "Name=Pelto\n"
+                                         "Comment=Focus tracker\n"
+                                         "Exec=%1 %u\n"
+                                         "Icon=%4\n"
+                                         "Terminal=false\n"
+                                         "Categories=Utility;\n"
+                                         "StartupWMClass=%2\n"
+                                         "MimeType=%3;\n")
+                              .arg(execArgument(program), QLatin1String(kWindowClass),
+                                   kSchemeMimeType, QLatin1String(kDesktopId));
+    if (const QString error = writeIfChanged(applicationEntryPath(), entry.toUtf8());
+        !error.isEmpty()) {
+        return error;
     }
     const QString mimeApps = mimeAppsPath();
     const QByteArray oldList = readFile(mimeApps);

@@ -1,7 +1,10 @@
 #include "HostProcess.h"
 
+#include "DesktopIntegration.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QStandardPaths>
 #include <QTextStream>
@@ -12,6 +15,9 @@ using pelto::Value;
 HostProcess::HostProcess(QObject *parent)
     : QObject(parent)
     , m_view(std::make_unique<QQuickView>()) {
+    // Every window of the host (main view, popover, overlay) shows the logo in the window
+    // switcher and the task bar.
+    QGuiApplication::setWindowIcon(DesktopIntegration::applicationIcon());
     m_view->setTitle(QStringLiteral("Pelto"));
     m_view->setColor(QColor(0x0B, 0x0B, 0x0F));
     m_view->resize(1200, 780);

@@ -2,11 +2,14 @@
 
 #include "QuickItems.h"
 
+#include <QBitmap>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QRegion>
 #include <QScreen>
 #include <QTextStream>
 #include <QtMath>
@@ -39,6 +42,21 @@ QVariant number(const Value &map, const char *key, QVariant fallback) {
 QVariant boolean(const Value &map, const char *key, QVariant fallback) {
     const auto it = map.find(key);
     return it != map.end() && it->is_boolean() ? QVariant(it->get<bool>()) : fallback;
+}
+
+// The window's shape: the panel's rounded rectangle. Without a compositor a window cannot be
+// see-through, so its corners are cut away instead of showing the window's clear colour.
+QRegion roundedShape(QSize size, qreal radius) {
+    if (size.isEmpty())
+        return {};
+    QBitmap bits(size);
+    bits.fill(Qt::color0);
+    QPainter painter(&bits);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::color1);
+    painter.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
+    painter.end();
+    return QRegion(bits);
 }
 
 } // namespace
@@ -139,10 +157,14 @@ void MenuBarPopover::ensureView() {
         return;
     m_view = std::make_unique<QQuickView>();
     // From the tray it is a popup that closes when the user clicks elsewhere; on its own it is
-    // a small window the user moves and closes like any other.
-    m_view->setFlags(m_tray ? Qt::Popup : (Qt::Tool | Qt::WindowStaysOnTopHint));
-    if (!m_tray)
+    // a frameless panel where a tray would open it, kept above the main window, closed by
+    // Escape, its shortcut or one of its actions.
+    m_view->setFlags(m_tray ? Qt::Popup
+                            : (Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint));
+    if (!m_tray) {
         m_view->setTransientParent(m_mainWindow);
+        m_view->installEventFilter(this);
+    }
     m_view->setTitle(QStringLiteral("Pelto"));
     // The theme's background, behind the corners of the popover's glass.
     m_view->setColor(QColor(0x0F, 0x0B, 0x1C));
@@ -157,20 +179,35 @@ void MenuBarPopover::ensureView() {
     }
     if (QQuickItem *root = m_view->rootObject()) {
         connect(root, SIGNAL(action(QString)), this, SLOT(onAction(QString)));
-        // As a window of its own the window manager draws its edge; as a popup it is the
-        // rounded panel alone.
-        if (!m_tray)
-            root->setProperty("radius", 0);
         // Its height follows the session card, laid out when the scene is next polished.
         connect(root, &QQuickItem::heightChanged, this,
                 [this, root] { m_view->resize(qCeil(root->width()), qCeil(root->height())); });
+        // The shape is cut once a frame is shown and dropped when the window hides: a window
+        // mapped with a shape already set is, now and then, never reported exposed. No size
+        // hints are set either, for the same reason.
+        connect(m_view.get(), &QQuickWindow::frameSwapped, this, [this, root] {
+            const QRegion shape = roundedShape(m_view->size(), root->property("radius").toReal());
+            if (m_view->isVisible() && m_view->mask() != shape)
+                m_view->setMask(shape);
+        });
     }
     connect(m_view.get(), &QWindow::visibleChanged, this, [this](bool visible) {
-        if (!visible)
+        if (!visible) {
+            m_view->setMask(QRegion());
             m_tracedTime.clear();
+        }
         traceShownTime();
     });
     applyValues();
+}
+
+bool MenuBarPopover::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_view.get() && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        m_view->hide();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void MenuBarPopover::showPopover() {
@@ -185,6 +222,15 @@ void MenuBarPopover::showPopover() {
         const int y =
             at.y() + m_view->height() > area.bottom() ? at.y() - m_view->height() : at.y();
         m_view->setPosition(x, std::max(area.top(), y));
+    } else {
+        // Where a tray would open it: the top right of the main window's screen.
+        QScreen *screen = m_mainWindow && m_mainWindow->screen() ? m_mainWindow->screen()
+                                                                 : QGuiApplication::primaryScreen();
+        if (screen) {
+            const QRect area = screen->availableGeometry();
+            constexpr int kMargin = 12;
+            m_view->setPosition(area.right() + 1 - kMargin - m_view->width(), area.top() + kMargin);
+        }
     }
     m_view->show();
     m_view->raise();

@@ -13,8 +13,9 @@
 // Serves com.ostrel/menubar and feeds com.ostrel/menubar_events: keeps the App's latest popover
 // and session values, shows them in a small popover, and passes its actions to the App's event
 // stream, acting itself on "openDashboard" and "quit". The popover opens from a tray icon where
-// the desktop has a tray, else it is a small window of its own (see HostProcess for the
-// shortcut). Owns the tray icon and the popover's window; UI thread.
+// the desktop has a tray, else it is a small frameless window of its own at the top right of
+// the screen (see HostProcess for the shortcut). Owns the tray icon and the popover's window; UI
+// thread.
 class MenuBarPopover : public QObject {
     Q_OBJECT
 public:
@@ -34,6 +35,10 @@ public:
     void showPopover();
     // The popover's window once it was first shown; for tests.
     QQuickView *window() const { return m_view.get(); }
+
+protected:
+    // Escape closes the popover where it is a window of its own.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
     void onAction(const QString &action);

@@ -11,7 +11,7 @@ Item {
 
     default property alias content: card.content
     property real padding: 20
-    // 0 where the window manager draws the edge (the popover as a window of its own).
+    // The corner radius; the popover's window is cut to the same rounded shape.
     property real radius: 20
 
     implicitWidth: card.implicitWidth

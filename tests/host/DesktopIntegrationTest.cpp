@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -31,6 +32,7 @@ private slots:
     void execArgument_data();
     void execArgument();
     void applicationEntryMapsTheHostsWindowsToItsId();
+    void applicationEntryNamesTheInstalledIcon();
     void schemeHandlerKeepsTheUsersOtherChoices_data();
     void schemeHandlerKeepsTheUsersOtherChoices();
 
@@ -92,6 +94,47 @@ void DesktopIntegrationTest::applicationEntryMapsTheHostsWindowsToItsId() {
     const QDateTime written = QFileInfo(path).lastModified();
     QCOMPARE(DesktopIntegration::installApplicationEntry("/opt/pelto/bin/pelto"), QString());
     QCOMPARE(QFileInfo(path).lastModified(), written);
+}
+
+void DesktopIntegrationTest::applicationEntryNamesTheInstalledIcon() {
+    QCOMPARE(DesktopIntegration::installApplicationEntry("/opt/pelto/bin/pelto"), QString());
+
+    // The entry names the icon by its theme name, which the desktop looks up in hicolor.
+    const auto entry = pelto::appid::DesktopEntryIndex::parseFile(
+        DesktopIntegration::applicationEntryPath().toStdString());
+    QVERIFY(entry);
+    QCOMPARE(QByteArray::fromStdString(entry->icon), QByteArray("org.quillfen.pelto"));
+
+    const QImage logo(QStringLiteral(PELTO_LOGO));
+    QVERIFY(!logo.isNull());
+    QList<QDateTime> written;
+    for (const int size : {48, 64, 128, 256}) {
+        const QString path = m_dir->filePath(
+            QStringLiteral("data/icons/hicolor/%1x%1/apps/org.quillfen.pelto.png").arg(size));
+        QCOMPARE(DesktopIntegration::iconPath(size), path);
+        const QImage icon(path);
+        QVERIFY2(!icon.isNull(), qPrintable(path));
+        QCOMPARE(icon.size(), QSize(size, size));
+        // The logo itself, scaled: its centre shows the same colour as the logo's.
+        const QColor centre = icon.pixelColor(size / 2, size / 2);
+        const QColor logoCentre = logo.pixelColor(logo.width() / 2, logo.height() / 2);
+        QVERIFY2(std::abs(centre.red() - logoCentre.red()) +
+                         std::abs(centre.green() - logoCentre.green()) +
+                         std::abs(centre.blue() - logoCentre.blue()) <=
+                     24,
+                 qPrintable(centre.name() + QLatin1Char(' ') + logoCentre.name()));
+        if (size == logo.width())
+            QCOMPARE(icon.convertToFormat(QImage::Format_ARGB32),
+                     logo.convertToFormat(QImage::Format_ARGB32));
+        written.append(QFileInfo(path).lastModified());
+    }
+
+    // A second start leaves the icons as they are.
+    QCOMPARE(DesktopIntegration::installApplicationEntry("/opt/pelto/bin/pelto"), QString());
+    for (qsizetype i = 0; i < written.size(); ++i)
+        QCOMPARE(QFileInfo(DesktopIntegration::iconPath(DesktopIntegration::iconSizes()[i]))
+                     .lastModified(),
+                 written[i]);
 }
 
 void DesktopIntegrationTest::schemeHandlerKeepsTheUsersOtherChoices_data() {

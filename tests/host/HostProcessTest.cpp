@@ -12,6 +12,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <climits>
+#include <memory>
+
 using pelto::HostReply;
 using pelto::Value;
 using pelto::testing::click;
@@ -30,6 +36,36 @@ QByteArray readAll(const QString &path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
+// The first icon of a window's _NET_WM_ICON, as the window switcher reads it; null when the
+// window has none.
+QImage windowManagerIcon(WId window) {
+    std::unique_ptr<Display, int (*)(Display *)> display(XOpenDisplay(nullptr), XCloseDisplay);
+    if (!display)
+        return {};
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char *data = nullptr;
+    const Atom icon = XInternAtom(display.get(), "_NET_WM_ICON", False);
+    if (XGetWindowProperty(display.get(), Window(window), icon, 0, LONG_MAX, False, XA_CARDINAL,
+                           &type, &format, &count, &after, &data) != Success ||
+        !data) {
+        return {};
+    }
+    std::unique_ptr<unsigned char, int (*)(void *)> owned(data, XFree);
+    // 32-bit items arrive as longs: width, height, then the ARGB pixels row by row.
+    const auto *items = reinterpret_cast<const unsigned long *>(data);
+    if (format != 32 || count < 2 || count < 2 + items[0] * items[1])
+        return {};
+    QImage image(static_cast<int>(items[0]), static_cast<int>(items[1]), QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, QRgb(items[2 + y * image.width() + x]));
+    }
+    return image;
+}
+
 } // namespace
 
 class HostProcessTest : public QObject {
@@ -41,7 +77,9 @@ private slots:
     void popoverTexts();
     void popoverActionsReachTheApp_data();
     void popoverActionsReachTheApp();
+    void popoverWithoutATrayIsAFramelessPanelAtTheTopRight();
     void closingTheMainWindowEndsTheRunWithThePopoverOpen();
+    void windowsShowTheLogo();
     void sidebarShortcutSendsToggle();
     void updaterAnswersAndNeverReportsAnUpdate();
     void launchAtLoginWritesAndRemovesTheAutostartEntry();
@@ -203,6 +241,36 @@ void HostProcessTest::popoverActionsReachTheApp() {
     window->hide();
 }
 
+void HostProcessTest::popoverWithoutATrayIsAFramelessPanelAtTheTopRight() {
+    m_host->menuBar().showPopover();
+    QQuickView *window = m_host->menuBar().window();
+    QVERIFY(window->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(window->flags().testFlag(Qt::FramelessWindowHint));
+    // No title bar or border: the window manager puts the panel itself where it was asked.
+    const QRect area = window->screen()->availableGeometry();
+    const QPoint topRight(area.right() + 1 - 12 - window->width(), area.top() + 12);
+    QTRY_COMPARE(window->framePosition(), topRight);
+    QCOMPARE(window->frameMargins(), QMargins());
+    // Cut to its rounded corners, so no square of the window's clear colour shows around them.
+    QTRY_VERIFY(!window->mask().isEmpty());
+    const QRegion shape = window->mask();
+    const int w = window->width();
+    const int h = window->height();
+    for (const QPoint corner :
+         {QPoint(0, 0), QPoint(w - 1, 0), QPoint(0, h - 1), QPoint(w - 1, h - 1)})
+        QVERIFY2(!shape.contains(corner),
+                 qPrintable(QStringLiteral("%1,%2").arg(corner.x()).arg(corner.y())));
+    for (const QPoint inside :
+         {QPoint(w / 2, 0), QPoint(0, h / 2), QPoint(w / 2, h - 1), QPoint(w / 2, h / 2)})
+        QVERIFY(shape.contains(inside));
+    // Escape closes it, as it closes a popup.
+    window->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_Escape);
+    QTRY_VERIFY(!window->isVisible());
+}
+
 void HostProcessTest::closingTheMainWindowEndsTheRunWithThePopoverOpen() {
     // Without a tray, closing the main window ends the run; the open popover must not keep it.
     // What counts for the run is that the popover's window is shown; that the server reports it
@@ -217,6 +285,22 @@ void HostProcessTest::closingTheMainWindowEndsTheRunWithThePopoverOpen() {
     m_host->mainView()->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_host->mainView()));
     QCOMPARE(status, 0);
+}
+
+void HostProcessTest::windowsShowTheLogo() {
+    // The window switcher reads the icon from the window; it is the App's logo.
+    const QImage icon = windowManagerIcon(m_host->mainView()->winId());
+    QVERIFY(!icon.isNull());
+    QVERIFY(icon.width() >= 48);
+    const QImage logo = QImage(QStringLiteral(":/pelto/host/logo.png"))
+                            .scaled(icon.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                            .convertToFormat(QImage::Format_ARGB32);
+    const QColor shown = icon.pixelColor(icon.width() / 2, icon.height() / 2);
+    const QColor expected = logo.pixelColor(logo.width() / 2, logo.height() / 2);
+    QVERIFY2(std::abs(shown.red() - expected.red()) + std::abs(shown.green() - expected.green()) +
+                     std::abs(shown.blue() - expected.blue()) <=
+                 24,
+             qPrintable(shown.name() + QLatin1Char(' ') + expected.name()));
 }
 
 void HostProcessTest::sidebarShortcutSendsToggle() {

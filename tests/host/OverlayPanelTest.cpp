@@ -292,16 +292,22 @@ void OverlayPanelTest::popoverScreens() {
     m_host->menuBar().showPopover();
     QQuickView *window = m_host->menuBar().window();
     QVERIFY(window);
-    // Where a tray would open it: the top right.
-    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    window->setPosition(area.right() - window->width() - 24, area.top() + 40);
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QVERIFY(QQuickTest::qWaitForPolish(window));
-    // The window manager's frame around it.
-    QTRY_COMPARE(window->framePosition() != window->position(), true);
-    // The frame is the window manager's, drawn by the X server.
-    QVERIFY(screenWith(window, grabScreen())
-                .save(pelto::testing::screenPath(QString::fromUtf8(QTest::currentDataTag()))));
+    // Where a tray would open it, the top right, with no frame of the window manager's.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QTRY_COMPARE(window->framePosition(),
+                 QPoint(area.right() + 1 - 12 - window->width(), area.top() + 12));
+    // The X server's own picture: the window's shape leaves the document showing at the
+    // rounded corners, where a square window would show dark wedges.
+    const QRect at(window->position(), window->size());
+    QImage screen;
+    QTRY_VERIFY((screen = grabScreen()).pixel(at.center()) != m_desktop.pixel(at.center()));
+    for (const QPoint corner : {at.topLeft(), at.topRight(), at.bottomLeft(), at.bottomRight()})
+        QTRY_COMPARE((screen = grabScreen()).pixel(corner), m_desktop.pixel(corner));
+    QVERIFY(screen.pixel(QPoint(at.center().x(), at.top() + 1)) !=
+            m_desktop.pixel(QPoint(at.center().x(), at.top() + 1)));
+    QVERIFY(screen.save(pelto::testing::screenPath(QString::fromUtf8(QTest::currentDataTag()))));
     window->hide();
 }
 

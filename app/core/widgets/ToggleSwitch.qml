@@ -3,7 +3,9 @@ import QtQuick.Controls.Basic
 import Pelto
 
 // An on/off switch in the theme's colours: a white thumb on a 70 % accent track when on, a
-// slate thumb on the card colour, outlined, when off. An optional `text` sits to its right.
+// slate thumb on the card-coloured track when off. The theme gives the track no outline; off,
+// the track darkens the glass under it and the slate thumb marks the state. An optional `text`
+// sits to its right.
 Switch {
     id: control
 
@@ -22,12 +24,11 @@ Switch {
         y: control.topPadding + (control.availableHeight - height) / 2
         radius: height / 2
         color: control.checked ? OstrelTheme.switchTrackOn : OstrelTheme.switchTrackOff
-        // The off track is close to the card's own colour: an outline keeps it readable.
-        border.width: control.checked ? 0 : 1
-        border.color: OstrelColorsX.withOpacity(OstrelColorsX.colors.textMuted, 0.5)
+        border.width: 0
         opacity: control.enabled ? 1 : 0.45
 
         Rectangle {
+            objectName: "switchThumb"
             readonly property real diameter: control.checked ? 20 : 16
             width: diameter
             height: diameter

@@ -2,9 +2,9 @@ import QtQuick
 import Pelto
 
 // The sidebar inside the frame's frosted panel: branding, the three destinations, the update
-// banner, the profile card and the version when expanded; the logo over an icon rail when
-// collapsed. The expanded view is built only while expanded, so its first build is what
-// creates the update controller.
+// banner and the profile card when expanded; the logo over an icon rail when collapsed. The
+// version is Settings' to show. The expanded view is built only while expanded, so its first
+// build is what creates the update controller.
 //
 // Qt 6.4's qmllint does not see this file's ids from inside the views' components (those
 // holding delegates with required properties), though the engine resolves them.
@@ -171,14 +171,6 @@ Item {
                     }
                 }
 
-                Text {
-                    objectName: "sidebarVersion"
-                    width: parent.width
-                    horizontalAlignment: Text.AlignHCenter
-                    text: Registry.appVersion
-                    font.pixelSize: 11
-                    color: OstrelColorsX.colors.textMuted
-                }
             }
         }
     }

@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Layouts
 import Pelto
 
-// A small picture of the system's Accessibility list with the agent in it, switched on once the
-// agent is trusted.
+// A small picture of Pelto's tracking switch with the agent in it, switched on once the agent
+// reads the active window.
 Rectangle {
     id: mockup
 
@@ -43,14 +43,14 @@ Rectangle {
                 spacing: 6
 
                 Icon {
-                    name: "accessibility_new"
+                    name: "desktop_windows"
                     size: 15
                     color: OstrelColorsX.colors.textSecondary
                 }
 
                 Text {
                     Layout.fillWidth: true
-                    text: "Accessibility"
+                    text: "Activity tracking"
                     font.pixelSize: 12
                     font.weight: Font.DemiBold
                     color: OstrelColorsX.colors.textSecondary

@@ -31,6 +31,21 @@ AbstractButton {
                       : OstrelColorsX.colors.border
     }
 
+    // The label's width in both weights (never shown).
+    Text {
+        id: boldMeasure
+        visible: false
+        text: chip.label
+        font.pixelSize: 14
+        font.weight: Font.DemiBold
+    }
+    Text {
+        id: normalMeasure
+        visible: false
+        text: chip.label
+        font.pixelSize: 14
+    }
+
     contentItem: Row {
         spacing: 8
 
@@ -41,12 +56,22 @@ AbstractButton {
             color: OstrelColorsX.colors.textPrimary
         }
 
-        Text {
+        // As wide as the bolder label in both states, so selecting a chip moves nothing.
+        Item {
+            objectName: "chipLabelBox"
             anchors.verticalCenter: parent.verticalCenter
-            text: chip.label
-            font.pixelSize: 14
-            font.weight: chip.selected ? Font.DemiBold : Font.Normal
-            color: chip.selected ? "white" : OstrelColorsX.colors.textSecondary
+            implicitWidth: Math.ceil(Math.max(boldMeasure.implicitWidth,
+                                              normalMeasure.implicitWidth))
+            implicitHeight: boldMeasure.implicitHeight
+
+            Text {
+                objectName: "chipLabel"
+                anchors.centerIn: parent
+                text: chip.label
+                font.pixelSize: 14
+                font.weight: chip.selected ? Font.DemiBold : Font.Normal
+                color: chip.selected ? "white" : OstrelColorsX.colors.textSecondary
+            }
         }
 
         Label {

@@ -2,9 +2,9 @@ import QtQuick
 import QtQuick.Layouts
 import Pelto
 
-// Asks for the agent's Accessibility trust. "Open System Settings" gives consent and starts the
-// agent, whose start brings up the system's prompt; once the trust is seen the screen turns to
-// "Enabled" by itself and offers "Continue".
+// Asks the user to let the agent record which window is active. "Enable Tracking" records the
+// consent and starts the agent; once the agent reports that it reads the windows, the screen
+// turns to "Enabled" by itself and offers "Continue".
 Item {
     id: screen
     objectName: "permissionScreen"
@@ -41,7 +41,8 @@ Item {
         Text {
             Layout.topMargin: 14
             Layout.fillWidth: true
-            text: "Allow Accessibility"
+            objectName: "permissionTitle"
+            text: "Allow activity tracking"
             font: OstrelTheme.headlineMedium.font
             color: OstrelTheme.headlineMedium.color
             horizontalAlignment: Text.AlignHCenter
@@ -118,7 +119,7 @@ Item {
             objectName: "openSettingsButton"
             visible: !screen.hasPermission
             Layout.fillWidth: true
-            text: "Open System Settings"
+            text: "Enable Tracking"
             onClicked: screen.openSettings()
         }
 

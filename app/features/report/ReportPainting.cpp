@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace pelto::report::painting {
 
@@ -25,7 +26,7 @@ QPainterPath roundedTop(const QRectF &rect, double radius, bool all) {
 }
 
 QColor withOpacity(QColor color, double opacity) {
-    color.setAlphaF(float(color.alphaF() * std::clamp(opacity, 0.0, 1.0)));
+    color.setAlphaF(float(std::clamp(opacity, 0.0, 1.0)));
     return color;
 }
 
@@ -44,28 +45,39 @@ QColor toneColor(PlacedLabel::Tone tone, const theme::OstrelColorScheme &colors)
 }
 
 QFont labelFont(QFont base, double size) {
-    base.setPixelSize(std::max(1, int(size + 0.5)));
+    base.setPixelSize(std::max(1, int(std::ceil(size))));
     return base;
+}
+
+double labelScale(double size) {
+    return size > 0 ? size / std::max(1.0, std::ceil(size)) : 1.0;
 }
 
 geometry::TextWidth labelWidths(const QFont &base) {
     return [base](const QString &text, double size) {
-        return QFontMetricsF(labelFont(base, size)).horizontalAdvance(text);
+        return QFontMetricsF(labelFont(base, size)).horizontalAdvance(text) * labelScale(size);
     };
 }
 
 void drawLabel(QPainter *painter, const PlacedLabel &label, const QColor &color) {
     const QFont font = labelFont(painter->font(), label.size);
-    painter->setFont(font);
     const QFontMetricsF metrics(font);
-    const double width = metrics.horizontalAdvance(label.text);
+    const double scale = labelScale(label.size);
+    const double width = metrics.horizontalAdvance(label.text) * scale;
     double left = label.x;
     if (label.anchor == PlacedLabel::Anchor::Center)
         left -= width / 2;
     else if (label.anchor == PlacedLabel::Anchor::End)
         left -= width;
+    // Fonts come in whole pixel sizes (the glyphs snap to them), so a label of 8.5 is drawn at
+    // 9 and scaled to 8.5.
+    painter->save();
+    painter->translate(left, label.y);
+    painter->scale(scale, scale);
+    painter->setFont(font);
     painter->setPen(withOpacity(color, label.opacity));
-    painter->drawText(QPointF(left, label.y + metrics.ascent()), label.text);
+    painter->drawText(QPointF(0, metrics.ascent()), label.text);
+    painter->restore();
 }
 
 } // namespace pelto::report::painting

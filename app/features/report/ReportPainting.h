@@ -16,10 +16,13 @@ namespace pelto::report::painting {
 
 // A rectangle with its top corners rounded by `radius` (and the bottom ones too when `all`).
 QPainterPath roundedTop(const QRectF &rect, double radius, bool all = false);
+// `color` with its alpha set to `opacity` (its own alpha is replaced, not scaled).
 QColor withOpacity(QColor color, double opacity);
 QColor toneColor(PlacedLabel::Tone tone, const theme::OstrelColorScheme &colors);
-// The font a label of pixel size `size` is drawn in, from the painter's font `base`.
+// The font a label of pixel size `size` is drawn in, from the painter's font `base`: the next
+// whole pixel size, which labelScale() brings to `size`.
 QFont labelFont(QFont base, double size);
+double labelScale(double size);
 // How wide labels drawn over `base` are, for the geometry's label fitting.
 geometry::TextWidth labelWidths(const QFont &base);
 // Draws a label with its top at the label's y, anchored at its x.

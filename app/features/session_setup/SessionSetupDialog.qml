@@ -234,9 +234,26 @@ Popup {
                     bottomPadding: 0
                     horizontalAlignment: TextInput.AlignHCenter
                     inputMethodHints: Qt.ImhDigitsOnly
-                    placeholderText: "Min 5 minutes..."
+                    // The style hides a centred field's placeholder while it has the focus,
+                    // which this field has as soon as it opens: the hint is drawn here instead.
+                    Accessible.description: customPlaceholder.text
                     onTextEdited: dialog.model.setCustomText(customField.text)
                     onAccepted: dialog.handleStart()
+
+                    Text {
+                        id: customPlaceholder
+                        objectName: "setupCustomPlaceholder"
+                        anchors.fill: parent
+                        leftPadding: customField.leftPadding
+                        rightPadding: customField.rightPadding
+                        visible: customField.length === 0 && customField.preeditText === ""
+                        text: "Min 5 minutes..."
+                        font: customField.font
+                        color: customField.placeholderTextColor
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        elide: Text.ElideRight
+                    }
                 }
                 Rectangle {
                     objectName: "setupCustomClose"
@@ -263,6 +280,18 @@ Popup {
                 Item {
                     Layout.fillWidth: true
                 }
+            }
+
+            // Why the main button is off: the length is under the minimum.
+            Text {
+                objectName: "setupTooShort"
+                Layout.fillWidth: true
+                visible: !dialog.model.state.canStart
+                text: "At least 5 minutes"
+                font.pixelSize: 13
+                color: OstrelColorsX.colors.warning
+                horizontalAlignment: Text.AlignHCenter
+                elide: Text.ElideRight
             }
 
             Item {
@@ -328,6 +357,7 @@ Popup {
                 PrimaryButton {
                     objectName: "setupBegin"
                     text: dialog.model.state.mainButtonText
+                    enabled: dialog.model.state.canStart
                     onClicked: dialog.handleStart()
                 }
             }

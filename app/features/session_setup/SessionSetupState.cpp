@@ -23,6 +23,10 @@ QString SessionSetupState::mainButtonText() const {
     return presetMode ? QStringLiteral("Save Preset") : QStringLiteral("Begin");
 }
 
+bool SessionSetupState::canStart() const {
+    return SetupRules::canStart(selectedMinutes);
+}
+
 QString SessionSetupState::saveSummary() const {
     return QStringLiteral("%1 min, %2 apps").arg(selectedMinutes).arg(selectedApps.size());
 }

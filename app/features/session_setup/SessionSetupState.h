@@ -33,6 +33,7 @@ struct SessionSetupState {
     Q_PROPERTY(QString title READ title)
     Q_PROPERTY(QString subtitle READ subtitle)
     Q_PROPERTY(QString mainButtonText READ mainButtonText)
+    Q_PROPERTY(bool canStart READ canStart)
     Q_PROPERTY(QString saveSummary READ saveSummary)
 public:
     static constexpr int kDefaultMinutes = 25;
@@ -67,6 +68,8 @@ public:
     QString title() const;
     QString subtitle() const;
     QString mainButtonText() const;
+    // The length is long enough for the main button to start or store it.
+    bool canStart() const;
     // The save-as-preset dialog's line: "25 min, 3 apps".
     QString saveSummary() const;
 };

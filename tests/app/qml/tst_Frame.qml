@@ -50,6 +50,13 @@ TestCase {
         return item
     }
 
+    function textsUnder(item) {
+        let texts = typeof item.text === "string" ? [item.text] : []
+        for (let i = 0; i < item.children.length; ++i)
+            texts = texts.concat(textsUnder(item.children[i]))
+        return texts
+    }
+
     function saveScreen(frame, name) {
         if (!TestScreens.enabled())
             return
@@ -116,7 +123,9 @@ TestCase {
         verify(findChild(frame, "sidebarBranding") !== null)
         compare(findChild(frame, "sidebarProfileName").text, "Ana")
         compare(findChild(frame, "sidebarAvatar").seed, "Ana")
-        compare(findChild(frame, "sidebarVersion").text, Registry.appVersion)
+        // The version is shown in Settings, not a second time in the sidebar.
+        verify(Registry.appVersion.length > 0)
+        verify(!textsUnder(findChild(frame, "ostrelSidebar")).includes(Registry.appVersion))
     }
 
     function test_sessionCollapsesTheSidebar() {

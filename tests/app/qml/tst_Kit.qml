@@ -3,7 +3,7 @@ import QtTest
 import Pelto
 
 // The shared views' behaviour: flipping cards, the avatar's fallback and picture, the busy
-// button and the password field.
+// button, the switch and the password field.
 TestCase {
     id: testCase
     name: "Kit"
@@ -33,6 +33,11 @@ TestCase {
     Component {
         id: busyButton
         PrimaryButton { text: "Sign in" }
+    }
+
+    Component {
+        id: toggleSwitch
+        ToggleSwitch {}
     }
 
     Component {
@@ -128,5 +133,24 @@ TestCase {
         compare(field.displayText, "•••••")
         field.password = false
         compare(field.displayText, "abcde")
+    }
+
+    // Both states in the theme's switch colours; the track has no outline in either.
+    function test_switchColours_data() {
+        return [
+            { tag: "on", checked: true, track: OstrelTheme.switchTrackOn,
+              thumb: OstrelTheme.switchThumbOn },
+            { tag: "off", checked: false, track: OstrelTheme.switchTrackOff,
+              thumb: OstrelTheme.switchThumbOff },
+        ]
+    }
+
+    function test_switchColours(data) {
+        const control = createTemporaryObject(toggleSwitch, testCase, { checked: data.checked })
+        const track = control.indicator
+        verify(Qt.colorEqual(track.color, data.track), track.color)
+        verify(track.border.width === 0 || track.border.color.a === 0,
+               "outline " + track.border.width + " " + track.border.color)
+        verify(Qt.colorEqual(findChild(control, "switchThumb").color, data.thumb))
     }
 }

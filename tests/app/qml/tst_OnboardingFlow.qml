@@ -74,6 +74,18 @@ TestCase {
         image.save(TestScreens.path("onboarding-" + fileName))
     }
 
+    // Every text shown under `item`, as a person reads it.
+    function shownTexts(item: Item): var {
+        let texts = []
+        if (item.visible === false)
+            return texts
+        if (typeof item.text === "string" && item.text.length > 0)
+            texts.push(item.text)
+        for (let i = 0; i < item.children.length; ++i)
+            texts = texts.concat(shownTexts(item.children[i]))
+        return texts
+    }
+
     // Walks the controller (not the screens) onto `step`.
     function walkTo(step: int) {
         if (step > Onboarding.Welcome)
@@ -157,6 +169,11 @@ TestCase {
         verify(findChild(screen, "openSettingsButton").visible)
         verify(!findChild(screen, "enabledStrip").visible)
         verify(findChild(screen, "toggleHint").visible)
+        // The button does here what it says: no system settings open on this desktop.
+        compare(findChild(screen, "permissionTitle").text, "Allow activity tracking")
+        compare(findChild(screen, "openSettingsButton").text, "Enable Tracking")
+        for (const shown of shownTexts(screen))
+            verify(!/System Settings|Accessibility|menu bar/i.test(shown), shown)
         shoot(root, "6-permission")
         const loadsBefore = TestAgent.loads
         mouseClick(findChild(screen, "openSettingsButton"))
@@ -280,6 +297,40 @@ TestCase {
         }
         for (let j = 0; j < 6; ++j)
             verify(!findChild(findChild(screen, "distractionChip" + j), "popularBadge").visible)
+    }
+
+    // The bolder label of a selected chip has its room already: no chip moves or changes size.
+    function test_selectingAChipMovesNothing_data() {
+        return [
+            { tag: "first distraction", chip: "distractionChip0" },
+            { tag: "long distraction", chip: "distractionChip1" },
+            { tag: "popular goal", chip: "goalChip2" },
+            { tag: "last goal", chip: "goalChip4" },
+        ]
+    }
+
+    function test_selectingAChipMovesNothing(data) {
+        walkTo(Onboarding.FocusProfile)
+        const flow = createTemporaryObject(flowComponent, testCase, { width: 1280, height: 800 })
+        const screen = expectScreen(flow, "focusProfileScreen")
+        const names = []
+        for (let i = 0; i < 6; ++i)
+            names.push("distractionChip" + i)
+        for (let j = 0; j < 5; ++j)
+            names.push("goalChip" + j)
+        const geometry = () => names.map(name => {
+            const chip = findChild(screen, name)
+            return [chip.x, chip.y, chip.width, chip.height].join(",")
+        })
+        // The flows wrap once the card has its width.
+        waitForRendering(flow)
+        const before = geometry()
+        const chip = findChild(screen, data.chip)
+        mouseClick(chip)
+        verify(chip.selected)
+        compare(findChild(chip, "chipLabel").font.weight, Font.DemiBold)
+        waitForRendering(screen)
+        compare(geometry(), before)
     }
 
     // A logo that cannot be loaded leaves the sparkle in its place.

@@ -261,6 +261,10 @@ TestCase {
         verify(field.activeFocus)
         // No chip is lit while the custom entry is open.
         verify(!find(dialog, "setupLength:" + data.before).highlighted)
+        // The hint stays while the field has the focus and nothing is typed.
+        const placeholder = find(dialog, "setupCustomPlaceholder")
+        verify(placeholder.visible)
+        compare(placeholder.text, "Min 5 minutes...")
         for (const ch of data.typed) {
             if (ch === "\r")
                 keyClick(Qt.Key_Return)
@@ -272,8 +276,18 @@ TestCase {
             keyClick(Qt.Key_Backspace)
             compare(field.text, "")
         }
-        if (!data.viaEnter)
+        if (!data.viaEnter) {
+            compare(placeholder.visible, data.typed.length === 0 || data.clear === true)
+            // Under 5 minutes "Begin" is off and says why.
+            const tooShort = find(dialog, "setupTooShort")
+            compare(find(dialog, "setupBegin").enabled, data.minutes > 0)
+            compare(tooShort.visible, data.minutes === 0)
+            if (data.minutes === 0) {
+                compare(tooShort.text, "At least 5 minutes")
+                saveScreen(page, "setup-dialog-too-short")
+            }
             mouseClick(find(dialog, "setupBegin"))
+        }
         const state = Registry.deepSessionController.state
         compare(state.isActive, data.minutes > 0)
         if (data.minutes > 0) {

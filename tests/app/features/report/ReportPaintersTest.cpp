@@ -117,6 +117,76 @@ private slots:
         QVERIFY(bars.tooltipRows(24).isEmpty());
     }
 
+    // An empty bar is the border colour at the bar's opacity, the way the rest of the page
+    // sets it: white at 22 % by day, 10 % by night, over what lies behind.
+    void emptyBarsShowTheirBackground_data() {
+        QTest::addColumn<int>("hour");
+        QTest::addColumn<double>("opacity");
+        QTest::addRow("later today") << 15 << 0.22;
+        QTest::addRow("late night") << 23 << 0.1;
+    }
+
+    void emptyBarsShowTheirBackground() {
+        QFETCH(int, hour);
+        QFETCH(double, opacity);
+        DayBarPainter bars;
+        bars.setHours(fixtureHours());
+        bars.setCurrentHour(12);
+        const QImage image = render(bars, QSize(693, 218));
+        const auto over = [&](int channel) { return int(channel + (255 - channel) * opacity); };
+        const QColor expected(over(kBackground.red()), over(kBackground.green()),
+                              over(kBackground.blue()));
+        QVERIFY2(near(image.pixelColor(hour * 29 + 13, 100), expected, 6),
+                 qPrintable(image.pixelColor(hour * 29 + 13, 100).name()));
+    }
+
+    // Labels of 7.5 and 8.5 px are drawn at that size, not rounded to a whole pixel.
+    void fractionalLabelSizesAreKept_data() {
+        QTest::addColumn<double>("size");
+        QTest::addRow("urge time") << 7.5;
+        QTest::addRow("start and end") << 8.5;
+    }
+
+    void fractionalLabelSizesAreKept() {
+        QFETCH(double, size);
+        const QString text = QStringLiteral("start break 10:42 done");
+        // The width the label fitting counts with...
+        const geometry::TextWidth measure = painting::labelWidths(QFont());
+        QVERIFY(measure(text, std::floor(size)) < measure(text, size));
+        QVERIFY(measure(text, size) < measure(text, std::ceil(size)));
+        // ...and the ink the painter lays down, narrower than at the next whole size.
+        const auto inkWidth = [&](double at) {
+            QImage image(320, 40, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::black);
+            QPainter painter(&image);
+            PlacedLabel label;
+            label.text = text;
+            label.anchor = PlacedLabel::Anchor::Start;
+            label.x = 10;
+            label.y = 10;
+            label.size = at;
+            label.opacity = 1;
+            painting::drawLabel(&painter, label, Qt::white);
+            painter.end();
+            int left = image.width();
+            int right = -1;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    if (qGray(image.pixel(x, y)) > 60) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+                }
+            }
+            return right - left;
+        };
+        QVERIFY2(
+            inkWidth(size) < inkWidth(std::ceil(size)),
+            qPrintable(
+                QStringLiteral("%1 vs %2").arg(inkWidth(size)).arg(inkWidth(std::ceil(size)))));
+        QVERIFY(std::abs(inkWidth(size) - measure(text, size)) <= 3);
+    }
+
     void degenerateSizesDrawNothing_data() {
         QTest::addColumn<QSize>("size");
         QTest::addRow("empty") << QSize(0, 0);
