@@ -8,8 +8,10 @@
 #include "core/platform/Preferences.h"
 #include "core/services/backend/BackendClient.h"
 #include "core/services/backend/BackendConfig.h"
+#include "core/state/SettableText.h"
 #include "core/wallpaper/SceneRenderer.h"
 #include "core/wallpaper/VideoBackgroundController.h"
+#include "core/wallpaper/WallpaperPlayerFactory.h"
 #include "core/wallpaper/WallpaperPlayer.h"
 
 #include <QQmlComponent>
