@@ -200,6 +200,7 @@ class AppRegistry : public QObject {
     Q_PROPERTY(pelto::services::AvatarService *avatarService READ avatarServiceProvider CONSTANT)
     Q_PROPERTY(pelto::wallpaper::WallpaperPlayerFactory *wallpaperPlayerFactory READ
                    wallpaperPlayerFactoryProvider CONSTANT)
+    Q_PROPERTY(pelto::state::SettableBool *userAway READ userAwayProvider CONSTANT)
     Q_PROPERTY(
         pelto::goal::DailyGoalMinutes *dailyGoalMinutes READ dailyGoalMinutesProvider CONSTANT)
     Q_PROPERTY(pelto::goal::DailyStreak *dailyStreak READ dailyStreakProvider CONSTANT)
@@ -332,6 +333,8 @@ public:
     // The user pictures' fetcher and store, over the preferences store.
     services::AvatarService *avatarServiceProvider();
     wallpaper::WallpaperPlayerFactory *wallpaperPlayerFactoryProvider();
+    // Whether the agent last reported the user idle (until any other event of theirs).
+    state::SettableBool *userAwayProvider();
 
     // --- Navigation, sign-in and onboarding ------------------------------------------------------
 
@@ -458,6 +461,7 @@ private:
     // A child of the registry, so it needs no complete type here.
     services::AvatarService *m_avatarService = nullptr;
     std::unique_ptr<wallpaper::WallpaperPlayerFactory> m_wallpaperPlayerFactory;
+    std::unique_ptr<state::SettableBool> m_userAway;
     // Children of the registry, like the avatar service.
     updater::UpdateController *m_updateController = nullptr;
     home::HomeController *m_homeController = nullptr;

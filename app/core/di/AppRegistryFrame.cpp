@@ -3,6 +3,8 @@
 #include "core/platform/Clock.h"
 #include "core/platform/Preferences.h"
 #include "core/wallpaper/WallpaperPlayerFactory.h"
+#include "data/repositories/TrackingRepositoryImpl.h"
+#include "domain/entities/ActivityEvent.h"
 
 #include <QPointer>
 
@@ -91,6 +93,20 @@ wallpaper::WallpaperPlayerFactory *AppRegistry::wallpaperPlayerFactoryProvider()
                 : wallpaper::WallpaperPlayerFactory::fromEnvironment(m_clock.data()));
     }
     return m_wallpaperPlayerFactory.get();
+}
+
+state::SettableBool *AppRegistry::userAwayProvider() {
+    if (!m_userAway) {
+        m_userAway = std::make_unique<state::SettableBool>(false);
+        // The agent reports the user away and back; any other event means someone is there.
+        if (data::TrackingRepositoryImpl *tracking = trackingRepositoryProvider()) {
+            connect(tracking, &data::TrackingRepositoryImpl::activityStream, m_userAway.get(),
+                    [away = m_userAway.get()](const domain::ActivityEvent &event) {
+                        away->setValue(event.type == domain::EventType::idleStart);
+                    });
+        }
+    }
+    return m_userAway.get();
 }
 
 } // namespace pelto::di

@@ -91,6 +91,13 @@ QCoro::Task<void> MediaWallpaperPlayer::play() {
     co_return;
 }
 
+QCoro::Task<void> MediaWallpaperPlayer::pause() {
+    if (m_disposed)
+        throw WallpaperPlayerError("the player was disposed");
+    m_player->pause();
+    co_return;
+}
+
 QCoro::Task<void> MediaWallpaperPlayer::dispose() {
     m_disposed = true;
     // A pending load fails for this reason, not for whatever the teardown below reports.

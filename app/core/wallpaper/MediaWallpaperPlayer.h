@@ -33,6 +33,7 @@ public:
     QCoro::Task<void> setLooping(bool looping) override;
     QCoro::Task<void> setVolume(double volume) override;
     QCoro::Task<void> play() override;
+    QCoro::Task<void> pause() override;
     QSize naturalSize() const override { return m_size; }
     QCoro::Task<void> dispose() override;
     void setVideoSink(QObject *sink) override;

@@ -47,6 +47,10 @@ QCoro::Task<void> StillWallpaperPlayer::play() {
     co_return;
 }
 
+QCoro::Task<void> StillWallpaperPlayer::pause() {
+    co_return;
+}
+
 QCoro::Task<void> StillWallpaperPlayer::dispose() {
     co_return;
 }

@@ -37,12 +37,23 @@ Item {
         selection: Registry.selectedWallpaper
         playerFactory: Registry.wallpaperPlayerFactory
         videoSink: videoLoader.item
+        // Nobody sees the window (closed to the tray, minimised, covered, the user away): the
+        // video holds still, so that no frame is decoded or drawn.
+        suspended: !presence.seen
+    }
+
+    WindowPresence {
+        id: presence
+        window: root.Window.window
+        away: Registry.userAway.value
     }
 
     // The player loads once the screen has been drawn for the first time: setting up the media
     // framework takes the UI thread for most of a second, and the window would wait for it
-    // before showing anything.
-    Component.onCompleted: controller.startAfterFrame(root.Window.window)
+    // before showing anything. A background made before it is placed in a window waits for one.
+    readonly property var shownIn: root.Window.window
+    onShownInChanged: controller.startAfterFrame(root.shownIn)
+    Component.onCompleted: controller.startAfterFrame(root.shownIn)
 
     Item {
         id: box

@@ -2,6 +2,7 @@
 
 #include "core/async/DetachedTask.h"
 #include "core/state/SettableText.h"
+#include "core/wallpaper/SceneRenderer.h"
 #include "core/wallpaper/WallpaperPlayerFactory.h"
 #include "core/wallpaper/Wallpapers.h"
 
@@ -92,10 +93,11 @@ void VideoBackgroundController::start() {
 }
 
 void VideoBackgroundController::startAfterFrame(QQuickWindow *window) {
-    if (!window) {
-        QMetaObject::invokeMethod(this, &VideoBackgroundController::start, Qt::QueuedConnection);
+    if (!window || m_started || m_frameWindow == window)
         return;
-    }
+    m_frameWindow = window;
+    // Connected first, so that the renderer is known by the time start() makes a player.
+    SceneRenderer::instance()->learnFrom(window);
     // frameSwapped comes from the render thread; the queued connection brings it back here.
     auto once = std::make_shared<QMetaObject::Connection>();
     *once = connect(
@@ -105,6 +107,18 @@ void VideoBackgroundController::startAfterFrame(QQuickWindow *window) {
             start();
         },
         Qt::QueuedConnection);
+}
+
+void VideoBackgroundController::setSuspended(bool suspended) {
+    if (suspended == m_suspended)
+        return;
+    m_suspended = suspended;
+    // A player not yet ready is played (or not) when its start ends.
+    if (m_player && m_ready) {
+        async::startDetached(suspended ? m_player->pause() : m_player->play(),
+                             QStringLiteral("[VideoBg] pause or resume failed"));
+    }
+    emit suspendedChanged();
 }
 
 void VideoBackgroundController::environmentChanged() {
@@ -144,7 +158,8 @@ QCoro::Task<void> VideoBackgroundController::startPlayer(PlayerPtr player) {
         co_return;
     async::startDetached(player->setLooping(true), QStringLiteral("[VideoBg] setLooping failed"));
     async::startDetached(player->setVolume(0.0), QStringLiteral("[VideoBg] setVolume failed"));
-    async::startDetached(player->play(), QStringLiteral("[VideoBg] play failed"));
+    if (!self->m_suspended)
+        async::startDetached(player->play(), QStringLiteral("[VideoBg] play failed"));
     self->setReady(true);
 }
 
@@ -201,9 +216,16 @@ QCoro::Task<void> VideoBackgroundController::loadVideo(QString key) {
         co_await player->setVolume(0.0);
         if (!self || self->m_player != player)
             co_return;
-        co_await player->play();
-        if (!self || self->m_player != player)
-            co_return;
+        if (!self->m_suspended) {
+            co_await player->play();
+            if (!self || self->m_player != player)
+                co_return;
+            // Hidden while play() ran: setSuspended saw no ready player to pause.
+            if (self->m_suspended)
+                co_await player->pause();
+            if (!self || self->m_player != player)
+                co_return;
+        }
         self->setReady(true);
     } catch (...) {
         // A failure of a player nobody shows any more (disposed with the view or replaced) is

@@ -33,7 +33,8 @@ class WallpaperPlayerFactory;
 // - frame: at start() (which the view calls after its first frame) and at every later change
 //   of the selection; it empties the area at once, waits for the old player's disposal before
 //   making the next one, and logs a failure to load.
-// Ending the controller disposes its player.
+// While `suspended` (nobody can see the window) the player is paused, and a player that loads
+// meanwhile is not played until it ends. Ending the controller disposes its player.
 class VideoBackgroundController : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -51,6 +52,7 @@ class VideoBackgroundController : public QObject {
     // Where the players draw: the view's VideoOutput (or its sink) while it shows video.
     Q_PROPERTY(QObject *videoSink READ videoSink WRITE setVideoSink NOTIFY videoSinkChanged)
     Q_PROPERTY(pelto::wallpaper::WallpaperPlayer *player READ player NOTIFY playerChanged)
+    Q_PROPERTY(bool suspended READ suspended WRITE setSuspended NOTIFY suspendedChanged)
     Q_PROPERTY(bool ready READ ready NOTIFY readyChanged)
     // The current player's video size in pixels; 0 without a player or before it is known.
     Q_PROPERTY(int naturalWidth READ naturalWidth NOTIFY naturalSizeChanged)
@@ -72,6 +74,8 @@ public:
     void setVideoSink(QObject *sink);
 
     WallpaperPlayer *player() const { return m_player.get(); }
+    bool suspended() const { return m_suspended; }
+    void setSuspended(bool suspended);
     bool ready() const { return m_ready; }
     QSize naturalSize() const;
     int naturalWidth() const { return naturalSize().width(); }
@@ -82,7 +86,10 @@ public:
 
     // The first load, once. Does nothing without a selection.
     Q_INVOKABLE void start();
-    // start() once `window` has shown its next frame (without a window: from the event loop).
+    // start() once `window` has shown its next frame. Without a window it waits to be called
+    // again with one: an item gets its window only once it is placed in a scene, and starting
+    // the media framework then would hold back the window's first frame. Learns the renderer
+    // from that frame before the first player is made.
     Q_INVOKABLE void startAfterFrame(QQuickWindow *window);
     // The screen's surroundings changed: signIn and onboarding load again (see above); the
     // frame follows the selection instead and ignores it.
@@ -96,6 +103,7 @@ signals:
     void playerChanged();
     void readyChanged();
     void naturalSizeChanged();
+    void suspendedChanged();
 
 private:
     using PlayerPtr = std::shared_ptr<WallpaperPlayer>;
@@ -120,6 +128,8 @@ private:
     PlayerPtr m_player;
     bool m_ready = false;
     bool m_started = false;
+    bool m_suspended = false;
+    QPointer<QQuickWindow> m_frameWindow;
     std::optional<QString> m_lastKey;
 };
 

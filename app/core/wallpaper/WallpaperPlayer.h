@@ -46,6 +46,9 @@ public:
     // 0.0 (silent) to 1.0.
     virtual QCoro::Task<void> setVolume(double volume) = 0;
     virtual QCoro::Task<void> play() = 0;
+    // Holds the video on its current frame, so that nothing is decoded or drawn until play()
+    // again; for a window nobody sees.
+    virtual QCoro::Task<void> pause() = 0;
     // The video's size in pixels; empty until it is known.
     virtual QSize naturalSize() const = 0;
     // Stops playback and lets go of the media. The player is of no further use.

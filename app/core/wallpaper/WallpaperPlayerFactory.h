@@ -34,10 +34,13 @@ public:
         return m_create ? m_create(assetPath) : nullptr;
     }
 
-    // What a run uses unless told otherwise: the environment variable PELTO_WALLPAPER_PLAYER
-    // set to "still" shows each wallpaper's preview still (screenshots, machines that cannot
-    // decode video); unset or anything else plays the videos through QtMultimedia. `clock`
-    // times out a load that never ends; it must outlive the players.
+    // What a run uses unless told otherwise, by the environment variable PELTO_WALLPAPER_PLAYER:
+    // "still" shows each wallpaper's preview still (screenshots, machines that cannot decode
+    // video); "video" plays the videos through QtMultimedia; unset or anything else plays them
+    // too, except where a software rasteriser draws the windows (SceneRenderer), which would
+    // spend more than a core redrawing the window for every video frame: there the stills are
+    // shown, and the first player made says so in the log. `clock` times out a load that never
+    // ends; it must outlive the players.
     static Create fromEnvironment(platform::Clock *clock);
 
 private:

@@ -24,7 +24,9 @@ Item {
     implicitWidth: contentHolder.implicitWidth + 2 * padding
     implicitHeight: contentHolder.implicitHeight + 2 * padding
 
-    // Two black shadows: a wide one 8 down and a tight one 2 down.
+    // Two black shadows: a wide one 8 down and a tight one 2 down. Each is drawn once into an
+    // image that later frames reuse, instead of being computed afresh for every pixel of every
+    // frame (on a software rasteriser that was a fifth of a frame's cost).
     RectangularGlow {
         x: 0
         y: 8
@@ -34,6 +36,7 @@ Item {
         spread: 0
         cornerRadius: root.radius + glowRadius
         color: Qt.rgba(0, 0, 0, 0.25)
+        cached: true
     }
     RectangularGlow {
         x: 0
@@ -44,6 +47,7 @@ Item {
         spread: 0
         cornerRadius: root.radius + glowRadius
         color: Qt.rgba(0, 0, 0, 0.08)
+        cached: true
     }
 
     // The blurred backdrop, taken a little wider than the card so its edges blur from real

@@ -5,6 +5,10 @@ import Pelto
 // element, and only a position whose digit changed rolls its old digit up and out while the
 // new one rolls up into place.
 //
+// Each frame of a roll redraws the window; on a software rasteriser that is the CPU's work, so
+// there the roll is drawn at 20 frames a second, which the eye still reads as motion, instead of
+// the render loop's full rate. While nobody sees the window the digits change without rolling.
+//
 // Qt 6.4's qmllint does not see `root` from a delegate with required properties, though the
 // engine resolves it.
 // qmllint disable unqualified
@@ -18,6 +22,15 @@ Row {
     property color color: OstrelColorsX.colors.textPrimary
     // How many positions are rolling right now; 0 once every digit stands in place.
     property int activeRolls: 0
+    // Milliseconds between the frames of a roll; 0 for every frame the render loop draws.
+    property int frameInterval: Renderer.software ? 50 : 0
+    readonly property int rollDuration: 300
+
+    WindowPresence {
+        id: presence
+        window: root.Window.window
+        away: Registry.userAway.value
+    }
 
     RollingTimeModel {
         id: positions
@@ -42,10 +55,34 @@ Row {
             height: 1.1 * root.fontSize
             clip: true
 
-            onRollsChanged: {
+            // When the stepped roll began (Date.now()).
+            property real rollStarted: 0
+
+            function finishRoll() {
                 roll.stop()
+                steps.stop()
+                position.t = 1
+            }
+
+            onRollsChanged: {
+                position.finishRoll()
+                if (!presence.seen)
+                    return
                 position.t = 0
-                roll.start()
+                if (root.frameInterval > 0) {
+                    position.rollStarted = Date.now()
+                    steps.start()
+                } else {
+                    roll.start()
+                }
+            }
+
+            Connections {
+                target: presence
+                function onSeenChanged() {
+                    if (!presence.seen)
+                        position.finishRoll()
+                }
             }
 
             NumberAnimation {
@@ -54,8 +91,22 @@ Row {
                 property: "t"
                 from: 0
                 to: 1
-                duration: 300
+                duration: root.rollDuration
                 easing.type: Easing.OutCubic
+                onRunningChanged: root.activeRolls += running ? 1 : -1
+            }
+
+            // The same out-cubic roll in steps of frameInterval.
+            Timer {
+                id: steps
+                interval: Math.max(1, root.frameInterval)
+                repeat: true
+                onTriggered: {
+                    const x = Math.min(1, (Date.now() - position.rollStarted) / root.rollDuration)
+                    position.t = 1 - Math.pow(1 - x, 3)
+                    if (x >= 1)
+                        stop()
+                }
                 onRunningChanged: root.activeRolls += running ? 1 : -1
             }
 

@@ -52,6 +52,10 @@ private slots:
 
     void playersDrawIntoTheViewsSink();
 
+    void suspensionPausesAndResumesThePlayer_data();
+    void suspensionPausesAndResumesThePlayer();
+    void startAfterFrameWaitsForAWindow();
+
 private:
     std::unique_ptr<VideoBackgroundController> makeController(const QString &variant);
     // A frame variant that has started its first wallpaper and waited for it to play.
@@ -372,6 +376,54 @@ void VideoBackgroundControllerTest::playersDrawIntoTheViewsSink() {
     QTRY_COMPARE(m_players->made().size(), 2);
     QCOMPARE(player(1)->sink(), &otherSink);
     controller.reset();
+}
+
+void VideoBackgroundControllerTest::suspensionPausesAndResumesThePlayer_data() {
+    QTest::addColumn<QString>("variant");
+    QTest::addColumn<bool>("suspendWhileLoading");
+    QTest::addColumn<QStringList>("callsWhileSuspended");
+    const QStringList loadedHidden = {"initialize", "setLooping(true)", "setVolume(0)"};
+    for (const char *variant : {"frame", "signIn", "onboarding"}) {
+        QTest::addRow("%s, hidden while playing", variant)
+            << variant << false << (QStringList(kStarted) << "pause");
+        // Nothing is decoded for a window nobody has seen yet.
+        QTest::addRow("%s, hidden while loading", variant) << variant << true << loadedHidden;
+    }
+}
+
+void VideoBackgroundControllerTest::suspensionPausesAndResumesThePlayer() {
+    QFETCH(QString, variant);
+    QFETCH(bool, suspendWhileLoading);
+    QFETCH(QStringList, callsWhileSuspended);
+    auto controller = makeController(variant);
+    controller->start();
+    QVERIFY(player(0));
+    if (suspendWhileLoading)
+        controller->setSuspended(true);
+    player(0)->completeInitialization();
+    QTRY_VERIFY(controller->ready());
+    if (!suspendWhileLoading)
+        controller->setSuspended(true);
+    QTRY_COMPARE(player(0)->calls(), callsWhileSuspended);
+    // Hiding again changes nothing.
+    controller->setSuspended(true);
+    QCOMPARE(player(0)->calls(), callsWhileSuspended);
+
+    controller->setSuspended(false);
+    QTRY_COMPARE(player(0)->calls(), QStringList(callsWhileSuspended) << "play");
+    QVERIFY(controller->ready());
+    QCOMPARE(m_players->made().size(), 1);
+}
+
+void VideoBackgroundControllerTest::startAfterFrameWaitsForAWindow() {
+    // An item asks before it is placed in a window; starting then would start the media
+    // framework ahead of the window's first frame.
+    auto controller = makeController(QStringLiteral("frame"));
+    controller->startAfterFrame(nullptr);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(m_players->made().isEmpty());
+    QVERIFY(!controller->player());
 }
 
 QTEST_MAIN(VideoBackgroundControllerTest)

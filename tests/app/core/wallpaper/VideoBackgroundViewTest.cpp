@@ -1,5 +1,6 @@
 #include "FakeHost.h"
 #include "GraphicsDriverPin.h"
+#include "LogCapture.h"
 
 #include "PeltoApp.h"
 #include "core/di/AppRegistry.h"
@@ -7,6 +8,10 @@
 #include "core/platform/Preferences.h"
 #include "core/services/backend/BackendClient.h"
 #include "core/services/backend/BackendConfig.h"
+#include "core/state/SettableText.h"
+#include "core/wallpaper/SceneRenderer.h"
+#include "core/wallpaper/VideoBackgroundController.h"
+#include "core/wallpaper/WallpaperPlayerFactory.h"
 #include "core/wallpaper/WallpaperPlayer.h"
 
 #include <QQmlComponent>
@@ -20,8 +25,10 @@
 
 using namespace pelto;
 
-// The App's video background as the App runs it: the registry's default player (QtMultimedia)
-// decoding the installed videos into the view's VideoOutput, on a real X server through OpenGL.
+// The App's video background as the App runs it: the registry's default player, on a real X
+// server through OpenGL (Mesa's llvmpipe here). The video (QtMultimedia decoding the installed
+// videos into the view's VideoOutput) is forced, since on a software rasteriser the default is
+// the still picture.
 class VideoBackgroundViewTest : public QObject {
     Q_OBJECT
 
@@ -31,6 +38,7 @@ public:
 private slots:
     void framePlaysTheStoredWallpaper_data();
     void framePlaysTheStoredWallpaper();
+    void softwareRendererShowsTheStillByDefault();
 
 private:
     QTemporaryDir m_dir;
@@ -50,6 +58,7 @@ void VideoBackgroundViewTest::framePlaysTheStoredWallpaper_data() {
 void VideoBackgroundViewTest::framePlaysTheStoredWallpaper() {
     QFETCH(QString, stored);
     QFETCH(QString, asset);
+    qputenv("PELTO_WALLPAPER_PLAYER", "video");
     testing::FakeHost host;
     platform::FakeClock clock(QDateTime(QDate(2026, 5, 20), QTime(9, 0)));
     const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
@@ -94,6 +103,58 @@ void VideoBackgroundViewTest::framePlaysTheStoredWallpaper() {
         QTRY_VERIFY_WITH_TIMEOUT(darkAt(QPoint(320, 200)), 15000);
         QVERIFY(darkAt(QPoint(2, 2)));
         QVERIFY(darkAt(QPoint(637, 397)));
+
+        // Nobody sees a hidden window: the video holds still until it is shown again.
+        auto *controller = background->findChild<wallpaper::VideoBackgroundController *>();
+        QVERIFY(controller);
+        QVERIFY(!controller->suspended());
+        view.hide();
+        QTRY_VERIFY(controller->suspended());
+        view.show();
+        QTRY_VERIFY(!controller->suspended());
+        created.reset();
+    }
+    di::AppRegistry::setQmlInstance(nullptr);
+    qunsetenv("PELTO_WALLPAPER_PLAYER");
+}
+
+void VideoBackgroundViewTest::softwareRendererShowsTheStillByDefault() {
+    // As a fresh process would find it.
+    wallpaper::SceneRenderer::instance()->reset();
+    testing::FakeHost host;
+    platform::FakeClock clock(QDateTime(QDate(2026, 5, 20), QTime(9, 0)));
+    auto prefs = platform::Preferences::load(m_dir.filePath(QStringLiteral("still.json")));
+    backend::BackendClient client(backend::BackendConfig::fromBuild(), prefs.get(), &clock);
+    di::AppRegistry registry(&host, &clock, prefs.get(), &client,
+                             {.databasePath = m_dir.filePath(QStringLiteral("still.db"))});
+    di::AppRegistry::setQmlInstance(&registry);
+    testing::LogCapture log;
+    {
+        QQuickView view;
+        app::prepareEngine(view.engine());
+        QQmlComponent component(view.engine());
+        component.setData("import QtQuick\nimport Pelto\n"
+                          "VideoBackground { variant: \"frame\"; width: 640; height: 400 }",
+                          QUrl(QStringLiteral("memory:/VideoBackgroundViewTest.qml")));
+        QTRY_VERIFY(!component.isLoading());
+        std::unique_ptr<QObject> created(component.create());
+        QVERIFY2(created, qPrintable(component.errorString()));
+        auto *background = qobject_cast<QQuickItem *>(created.get());
+        background->setParentItem(view.contentItem());
+        view.resize(640, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+        QTRY_VERIFY_WITH_TIMEOUT(background->property("ready").toBool(), 15000);
+        // The player was made after the window's first frame had named its renderer.
+        QVERIFY(wallpaper::SceneRenderer::instance()->known());
+        QVERIFY2(wallpaper::SceneRenderer::instance()->software(),
+                 qPrintable(wallpaper::SceneRenderer::instance()->name()));
+        auto *player = background->property("player").value<wallpaper::WallpaperPlayer *>();
+        QVERIFY(player);
+        QVERIFY(player->hasStill());
+        QCOMPARE(log.lines().filter(QStringLiteral("draws in software")).size(), 1);
+        QVERIFY(!background->findChild<QObject *>(QStringLiteral("videoBackgroundOutput")));
         created.reset();
     }
     di::AppRegistry::setQmlInstance(nullptr);

@@ -55,6 +55,11 @@ QCoro::Task<void> ScriptedWallpaperPlayer::play() {
     co_return;
 }
 
+QCoro::Task<void> ScriptedWallpaperPlayer::pause() {
+    m_calls << QStringLiteral("pause");
+    co_return;
+}
+
 QCoro::Task<void> ScriptedWallpaperPlayer::dispose() {
     m_calls << QStringLiteral("dispose");
     if (m_disposalEndsLoad)

@@ -10,8 +10,8 @@
 namespace pelto::wallpaper {
 
 // A wallpaper player whose loading and disposal end when the test says so. It records every
-// call in `calls()` ("initialize", "setLooping(true)", "setVolume(0)", "play", "dispose") and
-// shows nothing. By default disposal is immediate and fails a pending load, as the real player
+// call in `calls()` ("initialize", "setLooping(true)", "setVolume(0)", "play", "pause", "dispose")
+// and shows nothing. By default disposal is immediate and fails a pending load, as the real player
 // does. UI thread.
 class ScriptedWallpaperPlayer final : public WallpaperPlayer {
     Q_OBJECT
@@ -26,6 +26,7 @@ public:
     QCoro::Task<void> setLooping(bool looping) override;
     QCoro::Task<void> setVolume(double volume) override;
     QCoro::Task<void> play() override;
+    QCoro::Task<void> pause() override;
     QSize naturalSize() const override { return m_loaded ? m_naturalSize : QSize(); }
     QCoro::Task<void> dispose() override;
     void setVideoSink(QObject *sink) override { m_sink = sink; }
