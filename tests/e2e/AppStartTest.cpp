@@ -161,6 +161,7 @@ private slots:
                      "Registry.settingsController.selectWallpaper('snowfall'), 'ok'")),
                  QStringLiteral("ok"));
         QCOMPARE(pelto.command(QStringLiteral("hang-teardown")), QStringLiteral("ok"));
+        const qint64 pid = pelto.process().processId();
         // Ten seconds, then gdb's report, which takes its time on a loaded machine.
         QVERIFY2(closeAndWaitForEnd(pelto, 2 * kStartMs), qPrintable(pelto.output()));
         const QString errors = pelto.errors();
@@ -174,8 +175,7 @@ private slots:
                  qPrintable(errors));
         // The hook's teardown sleeps on the UI thread, which the list of threads shows.
         const QRegularExpression uiThread(
-            QStringLiteral("pelto: thread %1 \"pelto\" S (clock_)?nanosleep")
-                .arg(pelto.process().processId()));
+            QStringLiteral("pelto: thread %1 \"pelto\" S (clock_)?nanosleep").arg(pid));
         QVERIFY2(uiThread.match(errors).hasMatch(), qPrintable(errors));
         if (!QStandardPaths::findExecutable(QStringLiteral("gdb")).isEmpty())
             QVERIFY2(errors.contains(QLatin1String("AppRuntime::~AppRuntime")), qPrintable(errors));

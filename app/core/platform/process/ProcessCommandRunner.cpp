@@ -1,7 +1,6 @@
 #include "core/platform/process/ProcessCommandRunner.h"
 
-#include "core/async/NextSignal.h"
-
+#include <QCoro/QCoroProcess>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -22,24 +21,14 @@ QCoro::Task<CommandResult> ProcessCommandRunner::run(QString program, QStringLis
     process->setArguments(arguments);
     process->setStandardInputFile(QProcess::nullDevice());
 
-    // Not QCoro's start(mode, limit) and waitForFinished(limit): a late "started" or "finished"
-    // call of theirs can outlive its wait when the limit and the signal meet in one pass.
-    process->start(QIODevice::ReadOnly);
-    bool started = process->state() == QProcess::Running;
-    if (process->state() == QProcess::Starting) {
-        const auto signalled =
-            co_await async::nextSignal(process.get(), &QProcess::started, timeout);
-        started = signalled.has_value();
-    }
+    const bool started = co_await qCoro(*process).start(QIODevice::ReadOnly, timeout);
     if (!started) {
         result.error = process->errorString();
         co_return result;
     }
     result.started = true;
 
-    if (process->state() != QProcess::NotRunning)
-        co_await async::nextSignal(process.get(), &QProcess::finished, timeout);
-    const bool finished = process->state() == QProcess::NotRunning;
+    const bool finished = co_await qCoro(*process).waitForFinished(timeout);
     if (!finished) {
         process->kill();
         process->waitForFinished(1000);
