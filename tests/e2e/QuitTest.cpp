@@ -60,7 +60,7 @@ private:
     }
 
     // What a few minutes of use start: every page, a wallpaper change (a new video player) and a
-    // session started from the first preset and ended early (its rows go to pelto.db and the
+    // five-minute session ended early (its rows go to pelto.db and the
     // backend, and may still be on their way when the user quits).
     static bool use(PeltoProcess &pelto, int run) {
         if (!visit(pelto, QStringLiteral("/dashboard")) ||
@@ -72,15 +72,19 @@ private:
                 .arg(QLatin1String(kWallpapers[run % 3]));
         if (pelto.eval(select) != QLatin1String("ok"))
             return failedStep("the wallpaper could not be changed");
-        if (!visit(pelto, QStringLiteral("/home")))
-            return false;
-        if (!click(pelto, QStringLiteral("presetCard:0/presetPlay")))
+        // Home was shown at the start, so its first frame says nothing about this visit; the
+        // session starts through its controller rather than a click into a page still changing.
+        if (pelto.eval(QStringLiteral("Registry.router.go('/home'), 'ok'")) !=
+                QLatin1String("ok") ||
+            pelto.eval(QStringLiteral("Registry.deepSessionController.startSession(5, false), "
+                                      "'ok'")) != QLatin1String("ok"))
             return failedStep("no session could be started");
         if (!QTest::qWaitFor(
                 [&] { return session(pelto, QStringLiteral("isActive")) == QLatin1String("true"); },
                 kStepMs))
             return failedStep("the session did not start");
-        if (!click(pelto, QStringLiteral("endSessionButton")))
+        if (pelto.eval(QStringLiteral("Registry.deepSessionController.endSession(), 'ok'")) !=
+            QLatin1String("ok"))
             return failedStep("the session could not be ended");
         if (!QTest::qWaitFor(
                 [&] {
