@@ -20,6 +20,7 @@
 #include <QQuickStyle>
 #include <QQuickView>
 #include <QSocketNotifier>
+#include <QThreadPool>
 
 #include <time.h>
 #include <unistd.h>
@@ -258,11 +259,15 @@ QCoro::Task<void> startUp(Host *host, StartOptions options) {
     runtime->preferences = platform::Preferences::load(options.preferencesPath.isEmpty()
                                                            ? platform::Preferences::defaultPath()
                                                            : options.preferencesPath);
-    // Written when the run's loop ends, before anything is torn down.
+    // When the run's loop ends, before anything is torn down: the preferences are written, and
+    // work still queued for Qt's worker pool (icon decodes, agent analyses) is dropped. The
+    // application object waits for that pool before the process can end, and with the loop
+    // gone no result of it would reach anyone; the tasks already running finish.
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, runtime.data(),
                      [runtime] {
                          if (runtime && runtime->preferences)
                              runtime->preferences->flush();
+                         QThreadPool::globalInstance()->clear();
                      });
 
     // 3. The backend client: no network yet, so an offline start still shows its window.

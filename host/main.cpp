@@ -1,6 +1,7 @@
 #include "DesktopIntegration.h"
 #include "HostProcess.h"
 #include "LoginLinkServer.h"
+#include "QuitWatchdog.h"
 #include "SingleInstanceLock.h"
 
 #include <QApplication>
@@ -11,8 +12,6 @@
 
 #include <cstdio>
 #include <thread>
-
-#include <unistd.h>
 
 namespace {
 
@@ -47,20 +46,6 @@ void exitWhenShown(HostProcess &host) {
     QObject::connect(view, &QQuickWindow::frameSwapped, view, check);
 }
 
-// Once the event loop has ended, the run must end too: a run left hanging in its teardown keeps
-// the single-instance socket, so every later start would only hand over to it. After the
-// limit the process ends with the loop's status, saying so; what it stores is written while
-// the loop runs (the preferences at each change, the database at each write).
-void endWithin(std::chrono::seconds limit, int status) {
-    std::thread([limit, status] {
-        std::this_thread::sleep_for(limit);
-        std::fprintf(stderr, "pelto: the run did not end within %llds of quitting; ending it\n",
-                     static_cast<long long>(limit.count()));
-        std::fflush(stderr);
-        ::_exit(status);
-    }).detach();
-}
-
 // How long a second start waits for the running host to answer: that host may itself be
 // starting (its socket comes after its windows) or ending (its lock goes with the process).
 constexpr auto kHandOverLimit = 30s;
@@ -84,18 +69,8 @@ HandOver handOverToRunning(SingleInstanceLock &lock, const QString &line) {
     return HandOver::noAnswer;
 }
 
-} // namespace
-
-int main(int argc, char *argv[]) {
-    // Before anything else: a second start must not touch the socket, the preferences or the
-    // database of the running one.
-    SingleInstanceLock lock;
-    g_defaultHandler = qInstallMessageHandler(routeMessages);
-    QApplication::setOrganizationName(QStringLiteral("quillfen"));
-    QApplication::setApplicationName(QStringLiteral("Pelto"));
-    QApplication::setDesktopFileName(QLatin1String(DesktopIntegration::kDesktopId));
-    QApplication app(argc, argv);
-
+// The run inside the application object: everything it creates is gone when it returns.
+int run(QApplication &app, SingleInstanceLock &lock) {
     QCommandLineParser parser;
     parser.addHelpOption();
     QCommandLineOption exitWhenShownOption(QStringLiteral("exit-when-shown"),
@@ -173,6 +148,29 @@ int main(int argc, char *argv[]) {
     if (host.hasFailed())
         return 1;
     const int status = app.exec();
-    endWithin(10s, status);
+    pelto::host::QuitWatchdog::arm(10s);
+    // The watchdog names the step of the teardown that hangs.
+    pelto::host::QuitWatchdog::step("the login-link server, the App and the main view go");
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    // Before anything else: a second start must not touch the socket, the preferences or the
+    // database of the running one.
+    SingleInstanceLock lock;
+    g_defaultHandler = qInstallMessageHandler(routeMessages);
+    QApplication::setOrganizationName(QStringLiteral("quillfen"));
+    QApplication::setApplicationName(QStringLiteral("Pelto"));
+    QApplication::setDesktopFileName(QLatin1String(DesktopIntegration::kDesktopId));
+    int status;
+    {
+        QApplication app(argc, argv);
+        status = run(app, lock);
+        // Waits for the tasks of Qt's global worker pool.
+        pelto::host::QuitWatchdog::step("the application object goes");
+    }
+    pelto::host::QuitWatchdog::step("the process exits");
     return status;
 }

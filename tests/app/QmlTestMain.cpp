@@ -507,16 +507,17 @@ private:
     int m_count = 0;
 };
 
-// Dashboard controllers over a backend user of their own with a known month of sessions, dated
-// from the registry's fake clock at the first call, so the dashboard's view tests see the same
-// figures whatever the other test cases stored for "Ana" (`DashboardFixture.controller("fixture",
-// owner)`). "broken": a controller without a backend gateway, whose every load fails. The
-// controller goes with `owner`.
+// Dashboard controllers over a backend user of their own with a known month of sessions, on a
+// fake clock of their own, so the dashboard's view tests see the same figures whatever the other
+// test cases stored for "Ana" or did to the registry's clock (`DashboardFixture.controller(
+// "fixture", owner)`). "broken": a controller without a backend gateway, whose every load fails.
+// The controller goes with `owner`. The user and her sessions are made by prepare(), before any
+// test case runs, so no test function waits for the backend in an event loop of its own.
 class DashboardFixture : public QObject {
     Q_OBJECT
 public:
-    DashboardFixture(platform::FakeClock *clock, QUrl baseUrl, QString prefsPath)
-        : m_clock(clock)
+    DashboardFixture(const QDateTime &now, QUrl baseUrl, QString prefsPath)
+        : m_clock(std::make_unique<platform::FakeClock>(now))
         , m_baseUrl(std::move(baseUrl))
         , m_prefsPath(std::move(prefsPath)) {}
     ~DashboardFixture() override {
@@ -525,33 +526,20 @@ public:
     }
 
     Q_INVOKABLE QObject *controller(const QString &kind, QObject *owner) {
-        supabase::SupabaseService *service = nullptr;
-        if (kind != QLatin1String("broken")) {
-            ensureUser();
-            service = m_service.get();
-        }
-        auto *controller = new dashboard::DashboardController(service, m_clock, nullptr, owner);
+        supabase::SupabaseService *service =
+            kind == QLatin1String("broken") ? nullptr : m_service.get();
+        auto *controller =
+            new dashboard::DashboardController(service, m_clock.get(), nullptr, owner);
         QQmlEngine::setObjectOwnership(controller, QQmlEngine::CppOwnership);
         return controller;
     }
 
-private:
-    struct Row {
-        int daysAgo;
-        QTime start;
-        int minutes;
-        const char *status;
-        const char *intention;
-        bool utcText;
-    };
-
-    void ensureUser() {
-        if (m_service)
-            return;
+    // Signs the user up and stores her sessions; once, before the QML test cases run.
+    void prepare() {
         m_prefs = platform::Preferences::load(m_prefsPath);
         backend::BackendConfig config = backend::BackendConfig::fromBuild();
         config.baseUrl = m_baseUrl;
-        m_client = std::make_unique<backend::BackendClient>(config, m_prefs.get(), m_clock);
+        m_client = std::make_unique<backend::BackendClient>(config, m_prefs.get(), m_clock.get());
         m_client->setUp();
         const QString email = QUuid::createUuid().toString(QUuid::WithoutBraces).left(12) +
                               QStringLiteral("@example.test");
@@ -559,7 +547,7 @@ private:
             email, QStringLiteral("correct horse"), nlohmann::ordered_json::object()));
         if (!session)
             qFatal("Signing up the dashboard's user failed");
-        m_service = std::make_unique<supabase::SupabaseService>(m_client.get(), m_clock,
+        m_service = std::make_unique<supabase::SupabaseService>(m_client.get(), m_clock.get(),
                                                                 [](const QUrl &) { return false; });
 
         // A three-day streak up to today, a cancelled day, a best of 2h 15m five days ago and
@@ -598,7 +586,17 @@ private:
         QCoro::waitFor(m_client->rest()->insert(QStringLiteral("deep_sessions"), rows));
     }
 
-    platform::FakeClock *m_clock;
+private:
+    struct Row {
+        int daysAgo;
+        QTime start;
+        int minutes;
+        const char *status;
+        const char *intention;
+        bool utcText;
+    };
+
+    std::unique_ptr<platform::FakeClock> m_clock;
     QUrl m_baseUrl;
     QString m_prefsPath;
     std::unique_ptr<platform::Preferences> m_prefs;
@@ -687,8 +685,10 @@ public slots:
         m_testClock = std::make_unique<TestClock>(m_clock.get());
         m_reportFixture =
             std::make_unique<ReportFixture>(m_clock.get(), m_registry.get(), m_agent.get());
-        m_dashboardFixture = std::make_unique<DashboardFixture>(
-            m_clock.get(), m_backend->baseUrl(), m_home.filePath(QStringLiteral("dashboard.json")));
+        m_dashboardFixture =
+            std::make_unique<DashboardFixture>(m_clock->nowLocal(), m_backend->baseUrl(),
+                                               m_home.filePath(QStringLiteral("dashboard.json")));
+        m_dashboardFixture->prepare();
         m_testHost = std::make_unique<TestHost>(&m_host);
         m_testPrefs = std::make_unique<TestPrefs>(m_prefs.get());
         m_testApps =

@@ -149,7 +149,8 @@ private slots:
     }
 
     // A teardown that hangs after the window closed does not leave Pelto running (a later start
-    // would only hand over to it), and what was set just before quitting is on disk.
+    // would only hand over to it): the watchdog says where the threads are and ends the run as
+    // failed. What was set just before quitting is on disk.
     void aTeardownThatHangsIsCutShort() {
         PeltoProcess pelto(m_backend->baseUrl());
         QVERIFY(pelto.start());
@@ -160,10 +161,24 @@ private slots:
                      "Registry.settingsController.selectWallpaper('snowfall'), 'ok'")),
                  QStringLiteral("ok"));
         QCOMPARE(pelto.command(QStringLiteral("hang-teardown")), QStringLiteral("ok"));
-        QVERIFY2(quit(pelto), qPrintable(pelto.output()));
-        QVERIFY2(pelto.errors().contains(
+        const qint64 pid = pelto.process().processId();
+        // Ten seconds, then gdb's report, which takes its time on a loaded machine.
+        QVERIFY2(closeAndWaitForEnd(pelto, 2 * kStartMs), qPrintable(pelto.output()));
+        const QString errors = pelto.errors();
+        QCOMPARE(pelto.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(pelto.process().exitCode(), 70);
+        QVERIFY2(errors.contains(
                      QLatin1String("pelto: the run did not end within 10s of quitting; ending it")),
-                 qPrintable(pelto.errors()));
+                 qPrintable(errors));
+        QVERIFY2(errors.contains(QLatin1String("pelto: the UI thread's last step: the login-link "
+                                               "server, the App and the main view go")),
+                 qPrintable(errors));
+        // The hook's teardown sleeps on the UI thread, which the list of threads shows.
+        const QRegularExpression uiThread(
+            QStringLiteral("pelto: thread %1 \"pelto\" S (clock_)?nanosleep").arg(pid));
+        QVERIFY2(uiThread.match(errors).hasMatch(), qPrintable(errors));
+        if (!QStandardPaths::findExecutable(QStringLiteral("gdb")).isEmpty())
+            QVERIFY2(errors.contains(QLatin1String("AppRuntime::~AppRuntime")), qPrintable(errors));
         QCOMPARE(readPreferences().value(QStringLiteral("selected_wallpaper")).toString(),
                  QStringLiteral("snowfall"));
     }

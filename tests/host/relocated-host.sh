@@ -19,7 +19,9 @@ fi
 # up its threads; the leak checker's tracer can crash on threads starting at that moment, and
 # this test is about where the host finds its parts.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
-out=$(cd / && timeout 30 "$dir/pelto" --exit-when-shown 2>"$dir/stderr.log") || {
+# A Debug host with sanitizers shows its first frame in seconds; on a machine loaded thirty
+# times over, in minutes.
+out=$(cd / && timeout 300 "$dir/pelto" --exit-when-shown 2>"$dir/stderr.log") || {
     echo "host failed (status $?)" >&2
     cat "$dir/stderr.log" >&2
     exit 1

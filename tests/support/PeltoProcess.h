@@ -349,9 +349,10 @@ inline QString mainWindowId() {
     return largest;
 }
 
-// Quits the host as a user does: the window manager's close shortcut on its window, which
-// ends the run where there is no tray. Its preferences are written on the way out.
-inline bool quit(PeltoProcess &pelto) {
+// Closes the host's main window as a user does: the window manager's close shortcut on it, which
+// ends the run where there is no tray. True once the process has ended, within `ms` of the
+// close; false (saying where its threads are) when it still runs.
+inline bool closeAndWaitForEnd(PeltoProcess &pelto, int ms = kStepMs) {
     // The shortcut belongs to the window manager, so it goes through the X server's input
     // (XTEST) to the active window, not as an event sent to the window itself.
     const auto closeMainWindow = [] {
@@ -380,20 +381,26 @@ inline bool quit(PeltoProcess &pelto) {
         if (!closeMainWindow())
             return false;
     }
-    if (!ended(kStepMs)) {
+    if (!ended(ms)) {
         qWarning("quit: pelto still runs after its main window was closed; shown windows: %s\n"
                  "its last lines:\n%s\nwhere its threads are:\n%s",
                  qPrintable(shownWindows()), qPrintable(pelto.recentOutput()),
                  qPrintable(threadStacks(pelto.process().processId())));
         return false;
     }
-    // The host ends a teardown that hangs by itself; the run counts, and the log says so.
-    if (pelto.errors().contains(QLatin1String("did not end within")))
-        qWarning("quit: pelto's teardown hung and was cut short; its last lines:\n%s",
-                 qPrintable(pelto.recentOutput()));
+    return true;
+}
+
+// Quits the host as a user does (see closeAndWaitForEnd()); true when the run ended by itself
+// with status 0. A teardown that hangs is ended by the host's watchdog with status 70, which
+// fails here with the watchdog's report of the threads. The preferences are written on the way
+// out.
+inline bool quit(PeltoProcess &pelto) {
+    if (!closeAndWaitForEnd(pelto))
+        return false;
     if (pelto.process().exitStatus() != QProcess::NormalExit || pelto.process().exitCode() != 0)
         qWarning("pelto ended with status %d: %s", pelto.process().exitCode(),
-                 qPrintable(pelto.errors().right(3000)));
+                 qPrintable(pelto.errors().right(20000)));
     return pelto.process().exitStatus() == QProcess::NormalExit && pelto.process().exitCode() == 0;
 }
 

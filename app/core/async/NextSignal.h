@@ -78,10 +78,20 @@ public:
             return;
         m_wait->timer.reset(new QTimer);
         m_wait->timer->setSingleShot(true);
-        QObject::connect(m_wait->timer.get(), &QTimer::timeout, [weak = std::weak_ptr(m_wait)] {
-            const auto wait = weak.lock();
-            if (wait && !wait->settled)
-                wait->settle();
+        // The limit counts only once what is already queued has run: a thread that was busy
+        // past the limit sees the overdue timer in the same pass as an emission that came in
+        // meanwhile (a network reply finished by another thread's data), whose queued call
+        // only runs in the next pass. The answer that came first wins.
+        QTimer *timer = m_wait->timer.get();
+        QObject::connect(timer, &QTimer::timeout, [timer, weak = std::weak_ptr(m_wait)] {
+            QMetaObject::invokeMethod(
+                timer,
+                [weak] {
+                    const auto wait = weak.lock();
+                    if (wait && !wait->settled)
+                        wait->settle();
+                },
+                Qt::QueuedConnection);
         });
         m_wait->timer->start(m_timeout);
     }
@@ -100,6 +110,11 @@ private:
 // The arguments of the next emission of `signal` by `object` (a tuple for several, the value
 // for one), delivered from the event loop; empty when `timeout` passes first or when `object`
 // is gone already. A negative timeout waits for as long as it takes.
+//
+// Unlike QCoro's signal awaiter (qCoro(object, signal, timeout), which also backs
+// qCoro(reply).waitForFinished(timeout) and qCoro(process).waitForFinished(timeout)), an
+// emission whose queued call is still on its way when the time-out ends the wait finds the
+// wait over; QCoro's resumes a coroutine frame that is already gone.
 template <class T, class FuncPtr>
 QCoro::Task<std::optional<typename detail::SignalAwaiter<T, FuncPtr>::Result>>
 nextSignal(T *object, FuncPtr signal,

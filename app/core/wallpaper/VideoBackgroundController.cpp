@@ -6,6 +6,7 @@
 #include "core/wallpaper/WallpaperPlayerFactory.h"
 #include "core/wallpaper/Wallpapers.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QQuickWindow>
 
@@ -22,7 +23,17 @@ QCoro::Task<void> disposePlayer(std::shared_ptr<WallpaperPlayer> player) {
 } // namespace
 
 VideoBackgroundController::VideoBackgroundController(QObject *parent)
-    : QObject(parent) {}
+    : QObject(parent) {
+    // When the run's loop ends, playback stops while the views and their video sinks are all
+    // still there, and the players go with the deferred deletions right after; left playing,
+    // a player's streaming threads would go on delivering frames into a teardown.
+    if (QCoreApplication *app = QCoreApplication::instance()) {
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            if (PlayerPtr old = takePlayer())
+                disposeDetached(std::move(old));
+        });
+    }
+}
 
 VideoBackgroundController::~VideoBackgroundController() {
     if (m_player)

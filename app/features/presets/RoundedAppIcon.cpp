@@ -37,6 +37,19 @@ RoundedAppIcon::RoundedAppIcon(QQuickItem *parent)
     // for the first time does not wait for another one to be built.
 }
 
+RoundedAppIcon::~RoundedAppIcon() {
+    dropDecode();
+}
+
+void RoundedAppIcon::dropDecode() {
+    // Cancelled, a decode still waiting for a worker costs nothing when its turn comes: a list
+    // of a few hundred icons closed at once (or the run ending, whose teardown waits for the
+    // worker pool) does not wait for pictures nobody will see.
+    if (auto *watcher = qobject_cast<QFutureWatcherBase *>(m_decode.data()))
+        watcher->cancel();
+    delete m_decode;
+}
+
 void RoundedAppIcon::setSource(const QUrl &source) {
     if (source == m_source)
         return;
@@ -55,7 +68,7 @@ void RoundedAppIcon::setRadius(double radius) {
 
 void RoundedAppIcon::load() {
     // A decode still under way is for the earlier source: its answer goes nowhere.
-    delete m_decode;
+    dropDecode();
     QImage image;
     if (m_source.isLocalFile()) {
         const QFileInfo file(m_source.toLocalFile());
@@ -91,6 +104,10 @@ void RoundedAppIcon::decode(const QString &path, const QString &key) {
     watcher->setFuture(promise->future());
     promise->start();
     QThreadPool::globalInstance()->start([promise, path] {
+        if (promise->isCanceled()) {
+            promise->finish();
+            return;
+        }
         QImage image(path);
         if (!image.isNull())
             image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -123,4 +140,3 @@ void RoundedAppIcon::paint(QPainter *painter) {
 }
 
 } // namespace pelto::presets
-

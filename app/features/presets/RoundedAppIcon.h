@@ -23,6 +23,7 @@ class RoundedAppIcon : public QQuickPaintedItem {
     Q_PROPERTY(bool ready READ ready NOTIFY readyChanged)
 public:
     explicit RoundedAppIcon(QQuickItem *parent = nullptr);
+    ~RoundedAppIcon() override;
 
     QUrl source() const { return m_source; }
     void setSource(const QUrl &source);
@@ -44,6 +45,7 @@ private:
     void load();
     void decode(const QString &path, const QString &key);
     void setImage(const QImage &image);
+    void dropDecode();
 
     QUrl m_source;
     double m_radius = 0;

@@ -1,9 +1,9 @@
 #include "AvatarService.h"
 
 #include "core/async/DetachedTask.h"
+#include "core/async/NextSignal.h"
 #include "core/platform/Preferences.h"
 
-#include <QCoro/QCoroNetworkReply>
 #include <QDebug>
 #include <QNetworkReply>
 #include <QPointer>
@@ -93,14 +93,16 @@ QCoro::Task<void> AvatarService::fetch(QString seed) {
             raw->abort();
     });
     const std::chrono::milliseconds limit = m_timeout;
-    const bool finished = co_await qCoro(raw).waitForFinished(limit);
+    // Not QCoro's waitForFinished(limit), whose late "finished" call can outlive its wait.
+    if (!raw->isFinished())
+        co_await async::nextSignal(raw, &QNetworkReply::finished, limit);
     if (!self) {
         // The network manager went with the service and takes its replies along.
         (void)reply.release();
         co_return;
     }
     m_inFlight.remove(seed);
-    if (!finished) {
+    if (!reply->isFinished()) {
         reply->abort();
         qInfo().noquote() << QStringLiteral("Avatar fetch timed out");
         co_return;

@@ -3,7 +3,8 @@
 #include "BackendError.h"
 #include "JsonText.h"
 
-#include <QCoro/QCoroNetworkReply>
+#include "core/async/NextSignal.h"
+
 #include <QNetworkReply>
 #include <QPointer>
 
@@ -66,13 +67,16 @@ QCoro::Task<HttpResponse> HttpClient::send(QByteArray method, QNetworkRequest re
     std::unique_ptr<QNetworkReply, DeleteLater> reply(
         m_nam.sendCustomRequest(request, method, body));
     const std::chrono::milliseconds limit = m_timeout;
-    const bool finished = co_await qCoro(reply.get()).waitForFinished(limit);
+    // Not QCoro's waitForFinished(limit): when the limit and the answer meet in one pass of a
+    // busy UI thread, its queued "finished" call runs against a wait that is already gone.
+    if (!reply->isFinished())
+        co_await async::nextSignal(reply.get(), &QNetworkReply::finished, limit);
     if (!self) {
         (void)reply.release();
         throw BackendError(BackendError::Kind::Transport, 0,
                            QStringLiteral("The backend client was shut down"));
     }
-    if (!finished) {
+    if (!reply->isFinished()) {
         reply->abort();
         throw BackendError(BackendError::Kind::Timeout, 0,
                            QStringLiteral("The backend did not answer in time"));

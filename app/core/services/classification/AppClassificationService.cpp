@@ -1,11 +1,11 @@
 #include "core/services/classification/AppClassificationService.h"
 
+#include "core/async/NextSignal.h"
 #include "core/database/AppCategoryCacheCompanion.h"
 #include "core/database/daos/AppCategoryDao.h"
 #include "core/platform/Clock.h"
 #include "core/services/AppIndexService.h"
 
-#include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -143,8 +143,10 @@ AppClassificationService::classifyBatch(int number, QList<QPair<QString, QString
     request.setRawHeader("apikey", m_publishableKey.toUtf8());
     request.setTransferTimeout(kTransferTimeoutMs);
     std::unique_ptr<QNetworkReply> reply(m_network->post(request, body));
-    co_await qCoro(reply.get())
-        .waitForFinished(std::chrono::milliseconds(kTransferTimeoutMs + 5000));
+    // Not QCoro's waitForFinished(limit), whose late "finished" call can outlive its wait.
+    if (!reply->isFinished())
+        co_await async::nextSignal(reply.get(), &QNetworkReply::finished,
+                                   std::chrono::milliseconds(kTransferTimeoutMs + 5000));
     if (!self)
         co_return;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <thread>
 
 using namespace std::chrono_literals;
 using pelto::async::nextSignal;
@@ -52,6 +53,29 @@ private slots:
         // An emission after the time-out reaches nobody.
         emit emitter.changed(4);
         QTest::qWait(20);
+    }
+
+    // A thread busy past the limit finds the overdue timer in the same pass as the posted work
+    // that emits the signal (as a network reply finishes on the data its thread posted); the
+    // emission's queued call runs only in the next pass. The answer that came first is taken,
+    // and its late call does not run against a finished wait.
+    void emissionQueuedBeforeAnOverdueLimitWins() {
+        Emitter emitter;
+        std::optional<std::optional<int>> got;
+        int resumed = 0;
+        auto wait = [&]() -> QCoro::Task<void> {
+            got = co_await nextSignal(&emitter, &Emitter::changed, 20ms);
+            ++resumed;
+        };
+        QCoro::Task<void> task = wait();
+        QMetaObject::invokeMethod(
+            &emitter, [&emitter] { emit emitter.changed(7); }, Qt::QueuedConnection);
+        // Busy without running the loop until the limit has passed.
+        std::this_thread::sleep_for(100ms);
+        QTRY_VERIFY(task.isReady());
+        QTest::qWait(50);
+        QCOMPARE(resumed, 1);
+        QCOMPARE(*got, std::optional<int>(7));
     }
 
     // The timer goes on after the emitter is gone: the wait ends empty instead of never.

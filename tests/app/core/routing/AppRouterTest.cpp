@@ -10,6 +10,10 @@
 using pelto::routing::AppRouter;
 using pelto::routing::RouteFacts;
 
+// Declared before the first table names it: an optimised build instantiates the meta-type of a
+// column where the table is built.
+Q_DECLARE_METATYPE(RouteFacts)
+
 namespace {
 
 const RouteFacts kSignedOut{false, false};
@@ -155,8 +159,6 @@ private slots:
         QCOMPARE(router.location(), QStringLiteral("/home"));
     }
 };
-
-Q_DECLARE_METATYPE(RouteFacts)
 
 QTEST_GUILESS_MAIN(AppRouterTest)
 #include "AppRouterTest.moc"

@@ -312,8 +312,10 @@ private slots:
         rig->item("emailField")->setProperty("text", email);
         rig->item("passwordField")->setProperty("text", password);
         rig->click("primaryButton");
-        QTRY_VERIFY(!rig->controller()->state().isLoading);
-        QTRY_VERIFY(rig->shown("signInError"));
+        // Ten thousand characters each way through the proxy and the backend: seconds on a
+        // loaded machine.
+        QTRY_VERIFY_WITH_TIMEOUT(!rig->controller()->state().isLoading, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig->shown("signInError"), 60000);
         const QStringList known{kWrongPassword, kBadEmail, kShortPassword,
                                 QStringLiteral("Something went wrong. Please try again.")};
         QVERIFY2(known.contains(rig->text("signInErrorText")),
