@@ -32,12 +32,35 @@ function(pelto_add_test)
     set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT})
 endfunction()
 
+# One precompiled header for every test that links the App (see cmake/PeltoPrecompiled.h),
+# built once here with the App's usage requirements instead of once per test.
+if(PELTO_PCH)
+    add_library(pelto_test_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/PeltoPrecompiled.cpp)
+    target_link_libraries(pelto_test_pch PRIVATE pelto_app Qt6::Test)
+    target_precompile_headers(pelto_test_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/PeltoPrecompiled.h)
+    set_target_properties(pelto_test_pch PROPERTIES AUTOMOC OFF)
+endif()
+
+# pelto_use_test_pch(<target>): the test executable <target>, which links the App, compiles with
+# the shared precompiled header.
+function(pelto_use_test_pch target)
+    if(PELTO_PCH)
+        target_precompile_headers(${target} REUSE_FROM pelto_test_pch)
+    endif()
+endfunction()
+
 # pelto_add_qt_test(<Name> SOURCES <files...> LIBS <targets...> [X11] [NO_WM] [OFFSCREEN] ...)
 # Builds a QtTest executable named <Name> and registers it with pelto_add_test.
 function(pelto_add_qt_test name)
     cmake_parse_arguments(T "X11;NO_WM;OFFSCREEN" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT;ARGS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
+    foreach(app_lib pelto_app pelto_test_doubles pelto_test_support)
+        if(app_lib IN_LIST T_LIBS)
+            pelto_use_test_pch(${name})
+            break()
+        endif()
+    endforeach()
     set(flags)
     foreach(f X11 NO_WM OFFSCREEN)
         if(T_${f})

@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -40,6 +41,12 @@ QJsonObject readPreferences() {
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+// The login item the real host writes for "Launch at login".
+QString autostartEntry() {
+    return QDir(QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")))
+        .filePath(QStringLiteral("autostart/org.quillfen.pelto.desktop"));
 }
 
 } // namespace
@@ -94,6 +101,8 @@ private slots:
                  qPrintable(pelto.output()));
         QVERIFY(!pelto.locate(QStringLiteral("authPage")).isEmpty());
         QVERIFY(pelto.screenshot(QStringLiteral("start-signed-out-auth")));
+        // "Launch at login" shows on from the start, but registers nothing before onboarding.
+        QVERIFY(!QFile::exists(autostartEntry()));
 
         // Sign-up, through the sign-in page.
         QVERIFY2(signUp(pelto, m_email, QStringLiteral("correct horse")),
@@ -116,6 +125,10 @@ private slots:
         QVERIFY2(quit(pelto), qPrintable(pelto.output()));
         const QJsonObject prefs = readPreferences();
         QCOMPARE(prefs.value(QStringLiteral("onboarding_completed")).toBool(), true);
+        QFile entry(autostartEntry());
+        QVERIFY2(entry.open(QIODevice::ReadOnly), qPrintable(entry.fileName()));
+        const QString host = QFileInfo(QStringLiteral(PELTO_HOST_EXE)).canonicalFilePath();
+        QVERIFY(entry.readAll().contains("\nExec=" + host.toUtf8() + '\n'));
     }
 
     // The agent of the first run died (a detached agent ends with its session); the next start

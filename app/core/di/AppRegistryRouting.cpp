@@ -9,6 +9,7 @@
 #include "core/services/sync/SyncService.h"
 #include "features/auth/AuthController.h"
 #include "features/onboarding/OnboardingController.h"
+#include "features/settings/SettingsController.h"
 
 #include <QPointer>
 
@@ -72,6 +73,11 @@ onboarding::OnboardingController *AppRegistry::onboardingControllerProvider() {
                             self->userProfileProvider()->rebuild();
                     },
             });
+        // The "Launch at login" switch starts on; the entry it stands for is written once the
+        // user is through onboarding (or removed, when they turned the switch off before).
+        connect(m_onboardingController.get(),
+                &onboarding::OnboardingController::onboardingCompleted, this,
+                [this] { settingsControllerProvider()->registerLoginItem(); });
     }
     return m_onboardingController.get();
 }

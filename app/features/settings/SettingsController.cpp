@@ -119,6 +119,11 @@ void SettingsController::setLaunchAtLogin(bool enabled) {
     syncToCloud();
 }
 
+void SettingsController::registerLoginItem() {
+    async::startDetached(applyLaunchAtLogin(m_state.launchAtLogin, ++m_launchAtLoginGeneration),
+                         QStringLiteral("Ostrel: Failed to set launch at login"));
+}
+
 QCoro::Task<void> SettingsController::applyLaunchAtLogin(bool enabled, quint64 generation) {
     QPointer<SettingsController> self(this);
     const std::optional<QString> failure = co_await m_platform->writeLaunchAtLogin(enabled);
@@ -316,8 +321,7 @@ QCoro::Task<bool> SettingsController::deleteAllDataAsync() {
     m_deps.preferences->clear();
     publish(SettingsState{});
     // The desktop follows the defaults again: the login item and the daily notifications.
-    async::startDetached(applyLaunchAtLogin(m_state.launchAtLogin, ++m_launchAtLoginGeneration),
-                         QStringLiteral("Ostrel: Failed to set launch at login"));
+    registerLoginItem();
     reschedule();
     emit dataDeleted();
     co_return true;

@@ -96,6 +96,9 @@ public:
     const SettingsState &state() const { return m_state; }
 
     Q_INVOKABLE void setLaunchAtLogin(bool enabled);
+    // Brings the desktop's login item in line with the switch as it stands (on by default), for
+    // the moment the App is first set up: until then nothing is registered.
+    void registerLoginItem();
     Q_INVOKABLE void setNudgeSensitivity(int sensitivity);
     Q_INVOKABLE void setNudgeCooldown(int seconds);
     Q_INVOKABLE void setNotifySessionComplete(bool enabled);

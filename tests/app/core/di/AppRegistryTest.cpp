@@ -10,6 +10,8 @@
 #include "features/goal/AdaptiveGoalUpdater.h"
 #include "features/goal/DailyGoalMinutes.h"
 #include "features/goal/DailyStreak.h"
+#include "features/onboarding/OnboardingController.h"
+#include "features/settings/SettingsController.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -109,6 +111,53 @@ private slots:
         host.callApp(channel, QStringLiteral("toggle"));
         QCOMPARE(collapsed->value(), false);
         QCOMPARE(changes.count(), 2);
+    }
+
+    // "Launch at login" shows on from the first start; the login item it stands for is
+    // registered when the user finishes onboarding, not at every start and not before.
+    void loginItemFollowsTheSwitchOnceOnboardingCompletes_data() {
+        QTest::addColumn<QString>("storedSwitch");
+        QTest::addColumn<bool>("onboardedBefore");
+        QTest::addColumn<QVariantList>("expectedWrites");
+        QTest::addRow("fresh install: on by default") << QString() << false << QVariantList{true};
+        QTest::addRow("switched off") << QStringLiteral("off") << false << QVariantList{false};
+        QTest::addRow("onboarded in an earlier run") << QString() << true << QVariantList{};
+    }
+
+    void loginItemFollowsTheSwitchOnceOnboardingCompletes() {
+        QFETCH(QString, storedSwitch);
+        QFETCH(bool, onboardedBefore);
+        QFETCH(QVariantList, expectedWrites);
+        testing::FakeHost host;
+        host.answer(QString::fromLatin1(channels::kSettings), QStringLiteral("setLaunchAtLogin"),
+                    nullptr);
+        platform::FakeClock clock(QDateTime(QDate(2026, 5, 20), QTime(9, 0)));
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_');
+        auto prefs = platform::Preferences::load(m_dir.filePath(tag + QStringLiteral(".json")));
+        if (!storedSwitch.isEmpty())
+            prefs->setBool(QLatin1String(settings::SettingsController::kLaunchAtLoginKey), false);
+        if (onboardedBefore)
+            prefs->setBool(QLatin1String(onboarding::OnboardingController::kCompletedKey), true);
+        auto client = idleClient(prefs.get(), &clock);
+        di::AppRegistry registry(&host, &clock, prefs.get(), client.get(),
+                                 {.databasePath = m_dir.filePath(tag + QStringLiteral(".db"))});
+        const auto writes = [&host] {
+            QVariantList enabled;
+            for (const auto &call : host.calls(QString::fromLatin1(channels::kSettings),
+                                               QStringLiteral("setLaunchAtLogin")))
+                enabled.append(call.arguments.at("enabled").get<bool>());
+            return enabled;
+        };
+
+        settings::SettingsController *settings = registry.settingsControllerProvider();
+        onboarding::OnboardingController *onboarding = registry.onboardingControllerProvider();
+        QCOMPARE(settings->state().launchAtLogin, storedSwitch.isEmpty());
+        QCOMPARE(writes(), QVariantList{});
+
+        onboarding->completeOnboarding();
+        QTRY_COMPARE(writes(), expectedWrites);
+        // The host took it, so the switch still shows the same.
+        QCOMPARE(settings->state().launchAtLogin, storedSwitch.isEmpty());
     }
 };
 
