@@ -108,7 +108,13 @@ Item {
                     objectName: "settingsGreeting"
                     width: parent.width
                     elide: Text.ElideRight
-                    text: Registry.settingsGreeting()
+                    // Asked again as the home line is (a session starting or ending, today's
+                    // deep work), so the page shows the line of the present day part.
+                    text: {
+                        Registry.deepSessionController.state
+                        Registry.todayDeepWorkSeconds.value
+                        return Registry.settingsGreeting()
+                    }
                     font: OstrelTheme.bodyMedium.font
                     color: OstrelColorsX.withOpacity(OstrelColorsX.colors.textPrimary, 0.7)
                 }
