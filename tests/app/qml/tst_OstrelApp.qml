@@ -130,7 +130,7 @@ TestCase {
         onboarding.completeOnboarding()
         tryCompare(router, "location", "/home")
         TestHost.emitEvent("com.ostrel/menubar_events", '"openDashboard"')
-        compare(router.location, "/dashboard")
+        tryCompare(router, "location", "/dashboard")
         const page = pageOf(root)
         compare(page.item.location, "/dashboard")
         tryVerify(() => findChild(page.item, "dashboardPage") !== null, 5000, "the dashboard shows")
