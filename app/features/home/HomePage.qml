@@ -27,10 +27,13 @@ Item {
     readonly property string displayName: HomeFormat.displayName(Registry.userDisplayName.value)
     // Asked again whenever the situation it is picked for may have moved: a session starting or
     // ending, today's deep work, the streak. The service keeps the line while its key holds.
-    readonly property string greeting: {
-        page.sessions.state
-        Registry.todayDeepWorkSeconds.value
-        Registry.dailyStreak.value
+    // The three are passed, not merely read: the compiled binding drops a bare read, and with it
+    // the dependency.
+    readonly property string greeting: greetingFor(page.sessionActive,
+                                                   Registry.todayDeepWorkSeconds.value,
+                                                   Registry.dailyStreak.value)
+
+    function greetingFor(active: bool, seconds: real, streak: int): string {
         return Registry.homeGreeting()
     }
 
