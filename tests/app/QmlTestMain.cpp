@@ -74,7 +74,12 @@ public:
     Q_INVOKABLE bool enabled() const {
         return QGuiApplication::platformName() == QLatin1String("xcb");
     }
-    Q_INVOKABLE QString path(const QString &name) const { return pelto::testing::screenPath(name); }
+    // A run under another zone (TZ set by its registration) names its pictures after the zone,
+    // beside the main run's rather than over them.
+    Q_INVOKABLE QString path(const QString &name) const {
+        const QString zone = qEnvironmentVariable("TZ").replace(u'/', u'-');
+        return pelto::testing::screenPath(zone.isEmpty() ? name : name + u'-' + zone);
+    }
     // Whether every application icon asked for so far is decoded (they are, off the UI thread).
     Q_INVOKABLE bool picturesReady() const {
         return pelto::presets::RoundedAppIcon::pendingDecodes() == 0;
@@ -97,6 +102,10 @@ public:
         if (!argumentsJson.isEmpty())
             arguments = Value::parse(argumentsJson.toStdString());
         return m_host->callApp(channel, method, std::move(arguments)).isValue();
+    }
+    // An event of the host's on `channel` (`eventJson`: the value as JSON text).
+    Q_INVOKABLE void emitEvent(const QString &channel, const QString &eventJson) {
+        m_host->emitEvent(channel, Value::parse(eventJson.toStdString()));
     }
     Q_INVOKABLE int callCount(const QString &channel, const QString &method) const {
         return int(m_host->calls(channel, method).size());

@@ -14,6 +14,7 @@
 #include "core/platform/Clock.h"
 #include "core/platform/Preferences.h"
 #include "core/platform/network/ConnectivityMonitor.h"
+#include "core/routing/AppRouter.h"
 #include "core/services/AppIndexService.h"
 #include "core/services/classification/AppClassificationService.h"
 #include "core/services/device/DeviceService.h"
@@ -34,14 +35,13 @@
 #include "data/repositories/TrackingRepositoryImpl.h"
 #include "domain/usecases/CalculateFocusScore.h"
 #include "domain/usecases/DetectDistraction.h"
+#include "features/auth/AuthController.h"
 #include "features/deep_session/DeepSessionController.h"
 #include "features/goal/AdaptiveGoalUpdater.h"
 #include "features/goal/DailyGoalMinutes.h"
 #include "features/goal/DailyStreak.h"
 #include "features/goal/ReportSessions.h"
 #include "features/goal/TodayDeepWorkSeconds.h"
-#include "core/routing/AppRouter.h"
-#include "features/auth/AuthController.h"
 #include "features/onboarding/OnboardingController.h"
 
 #include <QJSEngine>
@@ -89,6 +89,9 @@ AppRegistry::~AppRegistry() {
         m_currentUser->disconnect(this);
     if (m_onboardingController)
         m_onboardingController->disconnect(this);
+    if (m_dashboardListener)
+        m_host->channel(QString::fromLatin1(channels::kMenubarEvents))
+            ->removeEventListener(*m_dashboardListener);
     m_router.reset();
     if (m_trackingService)
         m_trackingService->dispose();

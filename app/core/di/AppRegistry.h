@@ -396,6 +396,7 @@ private:
     QCoro::Task<std::optional<QString>> classificationAccessToken();
     void rebuildRouter();
     void addStorageNotice(const QString &text);
+    void rebuildRouterForUser();
 
     Host *m_host;
     QPointer<platform::Clock> m_clock;
@@ -451,6 +452,10 @@ private:
     std::unique_ptr<auth::AuthController> m_authController;
     std::unique_ptr<onboarding::OnboardingController> m_onboardingController;
     std::unique_ptr<routing::AppRouter> m_router;
+    // The user the router was last built for (empty while signed out).
+    QString m_routerUserId;
+    // The popover's "openDashboard": the host raises the window, the router shows the page.
+    std::optional<HostChannel::ListenerId> m_dashboardListener;
     std::unique_ptr<tracking::TrackingService> m_trackingService;
     std::unique_ptr<services::GreetingService> m_greetingService;
 

@@ -15,23 +15,40 @@
 
 namespace pelto::di {
 
-// Navigation, sign-in and onboarding: the router follows the signed-in user and the onboarding
-// state, and starts over whenever either moves.
+// Navigation, sign-in and onboarding: the router follows who is signed in and the onboarding
+// state, and starts over whenever either moves. An edit of the signed-in user's record (a new
+// display name in the metadata) is no move: rebuilding for it would throw the person off the
+// page they edited it on.
 
 routing::AppRouter *AppRegistry::appRouterProvider() {
     if (!m_router) {
         m_router = std::make_unique<routing::AppRouter>();
-        connect(currentUserProvider(), &CurrentUser::changed, this, &AppRegistry::rebuildRouter);
+        connect(currentUserProvider(), &CurrentUser::changed, this,
+                &AppRegistry::rebuildRouterForUser);
         connect(onboardingControllerProvider(), &onboarding::OnboardingController::stateChanged,
                 this, &AppRegistry::rebuildRouter);
         rebuildRouter();
+        m_dashboardListener =
+            m_host->channel(QString::fromLatin1(channels::kMenubarEvents))
+                ->addEventListener([this](const Value &event) {
+                    if (m_router && event.is_string() &&
+                        event.get<std::string>() == "openDashboard")
+                        m_router->go(QString::fromLatin1(routing::paths::kDashboard));
+                });
     }
     return m_router.get();
+}
+
+void AppRegistry::rebuildRouterForUser() {
+    if (currentUserProvider()->id() == m_routerUserId)
+        return;
+    rebuildRouter();
 }
 
 void AppRegistry::rebuildRouter() {
     if (!m_router)
         return;
+    m_routerUserId = currentUserProvider()->id();
     m_router->rebuild({
         .signedIn = currentUserProvider()->isSignedIn(),
         .onboarded = onboardingControllerProvider()->state().hasCompletedOnboarding,
@@ -60,8 +77,8 @@ auth::AuthController *AppRegistry::authControllerProvider() {
 onboarding::OnboardingController *AppRegistry::onboardingControllerProvider() {
     if (!m_onboardingController) {
         QPointer<AppRegistry> self(this);
-        m_onboardingController =
-            std::make_unique<onboarding::OnboardingController>(onboarding::OnboardingController::Dependencies{
+        m_onboardingController = std::make_unique<onboarding::OnboardingController>(
+            onboarding::OnboardingController::Dependencies{
                 .clock = m_clock.data(),
                 .preferences = m_preferences,
                 .agentBridge = agentBridgeServiceProvider(),

@@ -10,7 +10,7 @@ namespace pelto::routing {
 
 // The App's router: the current location, always one the redirect rules allow for the facts the
 // router was last built with. Every rebuild (the registry calls it on each replacement of the
-// onboarding state and each real change of the signed-in user, whether or not the facts differ)
+// onboarding state and each change of who is signed in, whether or not the facts differ)
 // starts again at the initial location, as a freshly built router does. Views navigate with
 // go(). UI thread.
 class AppRouter : public QObject {

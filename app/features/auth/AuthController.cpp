@@ -72,8 +72,9 @@ QString AuthController::friendlyError(const QString &errorText) {
 QString AuthController::validationMessage(const QString &email, const QString &password) {
     if (email.isEmpty() || !email.contains(QLatin1Char('@')))
         return QStringLiteral("Please enter a valid email address.");
-    // Counted in characters as a person types them, so an emoji counts once.
-    if (password.toUcs4().size() < kMinPasswordLength)
+    // Counted in UTF-16 code units, as the backend counts it (an emoji of the astral planes is
+    // two): a password the backend holds must never be refused here.
+    if (password.size() < kMinPasswordLength)
         return QStringLiteral("Password must be at least 6 characters.");
     return {};
 }

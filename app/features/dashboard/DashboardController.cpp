@@ -52,7 +52,9 @@ void DashboardController::pickDate(int year, int month, int day) {
     const QDate date(year, month, day);
     if (!date.isValid())
         return;
-    setAnchorDate(QDateTime(date, QTime(0, 0), Qt::LocalTime));
+    // Where the clocks skip midnight, the day starts later; QDateTime(date, 00:00) would be
+    // invalid there and taken for today.
+    setAnchorDate(date.startOfDay());
 }
 
 void DashboardController::reload() {

@@ -57,7 +57,7 @@ public:
     Q_INVOKABLE void showToday();
     // One period back (−1) or forward (+1), no later than now.
     Q_INVOKABLE void stepPeriod(int delta);
-    // The picker's date, at its local midnight.
+    // The picker's date, from its first local moment.
     Q_INVOKABLE void pickDate(int year, int month, int day);
     // Loads again with the period and anchor in force (the page's "Retry").
     Q_INVOKABLE void reload();

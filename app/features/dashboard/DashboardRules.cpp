@@ -1,5 +1,6 @@
 #include "features/dashboard/DashboardRules.h"
 
+#include "core/platform/LocalTime.h"
 #include "features/report/IsoDateTime.h"
 
 #include <QLocale>
@@ -76,7 +77,7 @@ qint64 mapSeconds(const QVariantMap &session) {
 } // namespace
 
 QDateTime DayBucket::date() const {
-    return QDateTime(day, QTime(std::max(hour, 0), 0), Qt::LocalTime);
+    return platform::localMoment(day, QTime(std::max(hour, 0), 0));
 }
 
 DashboardRules::Bounds DashboardRules::periodBounds(DashboardPeriod period, QDate anchorDay) {
@@ -206,7 +207,9 @@ QDateTime DashboardRules::stepAnchor(const QDateTime &anchor, DashboardPeriod pe
     const int month = int(index - year * 12) + 1;
     // A day number past the target month's end carries into the following month.
     const QDate target = QDate(int(year), month, 1).addDays(day.day() - 1);
-    return QDateTime(target, QTime(0, 0), anchor.timeSpec());
+    if (anchor.timeSpec() != Qt::LocalTime)
+        return QDateTime(target, QTime(0, 0), anchor.timeSpec());
+    return target.startOfDay();
 }
 
 QString DashboardRules::durationText(qint64 minutes) {
@@ -389,9 +392,9 @@ DashboardView DashboardRules::present(const DashboardState &state, const QDateTi
                                                       durationText(mapSeconds(session) / 60)});
     }
 
-    view.pickerFirstDate = QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::LocalTime);
-    view.pickerLastDate = QDateTime(today, QTime(0, 0), Qt::LocalTime);
-    view.pickerInitialDate = QDateTime(anchorDay, QTime(0, 0), Qt::LocalTime);
+    view.pickerFirstDate = QDate(2024, 1, 1).startOfDay();
+    view.pickerLastDate = today.startOfDay();
+    view.pickerInitialDate = anchorDay.startOfDay();
     return view;
 }
 

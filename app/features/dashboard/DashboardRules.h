@@ -116,7 +116,8 @@ public:
     QList<DashboardBreakdownLine> breakdown;
     // The first five sessions of the period.
     QList<DashboardSessionLine> sessionLines;
-    // The date picker's range and first date, at local midnights.
+    // The date picker's range and first date, at the dates' first local moments (midnight, or
+    // where the clocks skip midnight, the first hour after it).
     QDateTime pickerFirstDate;
     QDateTime pickerLastDate;
     QDateTime pickerInitialDate;
@@ -181,7 +182,7 @@ public:
 
     // The anchor `delta` periods away (before the clamp to the present): days and weeks keep
     // the time of day; months keep the day number (carried into the next month when the target
-    // month is shorter) at midnight.
+    // month is shorter) at midnight, or the day's first moment where the clocks skip midnight.
     static QDateTime stepAnchor(const QDateTime &anchor, DashboardPeriod period, int delta);
 
     // "45m", "1h 0m", "2h 15m".

@@ -25,7 +25,17 @@ Item {
                                             Registry.todayDeepWorkSeconds.hasData,
                                             sessions.state)
     readonly property string displayName: HomeFormat.displayName(Registry.userDisplayName.value)
-    readonly property string greeting: Registry.homeGreeting()
+    // Asked again whenever the situation it is picked for may have moved: a session starting or
+    // ending, today's deep work, the streak. The service keeps the line while its key holds.
+    // The three are passed, not merely read: the compiled binding drops a bare read, and with it
+    // the dependency.
+    readonly property string greeting: greetingFor(page.sessionActive,
+                                                   Registry.todayDeepWorkSeconds.value,
+                                                   Registry.dailyStreak.value)
+
+    function greetingFor(active: bool, seconds: real, streak: int): string {
+        return Registry.homeGreeting()
+    }
 
     // The focus animation: 0 shows the column, 1 the focus card.
     property real focusProgress: 0

@@ -44,6 +44,13 @@ void DayBarPainter::setHoveredHour(int hour) {
     emit changed();
 }
 
+void DayBarPainter::setTrackedFromHour(int hour) {
+    if (hour == m_trackedFromHour)
+        return;
+    m_trackedFromHour = hour;
+    emit changed();
+}
+
 int DayBarPainter::hourAt(qreal x) const {
     return geometry::hourAt(x, width());
 }
@@ -59,12 +66,12 @@ QString DayBarPainter::hourRangeLabel(int hour) const {
 QList<TooltipRow> DayBarPainter::tooltipRows(int hour) const {
     if (hour < 0 || hour >= m_hours.size())
         return {};
-    return geometry::tooltipRows(m_hours[hour], hour, m_currentHour);
+    return geometry::tooltipRows(m_hours[hour], hour, m_currentHour, m_trackedFromHour);
 }
 
 void DayBarPainter::paint(QPainter *painter) {
-    const DayBarGeometry g =
-        geometry::dayBars(m_hours, width(), height(), m_currentHour, m_hoveredHour);
+    const DayBarGeometry g = geometry::dayBars(m_hours, width(), height(), m_currentHour,
+                                               m_hoveredHour, m_trackedFromHour);
     const QColor accent = m_colors.accentColor();
     const QColor orange = QColor::fromRgba(0xFFE87A3E);
     painter->setRenderHint(QPainter::Antialiasing);

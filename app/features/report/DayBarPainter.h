@@ -21,6 +21,9 @@ class DayBarPainter : public QQuickPaintedItem {
     Q_PROPERTY(pelto::theme::OstrelColorScheme colors READ colors WRITE setColors NOTIFY changed)
     Q_PROPERTY(int currentHour READ currentHour WRITE setCurrentHour NOTIFY changed)
     Q_PROPERTY(int hoveredHour READ hoveredHour WRITE setHoveredHour NOTIFY changed)
+    // The first hour the agent recorded (see ReportMetrics); hours before it are never
+    // off-screen.
+    Q_PROPERTY(int trackedFromHour READ trackedFromHour WRITE setTrackedFromHour NOTIFY changed)
 public:
     explicit DayBarPainter(QQuickItem *parent = nullptr);
 
@@ -32,6 +35,8 @@ public:
     void setCurrentHour(int hour);
     int hoveredHour() const { return m_hoveredHour; }
     void setHoveredHour(int hour);
+    int trackedFromHour() const { return m_trackedFromHour; }
+    void setTrackedFromHour(int hour);
 
     // The hour under x (0..23), -1 while the item has no width.
     Q_INVOKABLE int hourAt(qreal x) const;
@@ -52,6 +57,7 @@ private:
     theme::OstrelColorScheme m_colors;
     int m_currentHour = -1;
     int m_hoveredHour = -1;
+    int m_trackedFromHour = 0;
 };
 
 } // namespace pelto::report

@@ -2,6 +2,7 @@
 
 #include "core/async/DetachedTask.h"
 #include "core/platform/Clock.h"
+#include "core/platform/LocalTime.h"
 #include "data/datasources/agent/AgentBridgeService.h"
 #include "features/goal/DailyGoalMinutes.h"
 #include "features/goal/GoalMath.h"
@@ -60,13 +61,14 @@ void ReportController::nextDay() {
     if (selected.date() >= now.date())
         return;
     m_cache.reset();
-    QDateTime next(selected.date().addDays(1), selected.time(), Qt::LocalTime);
+    QDateTime next = platform::localMoment(selected.date().addDays(1), selected.time());
     if (next > now)
         next = now;
     select(next);
 }
 
-void ReportController::pickDate(QDate date) {
+void ReportController::pickDate(int year, int month, int day) {
+    const QDate date(year, month, day);
     if (!date.isValid())
         return;
     const QDate today = m_clock->nowLocal().date();
@@ -111,8 +113,8 @@ ReportState ReportController::withNavigation(ReportState next) const {
     next.isCurrentPeriod = selected == today;
     next.periodLabel = periodLabel(selected, today);
     next.currentHour = next.isCurrentPeriod ? now.time().hour() : -1;
-    next.pickerInitialDate = next.selectedDate > now ? today : selected;
-    next.pickerLastDate = today;
+    next.pickerInitialDate = (next.selectedDate > now ? today : selected).startOfDay();
+    next.pickerLastDate = today.startOfDay();
     return next;
 }
 

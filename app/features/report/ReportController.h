@@ -55,12 +55,16 @@ public:
     // How many records were built (cache misses), for tests and diagnostics.
     int builds() const { return m_builds; }
 
-    // The same local time of day on the date before; drops the cached record.
+    // The same local time of day on the date before; drops the cached record. Where the clocks
+    // skip that time on that date, the date's first moment.
     Q_INVOKABLE void previousDay();
-    // The same local time of day on the next date, no later than now; nothing on today.
+    // The same local time of day on the next date (or its first moment, as above), no later
+    // than now; nothing on today.
     Q_INVOKABLE void nextDay();
-    // Shows `date` from its local midnight. Dates after today are taken as today.
-    Q_INVOKABLE void pickDate(QDate date);
+    // Shows the local date `year`-`month`-`day` (month 1-12) from its first moment. Dates after
+    // today are taken as today. Fields rather than a QDate: QML turns a QDate into a UTC
+    // midnight, which west of UTC is the evening before.
+    Q_INVOKABLE void pickDate(int year, int month, int day);
     // Drops the cached record and builds it again (the 60-second tick).
     Q_INVOKABLE void refresh();
 

@@ -5,6 +5,8 @@ import Pelto
 
 // A month calendar in a popup for picking the shown day: 1 January of `firstYear` to `lastDate`,
 // days outside greyed out. A tap on a day emits `picked` and closes; a tap outside closes without a change.
+// Dates come in as local moments (a QDateTime), never as a QDate: QML makes a QDate a UTC
+// midnight, whose local fields west of UTC name the day before.
 Popup {
     id: root
 
@@ -22,7 +24,7 @@ Popup {
                                         && shownMonth === lastDate.getMonth()
 
     function openAt(initial: date) {
-        const start = initial > root.lastDate ? root.lastDate : initial
+        const start = isNaN(initial.getTime()) || initial > root.lastDate ? root.lastDate : initial
         root.shownYear = start.getFullYear()
         root.shownMonth = start.getMonth()
         root.open()

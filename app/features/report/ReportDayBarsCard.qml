@@ -58,6 +58,7 @@ GlassCard {
             colors: OstrelColorsX.colors
             currentHour: root.currentHour
             hoveredHour: root.hoveredHour
+            trackedFromHour: root.metrics.trackedFromHour
 
             onChanged: root.barsRevision++
 

@@ -104,13 +104,14 @@ QString twelveHour(int hour) {
 
 } // namespace
 
-bool isOffScreen(const HourData &hour, int index, int currentHour) {
+bool isOffScreen(const HourData &hour, int index, int currentHour, int trackedFromHour) {
     const bool past = currentHour < 0 || index < currentHour;
-    return past && hour.activeMin == 0 && hour.focusMin == 0 && hour.fragmentedMin == 0;
+    return past && index >= trackedFromHour && hour.activeMin == 0 && hour.focusMin == 0 &&
+           hour.fragmentedMin == 0;
 }
 
 DayBarGeometry dayBars(const QList<HourData> &hours, double width, double height, int currentHour,
-                       int hoveredHour) {
+                       int hoveredHour, int trackedFromHour) {
     DayBarGeometry g;
     const double b = (width - kBarsFixedWidth) / 24.0;
     const double v = height - kLabelBand;
@@ -131,7 +132,7 @@ DayBarGeometry dayBars(const QList<HourData> &hours, double width, double height
         if (i == currentHour)
             bar.currentMarker = QRectF(left, v - 2, b, 2);
         const int total = hour.focusMin + hour.fragmentedMin;
-        if (isOffScreen(hour, i, currentHour)) {
+        if (isOffScreen(hour, i, currentHour, trackedFromHour)) {
             bar.offScreen = QRectF(left, 0, b, v);
         } else if (total > 0) {
             const double filled = std::min(total / 60.0, 1.0) * v;
@@ -179,13 +180,14 @@ QString hourRangeLabel(int hour) {
     return twelveHour(hour) + QStringLiteral(" \u2013 ") + twelveHour(hour + 1);
 }
 
-QList<TooltipRow> tooltipRows(const HourData &hour, int index, int currentHour) {
+QList<TooltipRow> tooltipRows(const HourData &hour, int index, int currentHour,
+                              int trackedFromHour) {
     QList<TooltipRow> rows;
     if (hour.focusMin > 0)
         rows.append({TooltipRow::Kind::Focus, hour.focusMin});
     if (hour.fragmentedMin > 0)
         rows.append({TooltipRow::Kind::Fragmented, hour.fragmentedMin});
-    if (isOffScreen(hour, index, currentHour))
+    if (isOffScreen(hour, index, currentHour, trackedFromHour))
         rows.append({TooltipRow::Kind::OffScreen, 60});
     return rows;
 }

@@ -101,11 +101,13 @@ constexpr double kGraphInset = 24;
 constexpr double kGraphBaseline = 58;
 
 // Whether hour `index` was spent off-screen: a past hour (any hour of another day, or an hour
-// before `currentHour` today; -1 when the day is not today) with no activity and no minutes.
-bool isOffScreen(const HourData &hour, int index, int currentHour);
+// before `currentHour` today; -1 when the day is not today), recorded by the agent (from
+// `trackedFromHour` on: see ReportMetrics), with no activity and no minutes. An hour before
+// the agent's first record is merely empty.
+bool isOffScreen(const HourData &hour, int index, int currentHour, int trackedFromHour = 0);
 
 DayBarGeometry dayBars(const QList<HourData> &hours, double width, double height, int currentHour,
-                       int hoveredHour);
+                       int hoveredHour, int trackedFromHour = 0);
 
 // The hour under x on a bar area `width` wide, 0..23; -1 when the area has no width.
 int hourAt(double x, double width);
@@ -113,7 +115,8 @@ int hourAt(double x, double width);
 double tooltipLeft(double hoverX, double areaWidth);
 // "12 AM – 1 AM".
 QString hourRangeLabel(int hour);
-QList<TooltipRow> tooltipRows(const HourData &hour, int index, int currentHour);
+QList<TooltipRow> tooltipRows(const HourData &hour, int index, int currentHour,
+                              int trackedFromHour = 0);
 
 // How wide `text` is drawn at pixel size `size`: the painter measures with the font it draws in.
 using TextWidth = std::function<double(const QString &text, double size)>;

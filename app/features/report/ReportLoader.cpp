@@ -31,8 +31,11 @@ QCoro::Task<ReportMetrics> ReportLoader::load(QPointer<data::AgentBridgeService>
     // One read of the agent's day feeds all four analyses, on a worker thread of its own while
     // the session figures are computed on another (the task starts running when made).
     QCoro::Task<data::DayAnalyses> analyses = bridge->analyseDay(selected);
+    QCoro::Task<std::optional<QDateTime>> firstRecord = bridge->firstRecordTime();
     const data::DayAnalyses day = co_await std::move(analyses);
+    const std::optional<QDateTime> first = co_await std::move(firstRecord);
     AgentDayAnalyses agent;
+    agent.trackedFromHour = trackedFromHour(first, selected.toLocalTime().date());
     agent.hours = day.hours;
     agent.bestBlockMin = day.blocks.bestBlockMin;
     agent.distractions = day.distractions;

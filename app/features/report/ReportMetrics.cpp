@@ -1,5 +1,6 @@
 #include "features/report/ReportMetrics.h"
 
+#include "core/platform/LocalTime.h"
 #include "features/report/IsoDateTime.h"
 
 #include <algorithm>
@@ -114,7 +115,7 @@ QList<ReportSession> f4(const QList<ReportSession> &sessions, const QDateTime &d
 
 QDateTime prev4(const QDateTime &day) {
     const QDateTime local = day.toLocalTime();
-    return QDateTime(local.date().addDays(-1), local.time(), Qt::LocalTime);
+    return platform::localMoment(local.date().addDays(-1), local.time());
 }
 
 int cg4(int dayMinutes, int prevMinutes) {
@@ -315,10 +316,22 @@ ReportMetrics ReportMetrics::copyWithAgent(int bestBlockMin, int focusMin,
     return copy;
 }
 
+int trackedFromHour(const std::optional<QDateTime> &firstRecord, QDate day) {
+    if (!firstRecord || !firstRecord->isValid())
+        return 24;
+    const QDateTime local = firstRecord->toLocalTime();
+    if (local.date() < day)
+        return 0;
+    if (local.date() > day)
+        return 24;
+    return local.time().hour();
+}
+
 ReportMetrics mergeAgent(const ReportMetrics &metrics, const AgentDayAnalyses &agent) {
     ReportMetrics merged =
         metrics.copyWithAgent(agent.bestBlockMin, 0, agent.distractions, agent.diagnosis.leaks,
                               agent.diagnosis.dominantLeak);
+    merged.trackedFromHour = agent.trackedFromHour;
     int focus = 0;
     int offSession = 0;
     for (int h = 0; h < 24 && h < agent.hours.size(); ++h) {

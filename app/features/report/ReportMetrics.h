@@ -14,8 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include <optional>
 #include <QtQmlIntegration>
+#include <optional>
 
 namespace pelto::report {
 
@@ -105,6 +105,7 @@ struct ReportMetrics {
     Q_PROPERTY(QList<pelto::data::ConcentrationLeak> leaks MEMBER leaks)
     Q_PROPERTY(QString dominantLeak MEMBER dominantLeak)
     Q_PROPERTY(int heroTotalMin READ heroTotalMin)
+    Q_PROPERTY(int trackedFromHour MEMBER trackedFromHour)
 public:
     int dayMin = 0;
     int prevMin = 0;
@@ -141,6 +142,11 @@ public:
     QList<data::DistractionBreakdownEntry> distractions;
     QList<data::ConcentrationLeak> leaks;
     QString dominantLeak;
+    // The first hour of the day the agent was recording in: 0 on a day after its first record,
+    // that record's hour on its own day, 24 on a day before it or with no agent records at all.
+    // Only from here on can an hour without any minute count as spent off-screen; before it
+    // nothing was watching.
+    int trackedFromHour = 24;
 
     // The record with no session at all.
     static ReportMetrics empty() { return {}; }
@@ -164,6 +170,8 @@ struct AgentDayAnalyses {
     int bestBlockMin = 0;
     QList<data::DistractionBreakdownEntry> distractions;
     data::LeakDiagnosis diagnosis;
+    // See ReportMetrics::trackedFromHour.
+    int trackedFromHour = 24;
 };
 
 // The rules of the report as pure functions of the session maps, the selected moment, the goal
@@ -177,7 +185,8 @@ int roundHalfAway(double value);
 std::optional<ReportSession> p4(const nlohmann::ordered_json &map);
 // The sessions started on the calendar date of `day`, in the given order.
 QList<ReportSession> f4(const QList<ReportSession> &sessions, const QDateTime &day);
-// The same local time of day on the calendar date before.
+// The same local time of day on the calendar date before (its first moment when the clocks skip
+// that time there).
 QDateTime prev4(const QDateTime &day);
 // The percentage change from `prevMinutes` to `dayMinutes`, clamped to -999..999; 100 against a
 // day of 0, except 0 when both are 0.
@@ -195,6 +204,8 @@ QList<HourData> buildHourData(const QList<ReportSession> &daySessions);
 // The session record of the calendar date of `selected`; `now` gives today for the streak.
 ReportMetrics build4(const nlohmann::ordered_json &sessionMaps, const QDateTime &selected,
                      int goalMinutes, const QDateTime &now);
+// The first hour of `day` from the agent's first record on (see ReportMetrics::trackedFromHour).
+int trackedFromHour(const std::optional<QDateTime> &firstRecord, QDate day);
 // Merges the agent's analyses into a session record.
 ReportMetrics mergeAgent(const ReportMetrics &metrics, const AgentDayAnalyses &agent);
 

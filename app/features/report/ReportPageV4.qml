@@ -778,6 +778,6 @@ Item {
         // qmllint disable type
         lastDate: root.pageState.pickerLastDate
         // qmllint enable type
-        onPicked: (year, month, day) => root.controller.pickDate(new Date(year, month, day, 12))
+        onPicked: (year, month, day) => root.controller.pickDate(year, month + 1, day)
     }
 }

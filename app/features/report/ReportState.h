@@ -22,9 +22,9 @@ struct ReportState {
     Q_PROPERTY(bool isCurrentPeriod MEMBER isCurrentPeriod)
     Q_PROPERTY(QString periodLabel MEMBER periodLabel)
     Q_PROPERTY(int currentHour MEMBER currentHour)
-    Q_PROPERTY(QDate pickerInitialDate MEMBER pickerInitialDate)
-    Q_PROPERTY(QDate pickerFirstDate MEMBER pickerFirstDate)
-    Q_PROPERTY(QDate pickerLastDate MEMBER pickerLastDate)
+    Q_PROPERTY(QDateTime pickerInitialDate MEMBER pickerInitialDate)
+    Q_PROPERTY(QDateTime pickerFirstDate MEMBER pickerFirstDate)
+    Q_PROPERTY(QDateTime pickerLastDate MEMBER pickerLastDate)
     Q_PROPERTY(bool loading MEMBER loading)
     Q_PROPERTY(bool hasError MEMBER hasError)
     Q_PROPERTY(QString errorText MEMBER errorText)
@@ -47,9 +47,11 @@ public:
     QString periodLabel = QStringLiteral("Today");
     // The current hour when the selected date is today, else -1 (for the day bars).
     int currentHour = -1;
-    QDate pickerInitialDate;
-    QDate pickerFirstDate = QDate(2020, 1, 1);
-    QDate pickerLastDate;
+    // The date picker's first shown, first and last dates, each at the date's first local moment
+    // (QML reads a QDate as a UTC midnight, which west of UTC falls on the day before).
+    QDateTime pickerInitialDate;
+    QDateTime pickerFirstDate = QDate(2020, 1, 1).startOfDay();
+    QDateTime pickerLastDate;
     // The first session list has not come yet, or the first record is still being built.
     bool loading = true;
     // The session list failed; the screen shows kLoadError in place of the body.

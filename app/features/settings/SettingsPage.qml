@@ -15,6 +15,13 @@ Item {
     readonly property SettingsController controller: Registry.settingsController
     readonly property settingsState settings: controller.state
     readonly property SettingsPageController actions: Registry.createSettingsPage(page)
+
+    // The greeting, asked for again whenever an argument moves (a bare read of them would be
+    // dropped from the compiled binding).
+    function greetingFor(active: bool, seconds: real): string {
+        return Registry.settingsGreeting()
+    }
+
     // The last failure to hand the settings to the cloud, as the banner shows it.
     property string syncError: page.settings.syncError
     readonly property bool signedIn: Registry.currentUser.signedIn
@@ -108,7 +115,10 @@ Item {
                     objectName: "settingsGreeting"
                     width: parent.width
                     elide: Text.ElideRight
-                    text: Registry.settingsGreeting()
+                    // Asked again as the home line is (a session starting or ending, today's
+                    // deep work), so the page shows the line of the present day part.
+                    text: page.greetingFor(Registry.deepSessionController.state.isActive,
+                                           Registry.todayDeepWorkSeconds.value)
                     font: OstrelTheme.bodyMedium.font
                     color: OstrelColorsX.withOpacity(OstrelColorsX.colors.textPrimary, 0.7)
                 }

@@ -65,6 +65,9 @@ QString SettingsPageController::deviceLabel(const QVariantMap &device) {
 }
 
 QString SettingsPageController::deviceTypeLabel(const QVariantMap &device) {
+    // "macos" is what the phone reads on the wire; a person reads what the machine is.
+    if (isComputer(device))
+        return QStringLiteral("Computer");
     const QString type = deviceType(device);
     return (type.isEmpty() ? QStringLiteral("unknown") : type).toUpper();
 }

@@ -46,8 +46,10 @@ public:
     Q_INVOKABLE void exportData();
 
     // A linked device's row: a laptop for "macos", a phone otherwise; the label is
-    // "device_name", or without one "Computer" for "macos" and "iPhone" for any other type; the
-    // value is the type in upper case, "UNKNOWN" without one.
+    // "device_name" (a computer's host name), or without one "Computer" for "macos" and "iPhone"
+    // for any other type; the value is "Computer" for "macos" (the wire's name for a desktop
+    // device, which means nothing to a person here) and otherwise the type in upper case,
+    // "UNKNOWN" without one.
     Q_INVOKABLE static QString deviceIcon(const QVariantMap &device);
     Q_INVOKABLE static QString deviceLabel(const QVariantMap &device);
     Q_INVOKABLE static QString deviceTypeLabel(const QVariantMap &device);

@@ -119,6 +119,64 @@ TestCase {
         grabImage(host).save(TestScreens.path(name))
     }
 
+    // The picker's last date is today in the local zone, also west of UTC; picking today from
+    // another day comes back to it.
+    function test_pickerReachesToday() {
+        const host = makePage("fixture")
+        const page = host.page
+        const today = page.pageState.anchorDate
+        choose(host, "day")
+        mouseClick(item(host, "dashboardBack"))
+        settle(host)
+        verify(page.datePicker.selectable(today.getFullYear(), today.getMonth(), today.getDate()))
+        mouseClick(item(host, "dashboardDateChip"))
+        tryVerify(() => page.datePicker.opened, 5000)
+        compare(page.datePicker.shownMonth, daysBefore(today, 1).getMonth())
+        page.datePicker.shownYear = today.getFullYear()
+        page.datePicker.shownMonth = today.getMonth()
+        verify(page.datePicker.atLastMonth)
+        waitForRendering(host)
+        const cell = findChild(page.datePicker.contentItem, "pickerDay" + today.getDate())
+        verify(cell !== null)
+        shoot(host, "dashboard-picker-today")
+        mouseClick(cell)
+        settle(host)
+        verify(!page.datePicker.opened)
+        compare(texts(host, "dashboardPeriodLabel"), ["Today, " + shortDate(today)])
+        compare(item(host, "dashboardCaption").text, "TODAY")
+    }
+
+    // 7 September 2025 begins at 01:00 in Santiago, where the clocks skip its midnight: picked,
+    // or reached a month on from 7 August, it is that day (not today), and the picker opens on
+    // its month. (Elsewhere the same steps land on midnight.)
+    function test_midnightGapDay() {
+        const host = makePage("fixture")
+        const page = host.page
+        choose(host, "day")
+        page.controller.pickDate(2025, 9, 7)
+        settle(host)
+        compare(texts(host, "dashboardPeriodLabel"), ["Sunday, Sep 7"])
+        verify(!isNaN(page.view.pickerInitialDate.getTime()))
+        mouseClick(item(host, "dashboardDateChip"))
+        tryVerify(() => page.datePicker.opened, 5000)
+        compare(findChild(page.datePicker.contentItem, "pickerMonth").text, "September 2025")
+        page.datePicker.close()
+        tryVerify(() => !page.datePicker.opened, 5000)
+
+        page.controller.pickDate(2025, 8, 7)
+        choose(host, "month")
+        mouseClick(item(host, "dashboardForward"))
+        settle(host)
+        const anchor = page.pageState.anchorDate
+        compare(anchor.getMonth(), 8)
+        compare(anchor.getDate(), 7)
+        // The day view's first hour still begins on its day.
+        choose(host, "day")
+        const buckets = page.pageState.dailyBuckets
+        compare(buckets.length, 24)
+        verify(buckets.every(b => !isNaN(b.date.getTime()) && b.date.getDate() === 7))
+    }
+
     // One controller for the run: a later visit shows the figures of the last one at once.
     function test_pagesShareTheRegistryController() {
         const first = createTemporaryObject(hostComponent, testCase, { fromRegistry: true })

@@ -198,4 +198,26 @@ TestCase {
         tryCompare(page, "focusProgress", 1)
         verify(findChild(page, "focusCard").visible)
     }
+
+    // Runs last (by name), as it adds an hour of deep work to today. The greeting of the open
+    // page follows the session and today's minutes: what a page opened now would say.
+    function test_todaysMinutesRenewTheGreeting() {
+        const page = createHome()
+        const greeting = findChild(page, "homeGreeting")
+        const sessions = Registry.deepSessionController
+        compare(greeting.text, Registry.homeGreeting())
+        verify(Registry.todayDeepWorkSeconds.value < 3600)
+
+        sessions.startSession(61, true, [], null)
+        verify(["Locked in.", "Deep work mode.", "In the zone.", "Focus on."]
+               .indexOf(greeting.text) >= 0, greeting.text)
+
+        TestClock.advanceSeconds(61 * 60)
+        tryVerify(() => !sessions.state.isActive, 5000, "the session ends at its planned time")
+        tryVerify(() => Registry.todayDeepWorkSeconds.value >= 3600, 10000, "an hour today")
+        const minutes = Math.floor(Registry.todayDeepWorkSeconds.value / 60)
+        verify([minutes + "min deep today. Keep stacking.", "Solid grind today.",
+                minutes + "min focused. Not bad."].indexOf(greeting.text) >= 0, greeting.text)
+        compare(greeting.text, Registry.homeGreeting())
+    }
 }

@@ -91,4 +91,51 @@ TestCase {
         verify(root.pageTransitionRunning)
         tryCompare(page, "opacity", 1)
     }
+
+    // A new display name changes the signed-in user's record, not who is signed in: the page
+    // the name was saved on stays.
+    function test_savingTheNameKeepsThePage() {
+        const root = createRoot()
+        const router = Registry.router
+        const onboarding = Registry.onboardingController
+        tryCompare(router, "location", "/onboarding")
+        onboarding.completeOnboarding()
+        tryCompare(router, "location", "/home")
+        router.go("/settings")
+        compare(router.location, "/settings")
+
+        Registry.settingsController.saveDisplayName("Ada")
+        tryVerify(() => Registry.userProfile.value.display_name === "Ada", 10000, "saved")
+        compare(router.location, "/settings")
+        compare(pageOf(root).item.location, "/settings")
+
+        Registry.settingsController.saveDisplayName("Ana")
+        tryVerify(() => Registry.userProfile.value.display_name === "Ana", 10000, "put back")
+        compare(router.location, "/settings")
+        TestPrefs.remove("user_name")
+        onboarding.resetOnboarding()
+        tryCompare(router, "location", "/onboarding")
+    }
+
+    // "Open dashboard" in the tray popover: the host raises the window, the App shows the page.
+    function test_popoverOpensTheDashboard() {
+        const root = createRoot()
+        const router = Registry.router
+        const onboarding = Registry.onboardingController
+        tryCompare(router, "location", "/onboarding")
+        // Before onboarding is done the rules keep the flow.
+        TestHost.emitEvent("com.ostrel/menubar_events", '"openDashboard"')
+        compare(router.location, "/onboarding")
+
+        onboarding.completeOnboarding()
+        tryCompare(router, "location", "/home")
+        TestHost.emitEvent("com.ostrel/menubar_events", '"openDashboard"')
+        tryCompare(router, "location", "/dashboard")
+        const page = pageOf(root)
+        compare(page.item.location, "/dashboard")
+        tryVerify(() => findChild(page.item, "dashboardPage") !== null, 5000, "the dashboard shows")
+
+        onboarding.resetOnboarding()
+        tryCompare(router, "location", "/onboarding")
+    }
 }

@@ -345,6 +345,105 @@ TestCase {
         compare(page.pageState.selectedDate.getHours(), 0)
     }
 
+    // The hours the day bars draw as off-screen.
+    function offScreenHours(host) {
+        const bars = host.page.dayBars.bars
+        const out = []
+        for (let h = 0; h < 24; ++h) {
+            if (bars.tooltipRows(h).some(row => row.label === "Off-screen"))
+                out.push(h)
+        }
+        return out
+    }
+
+    // The agent's records begin yesterday at 11:00, its first day: an hour with nothing counts
+    // as off-screen only from then on, and the day before it has no off-screen hour at all.
+    function test_offScreenOnlyFromTheAgentsFirstRecord() {
+        const host = makePage("agent")
+        stepBack(host, 1)
+        tryCompare(item(host, "heroTotal"), "text", "5h 49m", 3000)
+        compare(host.page.pageState.metrics.trackedFromHour, 11)
+        const yesterday = offScreenHours(host)
+        verify(yesterday.length > 0)
+        verify(yesterday.every(h => h >= 11), "off-screen before the first record: " + yesterday)
+        // Nothing at 3 PM between the 2 PM session and the 4 PM one.
+        verify(yesterday.indexOf(15) >= 0)
+        const card = host.page.dayBars
+        const three = card.bars.mapToItem(host, card.bars.width * 15.5 / 24, card.bars.height / 2)
+        mouseMove(host, three.x, three.y)
+        tryCompare(card, "hoveredHour", 15)
+        const labels = []
+        collect(card.tooltip, "tooltipLabel", labels)
+        compare(labels, ["Off-screen"])
+        const minutes = []
+        collect(card.tooltip, "tooltipMinutes", minutes)
+        compare(minutes, ["60m"])
+        mouseMove(host, 5, 5)
+        tryCompare(card, "hoveredHour", -1)
+        shoot(host, "report-agent-first-day")
+
+        stepBack(host, 1)
+        compare(host.page.pageState.periodLabel, dayLabel(host, 2))
+        compare(host.page.pageState.metrics.trackedFromHour, 24)
+        compare(offScreenHours(host), [])
+        shoot(host, "report-before-the-agent")
+    }
+
+    // The picker's last date is today in the local zone: west of UTC, where a date handed over
+    // as a QDate reads as the evening before, today can still be picked and its month reached.
+    function test_pickerReachesToday() {
+        const host = makePage("fixture")
+        const page = host.page
+        stepBack(host, 1)
+        const today = host.today
+        verify(page.datePicker.selectable(today.getFullYear(), today.getMonth(), today.getDate()))
+        mouseClick(item(host, "reportPeriod"))
+        tryVerify(() => page.datePicker.opened, 5000)
+        page.datePicker.shownYear = today.getFullYear()
+        page.datePicker.shownMonth = today.getMonth()
+        verify(page.datePicker.atLastMonth)
+        waitForRendering(host)
+        const cell = findChild(page.datePicker.contentItem, "pickerDay" + today.getDate())
+        verify(cell !== null)
+        shoot(host, "report-picker-today")
+        mouseClick(cell)
+        tryVerify(() => page.pageState.periodLabel === "Today", 20000, "periodLabel")
+        verify(!page.datePicker.opened)
+        compare(page.pageState.selectedDate.getDate(), today.getDate())
+    }
+
+    // 7 September 2025 begins at 01:00 in Santiago: the clocks skip its midnight. A step onto it
+    // from another date's midnight lands on its first moment, and the picker opens on its month.
+    // (Elsewhere the same steps land on midnight.)
+    function test_steppingIntoAMidnightGap_data() {
+        return [
+            { tag: "back", from: [2025, 9, 8], forward: false },
+            { tag: "forward", from: [2025, 9, 6], forward: true },
+        ]
+    }
+    function test_steppingIntoAMidnightGap(data) {
+        const host = makePage("fixture")
+        const page = host.page
+        page.controller.pickDate(data.from[0], data.from[1], data.from[2])
+        if (data.forward)
+            page.controller.nextDay()
+        else
+            page.controller.previousDay()
+        tryVerify(() => !page.pageState.building && page.pageState.hasData, 20000)
+        compare(page.pageState.periodLabel, "7 Sep")
+        const selected = page.pageState.selectedDate
+        verify(!isNaN(selected.getTime()), "a valid moment")
+        compare(selected.getFullYear(), 2025)
+        compare(selected.getMonth(), 8)
+        compare(selected.getDate(), 7)
+        verify(selected.getHours() <= 1)
+        mouseClick(item(host, "reportPeriod"))
+        tryVerify(() => page.datePicker.opened, 5000)
+        compare(findChild(page.datePicker.contentItem, "pickerMonth").text, "September 2025")
+        page.datePicker.close()
+        tryVerify(() => !page.datePicker.opened, 5000)
+    }
+
     function test_hoverTooltip() {
         const host = makePage("fixture")
         stepBack(host, 1)
@@ -379,15 +478,13 @@ TestCase {
         verify(labels.indexOf("Off-screen") < 0)
         shoot(host, "report-hover-tooltip")
 
+        // Without any record of the agent's, an hour with nothing is merely empty.
         const three = bars.mapToItem(host, bars.width * 3.5 / 24, y)
         mouseMove(host, three.x, three.y)
         tryCompare(card, "hoveredHour", 3)
         const offLabels = []
         collect(tip, "tooltipLabel", offLabels)
-        compare(offLabels, ["Off-screen"])
-        const minutes = []
-        collect(tip, "tooltipMinutes", minutes)
-        compare(minutes, ["60m"])
+        compare(offLabels, [])
 
         mouseMove(host, 5, 5)
         tryCompare(card, "hoveredHour", -1)

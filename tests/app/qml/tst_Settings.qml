@@ -304,7 +304,8 @@ TestCase {
         verify(TestAccount.insert("linked_devices", JSON.stringify({
             device_id: "tablet-1", last_seen_at: "2099-01-02T08:00:00Z" })))
         verify(TestAccount.insert("linked_devices", JSON.stringify({
-            device_id: "desk-1", device_type: "macos", last_seen_at: "2099-01-03T08:00:00Z" })))
+            device_id: "desk-1", device_type: "macos", device_name: "ana-workstation",
+            last_seen_at: "2099-01-03T08:00:00Z" })))
         verify(TestAccount.signOut())
         tryCompare(Registry.currentUser, "signedIn", false, 10000)
         verify(TestAccount.signIn())
@@ -313,7 +314,8 @@ TestCase {
 
         const page = createPage()
         const expected = [
-            { label: "Computer", value: "MACOS", icon: "laptop_mac" },
+            // The wire's "macos" is read as what it is: a computer, named by its host name.
+            { label: "ana-workstation", value: "Computer", icon: "laptop_mac" },
             { label: "iPhone", value: "UNKNOWN", icon: "smartphone" },
             { label: "Ana's iPhone", value: "IOS", icon: "smartphone" },
         ]
@@ -325,6 +327,9 @@ TestCase {
             compare(row.icon, expected[i].icon)
         }
         compare(findChild(page, "deviceRow:3"), null)
+        // A computer that sent no name is still a computer to the reader.
+        compare(page.actions.deviceLabel({ device_type: "macos" }), "Computer")
+        compare(page.actions.deviceTypeLabel({ device_type: "macos" }), "Computer")
         compare(findChild(page, "noDevicesRow").visible, false)
         compare(findChild(page, "devicesLoading").visible, false)
         reveal(page, findChild(page, "linkPhoneRow"))
@@ -547,5 +552,19 @@ TestCase {
         verify(TestAccount.signUpAgain())
         signedInAgain()
         Registry.onboardingController.completeOnboarding()
+    }
+
+    // Runs last (by name), as it moves the clock on by hours. The open page's greeting is the
+    // line of the present day part once the session state moves, as a page opened then shows.
+    function test_workdayMovesTheGreeting() {
+        const page = createPage()
+        const greeting = findChild(page, "settingsGreeting")
+        compare(greeting.text, Registry.settingsGreeting())
+        TestClock.advanceSeconds(3 * 3600)
+        const sessions = Registry.deepSessionController
+        sessions.startSession(25, true, [], null)
+        compare(greeting.text, Registry.settingsGreeting())
+        sessions.endSession()
+        compare(greeting.text, Registry.settingsGreeting())
     }
 }

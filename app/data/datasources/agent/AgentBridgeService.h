@@ -122,6 +122,9 @@ public:
     // All four from one read of the day, as the daily report needs them: the same results as
     // the four calls above, for about the cost of one.
     QCoro::Task<DayAnalyses> analyseDay(QDateTime day);
+    // When the agent's oldest row was recorded (UTC), on a worker thread; none without a
+    // database, without rows or on any failure.
+    QCoro::Task<std::optional<QDateTime>> firstRecordTime();
 
     // --- Rules shared by the intake and the analyses ------------------------------------------
 

@@ -211,12 +211,14 @@ private slots:
         QTest::addRow("bare @") << "@"
                                 << "123456"
                                 << "";
-        // An emoji is one character to the person typing it.
-        QTest::addRow("five emoji") << "ada@example.test"
-                                    << "🔒🔒🔒🔒🔒" << shortPassword;
-        QTest::addRow("six emoji") << "ada@example.test"
-                                   << "🔒🔒🔒🔒🔒🔒"
-                                   << "";
+        // Lengths in UTF-16 code units, as the backend counts them: an emoji is two.
+        QTest::addRow("three emoji") << "ada@example.test"
+                                     << "🔒🔒🔒"
+                                     << "";
+        QTest::addRow("two emoji and a letter") << "ada@example.test"
+                                                << "🔒🔒a" << shortPassword;
+        QTest::addRow("five accented letters") << "ada@example.test"
+                                               << "ééééé" << shortPassword;
     }
     void validation() {
         QFETCH(QString, email);
@@ -319,6 +321,23 @@ private slots:
         QVERIFY(again->gateway->currentUser().has_value());
         QCOMPARE(again->afterSignIn, 1);
         QVERIFY(changes.size() >= 2); // loading on, loading off
+    }
+
+    // The phone set a password of three emoji: six UTF-16 units to the backend, which keeps it.
+    // Signing in with it here goes through.
+    void passwordTheBackendHolds() {
+        const QString email = freshEmail();
+        const QString password = QStringLiteral("🔒🔒🔒");
+        {
+            auto phone = m_env.client();
+            const auto session = QCoro::waitFor(
+                phone->auth()->signUp(email, password, nlohmann::ordered_json::object()));
+            QVERIFY(session.has_value());
+        }
+        auto r = rig();
+        QVERIFY(waitTask(r->controller->submitAsync(email, password)));
+        QVERIFY2(!r->state().error, qPrintable(r->state().error.value_or(QString())));
+        QVERIFY(r->gateway->currentUser().has_value());
     }
 
     void refusals_data() {

@@ -98,6 +98,8 @@ private slots:
                                                    << QDate(2026, 3, 25) << QDate(2026, 4, 1);
         QTest::addRow("day of 25 hours") << DashboardPeriod::Day << QDate(2026, 10, 25)
                                          << QDate(2026, 10, 25) << QDate(2026, 10, 26);
+        QTest::addRow("day of 23 hours") << DashboardPeriod::Day << QDate(2026, 3, 29)
+                                         << QDate(2026, 3, 29) << QDate(2026, 3, 30);
     }
     void periodBounds() {
         QFETCH(DashboardPeriod, period);
@@ -112,6 +114,11 @@ private slots:
         // Buckets begin at local midnights (or hours of the day), oldest first.
         QCOMPARE(buckets.first().date(), QDateTime(first, QTime(0, 0), Qt::LocalTime));
         QCOMPARE(buckets.last().day, anchor);
+        // The hour the clocks skip still begins somewhere on its day.
+        for (const DayBucket &bucket : buckets) {
+            QVERIFY2(bucket.date().isValid(), qPrintable(QString::number(bucket.hour)));
+            QCOMPARE(bucket.date().date(), bucket.day);
+        }
     }
 
     void startOf_data() {

@@ -260,7 +260,7 @@ private slots:
         QCOMPARE(c->state().periodLabel, QStringLiteral("Today"));
         QVERIFY(c->state().isCurrentPeriod);
         QCOMPARE(c->state().currentHour, 16);
-        QCOMPARE(c->state().pickerLastDate, kToday);
+        QCOMPARE(c->state().pickerLastDate, kToday.startOfDay());
 
         c->nextDay(); // inert on today
         QCOMPARE(c->state().selectedDate, kNow);
@@ -286,10 +286,10 @@ private slots:
         QCOMPARE(c->state().selectedDate, QDateTime(kToday, QTime(12, 0)));
         QCOMPARE(c->state().periodLabel, QStringLiteral("Today"));
 
-        c->pickDate(QDate(2026, 3, 28));
+        c->pickDate(2026, 3, 28);
         QCOMPARE(c->state().selectedDate, QDateTime(QDate(2026, 3, 28), QTime(0, 0)));
         QCOMPARE(c->state().periodLabel, QStringLiteral("28 Mar"));
-        QCOMPARE(c->state().pickerInitialDate, QDate(2026, 3, 28));
+        QCOMPARE(c->state().pickerInitialDate, QDate(2026, 3, 28).startOfDay());
         // Midnight stays the time of day, across the night the clock goes forward.
         c->nextDay();
         c->nextDay();
@@ -298,11 +298,42 @@ private slots:
         QCOMPARE(c->state().selectedDate, QDateTime(QDate(2026, 3, 29), QTime(0, 0)));
 
         // A date after today is taken as today.
-        c->pickDate(kToday.addDays(3));
+        const QDate later = kToday.addDays(3);
+        c->pickDate(later.year(), later.month(), later.day());
         QCOMPARE(c->state().selectedDate, QDateTime(kToday, QTime(0, 0)));
         QCOMPARE(c->state().periodLabel, QStringLiteral("Today"));
 
         QTRY_VERIFY_WITH_TIMEOUT(settled(*c), 20000);
+    }
+
+    // 2:30 does not exist on 29 March 2026 in Berlin: a step onto that date lands on its first
+    // moment instead of an invalid date, and the day's record is built.
+    void steppingIntoTheSpringGap_data() {
+        QTest::addColumn<QDateTime>("opened");
+        QTest::addColumn<bool>("forward");
+        QTest::addRow("back") << QDateTime(QDate(2026, 3, 30), QTime(2, 30)) << false;
+        QTest::addRow("forward") << QDateTime(QDate(2026, 3, 28), QTime(2, 30)) << true;
+    }
+
+    void steppingIntoTheSpringGap() {
+        QFETCH(QDateTime, opened);
+        QFETCH(bool, forward);
+        insert({"gap", QDateTime(QDate(2026, 3, 29), QTime(9, 0)), 40 * 60, 40 * 60, "completed", 0,
+                std::nullopt});
+        m_clock->setNowLocal(opened);
+        const auto c = controller();
+        m_clock->setNowLocal(QDateTime(QDate(2026, 4, 2), QTime(12, 0)));
+        if (forward)
+            c->nextDay();
+        else
+            c->previousDay();
+        const QDateTime expected(QDate(2026, 3, 29), QTime(0, 0));
+        QCOMPARE(c->state().selectedDate, expected);
+        QCOMPARE(c->state().periodLabel, QStringLiteral("29 Mar"));
+        QCOMPARE(c->state().pickerInitialDate, expected);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(*c), 20000);
+        QVERIFY(!c->state().hasError);
+        QCOMPARE(c->state().metrics.dayMin, 40);
     }
 
     void recordIsCachedUntilTheListOrTheMinuteChanges() {

@@ -156,23 +156,29 @@ private slots:
 
     void offScreen_data() {
         QTest::addColumn<int>("currentHour");
+        QTest::addColumn<int>("trackedFromHour");
         QTest::addColumn<QList<int>>("offScreenHours");
         QList<int> all;
         for (int h = 0; h < 24; ++h) {
             if (h != 7 && h != 12)
                 all << h;
         }
-        QTest::addRow("an earlier day") << -1 << all;
-        QTest::addRow("today at 10") << 10 << QList<int>{0, 1, 2, 3, 4, 5, 6, 8, 9};
-        QTest::addRow("today at midnight") << 0 << QList<int>{};
+        QTest::addRow("an earlier day") << -1 << 0 << all;
+        QTest::addRow("today at 10") << 10 << 0 << QList<int>{0, 1, 2, 3, 4, 5, 6, 8, 9};
+        QTest::addRow("today at midnight") << 0 << 0 << QList<int>{};
+        // The agent's first record came at 9: the hours before it were not watched.
+        QTest::addRow("the agent's first day, at 11") << 11 << 9 << QList<int>{9, 10};
+        QTest::addRow("the agent's first day, over") << -1 << 20 << QList<int>{20, 21, 22, 23};
+        QTest::addRow("a day before the agent") << -1 << 24 << QList<int>{};
     }
 
     void offScreen() {
         QFETCH(int, currentHour);
+        QFETCH(int, trackedFromHour);
         QFETCH(QList<int>, offScreenHours);
         // Hour 7 had activity but no minutes; hour 12 had focus.
         const QList<HourData> hours = day({{7, HourData{0, 0, 0, 3}}, {12, HourData{5, 0, 0, 5}}});
-        const DayBarGeometry g = dayBars(hours, kW, kH, currentHour, -1);
+        const DayBarGeometry g = dayBars(hours, kW, kH, currentHour, -1, trackedFromHour);
         QList<int> painted;
         QList<int> tipped;
         for (int h = 0; h < 24; ++h) {
@@ -180,7 +186,7 @@ private slots:
                 painted << h;
                 COMPARE_RECT(*g.bars[h].offScreen, QRectF(leftOf(h), 0, kB, kV));
             }
-            if (tooltipRows(hours[h], h, currentHour)
+            if (tooltipRows(hours[h], h, currentHour, trackedFromHour)
                     .contains(TooltipRow{TooltipRow::Kind::OffScreen, 60}))
                 tipped << h;
         }

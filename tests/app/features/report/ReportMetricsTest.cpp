@@ -175,6 +175,30 @@ private slots:
                  QDateTime(QDate(2026, 2, 28), QTime(0, 0)));
     }
 
+    // Whether an empty hour of a day may count as off-screen depends on when the agent first
+    // recorded anything (its install); the day's hours are local ones.
+    void trackedFromHour_data() {
+        QTest::addColumn<QDateTime>("firstRecord"); // invalid: the agent has no record
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<int>("hour");
+        const QDateTime first = QDateTime(QDate(2026, 5, 19), QTime(11, 20)).toUTC();
+        QTest::addRow("no record") << QDateTime() << QDate(2026, 5, 19) << 24;
+        QTest::addRow("a day before") << first << QDate(2026, 5, 18) << 24;
+        QTest::addRow("its first day") << first << QDate(2026, 5, 19) << 11;
+        QTest::addRow("a day after") << first << QDate(2026, 5, 20) << 0;
+        // 23:30 UTC is already the next day in Berlin.
+        QTest::addRow("the local date counts")
+            << QDateTime(QDate(2026, 5, 18), QTime(23, 30), Qt::UTC) << QDate(2026, 5, 19) << 1;
+    }
+    void trackedFromHour() {
+        QFETCH(QDateTime, firstRecord);
+        QFETCH(QDate, day);
+        QFETCH(int, hour);
+        const std::optional<QDateTime> first =
+            firstRecord.isValid() ? std::optional(firstRecord) : std::nullopt;
+        QCOMPARE(report::trackedFromHour(first, day), hour);
+    }
+
     void dayFigures_data() {
         QTest::addColumn<QStringList>("sessions");
         // finished, avgSessionMin, efficiencyPct, completionPct, resisted, urges, earlyQuits,

@@ -54,7 +54,7 @@ Item {
     function stepReport() {
         report.previousDay()
         report.nextDay()
-        report.pickDate(new Date())
+        report.pickDate(2026, 5, 20)
         report.refresh()
     }
     function toggleTracking() {
