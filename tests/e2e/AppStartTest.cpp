@@ -190,8 +190,10 @@ private slots:
         const QRegularExpression uiThread(
             QStringLiteral("pelto: thread %1 \"pelto\" S (clock_)?nanosleep").arg(pid));
         QVERIFY2(uiThread.match(errors).hasMatch(), qPrintable(errors));
+        // With the Debug preset's line-only debug information gdb names a frame by its function
+        // alone ("~AppRuntime ()"), with full information by its qualified name.
         if (!QStandardPaths::findExecutable(QStringLiteral("gdb")).isEmpty())
-            QVERIFY2(errors.contains(QLatin1String("AppRuntime::~AppRuntime")), qPrintable(errors));
+            QVERIFY2(errors.contains(QLatin1String("~AppRuntime")), qPrintable(errors));
         QCOMPARE(readPreferences().value(QStringLiteral("selected_wallpaper")).toString(),
                  QStringLiteral("snowfall"));
     }
