@@ -185,12 +185,22 @@ inline bool clickAt(const QRect &rect) {
 
 // Waits until the view at `path` (NAME or OUTER/NAME, see the host's locate hook) is shown;
 // its rectangle on the screen, empty when it never was.
+// A view counts as shown once two looks 200 ms apart find it in the same place: a page whose
+// late parts (the phone banner, the gauge) arrive after its first frame moves what is below them.
 inline QRect waitShown(PeltoProcess &pelto, const QString &path, int ms = kStepMs) {
     QRect rect;
+    QRect previous;
     (void)QTest::qWaitFor(
         [&] {
+            previous = rect;
             rect = pelto.locate(path);
-            return !rect.isEmpty() || pelto.process().state() == QProcess::NotRunning;
+            if (pelto.process().state() == QProcess::NotRunning)
+                return true;
+            if (rect.isEmpty() || rect != previous) {
+                QTest::qWait(200);
+                return false;
+            }
+            return true;
         },
         ms);
     return rect;
