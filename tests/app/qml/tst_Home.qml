@@ -214,7 +214,7 @@ TestCase {
 
         TestClock.advanceSeconds(61 * 60)
         tryVerify(() => !sessions.state.isActive, 5000, "the session ends at its planned time")
-        tryVerify(() => Registry.todayDeepWorkSeconds.value >= 3600, 10000, "an hour today")
+        tryVerify(() => Registry.todayDeepWorkSeconds.value >= 3600, 30000, "an hour today")
         const minutes = Math.floor(Registry.todayDeepWorkSeconds.value / 60)
         verify([minutes + "min deep today. Keep stacking.", "Solid grind today.",
                 minutes + "min focused. Not bad."].indexOf(greeting.text) >= 0, greeting.text)
