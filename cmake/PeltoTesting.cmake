@@ -53,6 +53,13 @@ endfunction()
 # Builds a QtTest executable named <Name> and registers it with pelto_add_test.
 function(pelto_add_qt_test name)
     cmake_parse_arguments(T "X11;NO_WM;OFFSCREEN" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT;ARGS" ${ARGN})
+    # A test that lists the devbackend's process wrapper links the one compiled copy of it
+    # (tests/support) instead of compiling its own.
+    set(devbackend_process ${PROJECT_SOURCE_DIR}/tests/support/DevBackendProcess.cpp)
+    if(devbackend_process IN_LIST T_SOURCES)
+        list(REMOVE_ITEM T_SOURCES ${devbackend_process})
+        list(APPEND T_LIBS pelto_devbackend_process)
+    endif()
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
     foreach(app_lib pelto_app pelto_test_doubles pelto_test_support)
