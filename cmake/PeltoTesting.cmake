@@ -33,10 +33,12 @@ function(pelto_add_test)
 endfunction()
 
 # One precompiled header for every test that links the App (see cmake/PeltoPrecompiled.h),
-# built once here with the App's usage requirements instead of once per test.
+# built once here with the App's usage requirements instead of once per test. GCC drops a
+# precompiled header when a macro it was built with is defined differently, so it gets only the
+# App's definitions, which every test shares: not QtTest's, whose folder names differ per test.
 if(PELTO_PCH)
     add_library(pelto_test_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/PeltoPrecompiled.cpp)
-    target_link_libraries(pelto_test_pch PRIVATE pelto_app Qt6::Test)
+    target_link_libraries(pelto_test_pch PRIVATE pelto_app)
     target_precompile_headers(pelto_test_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/PeltoPrecompiled.h)
     set_target_properties(pelto_test_pch PROPERTIES AUTOMOC OFF)
 endif()
