@@ -33,10 +33,12 @@ function(pelto_add_test)
 endfunction()
 
 # One precompiled header for every test that links the App (see cmake/PeltoPrecompiled.h),
-# built once here with the App's usage requirements instead of once per test.
+# built once here with the App's usage requirements instead of once per test. GCC drops a
+# precompiled header when a macro it was built with is defined differently, so it gets only the
+# App's definitions, which every test shares: not QtTest's, whose folder names differ per test.
 if(PELTO_PCH)
     add_library(pelto_test_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/PeltoPrecompiled.cpp)
-    target_link_libraries(pelto_test_pch PRIVATE pelto_app Qt6::Test)
+    target_link_libraries(pelto_test_pch PRIVATE pelto_app)
     target_precompile_headers(pelto_test_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/PeltoPrecompiled.h)
     set_target_properties(pelto_test_pch PROPERTIES AUTOMOC OFF)
 endif()
@@ -53,6 +55,13 @@ endfunction()
 # Builds a QtTest executable named <Name> and registers it with pelto_add_test.
 function(pelto_add_qt_test name)
     cmake_parse_arguments(T "X11;NO_WM;OFFSCREEN" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT;ARGS" ${ARGN})
+    # A test that lists the devbackend's process wrapper links the one compiled copy of it
+    # (tests/support) instead of compiling its own.
+    set(devbackend_process ${PROJECT_SOURCE_DIR}/tests/support/DevBackendProcess.cpp)
+    if(devbackend_process IN_LIST T_SOURCES)
+        list(REMOVE_ITEM T_SOURCES ${devbackend_process})
+        list(APPEND T_LIBS pelto_devbackend_process)
+    endif()
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
     foreach(app_lib pelto_app pelto_test_doubles pelto_test_support)
