@@ -8,6 +8,7 @@
 #include "features/goal/GoalMath.h"
 #include "features/goal/ReportSessions.h"
 #include "features/report/ReportLoader.h"
+#include "features/report/ReportRules.h"
 
 #include <chrono>
 
@@ -127,6 +128,7 @@ ReportState ReportController::withInsights(ReportState next) const {
     next.streakCells = streakCells(next.metrics, next.goalMinutes, today);
     next.milestones = milestones(next.metrics);
     next.reachedMilestones = reachedCount(next.milestones);
+    next.view = ReportRules::present(next);
     return next;
 }
 
