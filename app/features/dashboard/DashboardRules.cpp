@@ -1,8 +1,8 @@
 #include "features/dashboard/DashboardRules.h"
 
 #include "core/format/DurationText.h"
+#include "core/platform/IsoDateTime.h"
 #include "core/platform/LocalTime.h"
-#include "features/report/IsoDateTime.h"
 
 #include <QLocale>
 #include <QMap>
@@ -93,7 +93,7 @@ std::optional<QDateTime> DashboardRules::startOf(const Row &row) {
     if (!value->is_string())
         wrongType("started_at", *value);
     const QString text = QString::fromStdString(value->get<std::string>());
-    const std::optional<report::IsoDateTimeFields> fields = report::readIsoDateTimeFields(text);
+    const std::optional<platform::IsoDateTimeFields> fields = platform::readIsoDateTimeFields(text);
     if (!fields)
         return std::nullopt;
     return QDateTime(fields->date, fields->time, Qt::UTC);
