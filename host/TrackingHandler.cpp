@@ -127,9 +127,8 @@ void TrackingHandler::exportIcon(const pelto::appid::DesktopEntry &entry,
 // marked itself trusted. Answering "granted" whenever the display answers would skip the consent
 // step in onboarding, and the agent would never be installed.
 QCoro::Task<HostReply> TrackingHandler::hasPermissions(Value) {
-    co_return HostReply::ok(
-        m_windows->serverAnswers() &&
-        QFileInfo::exists(QString::fromStdString(pelto::paths::axTrustedFlagPath())));
+    co_return HostReply::ok(m_windows->serverAnswers() && QFileInfo::exists(QString::fromStdString(
+                                                              pelto::paths::axTrustedFlagPath())));
 }
 
 QCoro::Task<HostReply> TrackingHandler::getActiveAppName(Value) {

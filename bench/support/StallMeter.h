@@ -12,9 +12,9 @@
 
 namespace pelto::bench {
 
-// Watches the UI thread's event loop while it awaits the work under measure: a probe event re-posts itself
-// each time it is handled, so it queues behind whatever else was posted, as input or a repaint
-// would. The longest gap between two probes is the longest any event had to wait (on a busy
+// Watches the UI thread's event loop while it awaits the work under measure: a probe event re-posts
+// itself each time it is handled, so it queues behind whatever else was posted, as input or a
+// repaint would. The longest gap between two probes is the longest any event had to wait (on a busy
 // machine that includes time the thread was not scheduled); the longest stretch of the thread's
 // own CPU time between two probes is the work that held the loop.
 class StallMeter : public QObject {

@@ -8,6 +8,7 @@
 #include "core/database/AppDatabase.h"
 #include "core/database/daos/DeepSessionDao.h"
 #include "core/di/AppRegistry.h"
+#include "core/goal/ReportSessions.h"
 #include "core/platform/FakeClock.h"
 #include "core/platform/Preferences.h"
 #include "core/platform/network/FakeConnectivityMonitor.h"
@@ -22,7 +23,6 @@
 #include "data/datasources/agent/AgentBridgeService.h"
 #include "features/dashboard/DashboardController.h"
 #include "features/deep_session/DeepSessionController.h"
-#include "features/goal/ReportSessions.h"
 #include "features/presets/RoundedAppIcon.h"
 #include "features/report/ReportController.h"
 

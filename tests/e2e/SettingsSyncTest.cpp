@@ -145,14 +145,15 @@ private slots:
         QCOMPARE(pelto.eval(QStringLiteral("Registry.deepSessionController.startSession(25), "
                                            "Registry.deepSessionController.state.isActive")),
                  QStringLiteral("true"));
-        QVERIFY2(sawLine(pelto, 
-                     QStringLiteral("^Ostrel: Subscribed to device events and linked devices$")),
+        QVERIFY2(sawLine(pelto, QStringLiteral(
+                                    "^Ostrel: Subscribed to device events and linked devices$")),
                  qPrintable(pelto.output()));
         // The channel joins on its own time: probe with an event the App only logs.
         QVERIFY2(QTest::qWaitFor(
                      [&] {
                          insertDeviceEvent(QStringLiteral("probe"));
-                         return sawLine(pelto, 
+                         return sawLine(
+                             pelto,
                              QStringLiteral("^Ostrel: Received device event: probe from ios$"),
                              2000);
                      },
@@ -161,8 +162,8 @@ private slots:
         QCOMPARE(peltoWindows(), 1);
 
         insertDeviceEvent(QStringLiteral("phone_unlocked"));
-        QVERIFY2(sawLine(pelto, 
-                     QStringLiteral("^Ostrel: Received device event: phone_unlocked from ios$")),
+        QVERIFY2(sawLine(pelto, QStringLiteral(
+                                    "^Ostrel: Received device event: phone_unlocked from ios$")),
                  qPrintable(pelto.output()));
         QTRY_COMPARE_WITH_TIMEOUT(peltoWindows(), 2, kStepMs);
         QTRY_COMPARE_WITH_TIMEOUT(

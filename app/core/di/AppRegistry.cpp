@@ -11,6 +11,11 @@
 #include "core/di/StartupJob.h"
 #include "core/di/UserDisplayName.h"
 #include "core/di/UserProfile.h"
+#include "core/goal/AdaptiveGoalUpdater.h"
+#include "core/goal/DailyGoalMinutes.h"
+#include "core/goal/DailyStreak.h"
+#include "core/goal/ReportSessions.h"
+#include "core/goal/TodayDeepWorkSeconds.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Preferences.h"
 #include "core/platform/network/ConnectivityMonitor.h"
@@ -37,11 +42,6 @@
 #include "domain/usecases/DetectDistraction.h"
 #include "features/auth/AuthController.h"
 #include "features/deep_session/DeepSessionController.h"
-#include "features/goal/AdaptiveGoalUpdater.h"
-#include "features/goal/DailyGoalMinutes.h"
-#include "features/goal/DailyStreak.h"
-#include "features/goal/ReportSessions.h"
-#include "features/goal/TodayDeepWorkSeconds.h"
 #include "features/onboarding/OnboardingController.h"
 
 #include <QJSEngine>

@@ -1,15 +1,15 @@
 #include "core/di/AppRegistry.h"
 
 #include "core/async/DetachedTask.h"
+#include "core/goal/AdaptiveGoalUpdater.h"
+#include "core/goal/DailyGoalMinutes.h"
+#include "core/goal/DailyStreak.h"
+#include "core/goal/ReportSessions.h"
+#include "core/goal/TodayDeepWorkSeconds.h"
 #include "core/platform/Clock.h"
 #include "core/services/digest/DailyDigestBootstrap.h"
 #include "core/services/digest/DailyDigestService.h"
 #include "core/services/digest/QueuedDigestUploader.h"
-#include "features/goal/AdaptiveGoalUpdater.h"
-#include "features/goal/DailyGoalMinutes.h"
-#include "features/goal/DailyStreak.h"
-#include "features/goal/ReportSessions.h"
-#include "features/goal/TodayDeepWorkSeconds.h"
 
 namespace pelto::di {
 

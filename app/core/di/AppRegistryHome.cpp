@@ -1,11 +1,11 @@
 #include "core/di/AppRegistry.h"
 
 #include "core/async/DetachedTask.h"
+#include "core/goal/DailyGoalMinutes.h"
 #include "core/platform/Clock.h"
 #include "core/services/AppIndexService.h"
 #include "core/services/greeting/GreetingService.h"
 #include "features/deep_session/DeepSessionController.h"
-#include "features/goal/DailyGoalMinutes.h"
 #include "features/home/GoalPickerController.h"
 #include "features/home/HomeController.h"
 #include "features/home/PhoneBannerController.h"

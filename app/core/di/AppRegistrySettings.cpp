@@ -48,13 +48,15 @@ sync::SyncService *AppRegistry::syncServiceProvider() {
         sync::SyncService::Dependencies dependencies;
         dependencies.supabase = supabaseServiceProvider();
         dependencies.clock = m_clock.data();
-        dependencies.settings = [self]() -> settings::SettingsController * {
+        // The sync hands pulled settings and phone unlocks to the controllers through the
+        // sinks they implement.
+        dependencies.settings = [self]() -> sync::PulledSettingsSink * {
             return self ? self->settingsControllerProvider() : nullptr;
         };
         dependencies.overlay = [self]() -> data::OverlayPlatform * {
             return self ? self->overlayPlatformProvider() : nullptr;
         };
-        dependencies.deepSession = [self]() -> deep_session::DeepSessionController * {
+        dependencies.deepSession = [self]() -> sync::PhoneUnlockSink * {
             return self ? self->deepSessionControllerProvider() : nullptr;
         };
         dependencies.selectedWallpaper = selectedWallpaperProvider();

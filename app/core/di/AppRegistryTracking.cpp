@@ -2,6 +2,8 @@
 
 #include "core/di/CurrentUser.h"
 #include "core/di/StartupJob.h"
+#include "core/goal/DailyStreak.h"
+#include "core/goal/TodayDeepWorkSeconds.h"
 #include "core/platform/Clock.h"
 #include "core/services/AppIndexService.h"
 #include "core/services/backend/AuthClient.h"
@@ -14,8 +16,6 @@
 #include "data/repositories/FocusScoreRepositoryImpl.h"
 #include "data/repositories/TrackingRepositoryImpl.h"
 #include "features/deep_session/DeepSessionController.h"
-#include "features/goal/DailyStreak.h"
-#include "features/goal/TodayDeepWorkSeconds.h"
 #include "features/settings/SettingsController.h"
 
 #include <QDebug>

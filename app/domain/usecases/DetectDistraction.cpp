@@ -30,8 +30,7 @@ DistractionResult DetectDistraction::call(const QList<ActivityEvent> &events,
     return result;
 }
 
-bool DetectDistraction::rapidSwitching(const QList<ActivityEvent> &events,
-                                       const QDateTime &now) {
+bool DetectDistraction::rapidSwitching(const QList<ActivityEvent> &events, const QDateTime &now) {
     const QDateTime since = now.addSecs(-kRapidSwitchWindowSeconds);
     int switches = 0;
     for (const ActivityEvent &e : events) {
@@ -41,8 +40,7 @@ bool DetectDistraction::rapidSwitching(const QList<ActivityEvent> &events,
     return switches > kRapidSwitchMoreThan;
 }
 
-bool DetectDistraction::microSessions(const QList<ActivityEvent> &events,
-                                       const QDateTime &now) {
+bool DetectDistraction::microSessions(const QList<ActivityEvent> &events, const QDateTime &now) {
     const QDateTime since = now.addSecs(-kMicroSessionWindowSeconds);
     int shortOnes = 0;
     for (const ActivityEvent &e : events) {
@@ -53,8 +51,7 @@ bool DetectDistraction::microSessions(const QList<ActivityEvent> &events,
     return shortOnes >= kMicroSessionsAtLeast;
 }
 
-bool DetectDistraction::socialBounce(const QList<ActivityEvent> &events,
-                                       const QDateTime &now) {
+bool DetectDistraction::socialBounce(const QList<ActivityEvent> &events, const QDateTime &now) {
     const QDateTime since = now.addSecs(-kSocialBounceWindowSeconds);
     QList<AppCategory> recent;
     for (const ActivityEvent &e : events) {
@@ -68,8 +65,7 @@ bool DetectDistraction::socialBounce(const QList<ActivityEvent> &events,
     return false;
 }
 
-bool DetectDistraction::privateSpike(const QList<ActivityEvent> &events,
-                                       const QDateTime &now) {
+bool DetectDistraction::privateSpike(const QList<ActivityEvent> &events, const QDateTime &now) {
     const QDateTime since = now.addSecs(-kPrivateWindowSeconds);
     int count = 0;
     for (const ActivityEvent &e : events) {
@@ -79,8 +75,7 @@ bool DetectDistraction::privateSpike(const QList<ActivityEvent> &events,
     return count >= kPrivateEventsAtLeast;
 }
 
-bool DetectDistraction::lateNightDrift(const QList<ActivityEvent> &events,
-                                       const QDateTime &now) {
+bool DetectDistraction::lateNightDrift(const QList<ActivityEvent> &events, const QDateTime &now) {
     if (now.time().hour() > kLateNightLastHour)
         return false;
     const QDateTime since = now.addSecs(-kLateNightWindowSeconds);

@@ -2,10 +2,10 @@
 
 #include "core/async/DetachedTask.h"
 #include "core/platform/Clock.h"
+#include "core/services/AppIcons.h"
 #include "core/services/AppIndexService.h"
 #include "core/services/supabase/SupabaseService.h"
 #include "core/state/JsonVariant.h"
-#include "features/presets/AppIcons.h"
 
 #include <QDebug>
 
@@ -75,7 +75,7 @@ QString DashboardController::appInitial(const QString &bundleId) const {
 }
 
 QUrl DashboardController::appIconUrl(const QString &bundleId) const {
-    return presets::AppIcons::iconUrl(m_state.appSupportPath, bundleId);
+    return services::AppIcons::iconUrl(m_state.appSupportPath, bundleId);
 }
 
 void DashboardController::startLoad() {

@@ -1,7 +1,8 @@
 #include "features/dashboard/DashboardRules.h"
 
+#include "core/format/DurationText.h"
+#include "core/platform/IsoDateTime.h"
 #include "core/platform/LocalTime.h"
-#include "features/report/IsoDateTime.h"
 
 #include <QLocale>
 #include <QMap>
@@ -92,7 +93,7 @@ std::optional<QDateTime> DashboardRules::startOf(const Row &row) {
     if (!value->is_string())
         wrongType("started_at", *value);
     const QString text = QString::fromStdString(value->get<std::string>());
-    const std::optional<report::IsoDateTimeFields> fields = report::readIsoDateTimeFields(text);
+    const std::optional<platform::IsoDateTimeFields> fields = platform::readIsoDateTimeFields(text);
     if (!fields)
         return std::nullopt;
     return QDateTime(fields->date, fields->time, Qt::UTC);
@@ -212,12 +213,6 @@ QDateTime DashboardRules::stepAnchor(const QDateTime &anchor, DashboardPeriod pe
     return target.startOfDay();
 }
 
-QString DashboardRules::durationText(qint64 minutes) {
-    if (minutes < 60)
-        return QStringLiteral("%1m").arg(minutes);
-    return QStringLiteral("%1h %2m").arg(minutes / 60).arg(minutes % 60);
-}
-
 QString DashboardRules::periodDateLabel(QDate anchorDay, DashboardPeriod period, QDate today) {
     const QLocale en = english();
     const QString shortFormat = QStringLiteral("MMM d");
@@ -333,7 +328,7 @@ DashboardView DashboardRules::present(const DashboardState &state, const QDateTi
     view.isCurrentPeriod = anchorDay >= today;
     view.periodLabel = periodDateLabel(anchorDay, period, today);
     view.caption = caption(period, view.isCurrentPeriod, view.periodLabel);
-    view.deepWork = durationText(state.deepWorkMinutes);
+    view.deepWork = format::durationText(state.deepWorkMinutes);
 
     view.total = int(state.sessions.size());
     for (const QVariant &session : state.sessions) {
@@ -355,8 +350,8 @@ DashboardView DashboardRules::present(const DashboardState &state, const QDateTi
     view.score = score(view.completed, view.total, state.streak);
     view.scoreLabel = scoreLabel(view.score);
     view.streak = QString::number(state.streak);
-    view.longest = durationText(state.personalBestMinutes);
-    view.average = durationText(qint64(std::llround(state.avgSessionMinutes)));
+    view.longest = format::durationText(state.personalBestMinutes);
+    view.average = format::durationText(qint64(std::llround(state.avgSessionMinutes)));
 
     qint64 largest = 1;
     for (const DayBucket &bucket : state.dailyBuckets)
@@ -376,10 +371,11 @@ DashboardView DashboardRules::present(const DashboardState &state, const QDateTi
             weekLargest = std::max(weekLargest, state.dailyBuckets[i].minutes);
         for (int i = 0; i < 7; ++i) {
             const DayBucket &bucket = state.dailyBuckets[i];
-            view.breakdown.append(DashboardBreakdownLine{
-                english().toString(bucket.day, QStringLiteral("ddd")),
-                double(bucket.minutes) / double(weekLargest),
-                bucket.minutes == 0 ? QStringLiteral("\u2014") : durationText(bucket.minutes)});
+            view.breakdown.append(
+                DashboardBreakdownLine{english().toString(bucket.day, QStringLiteral("ddd")),
+                                       double(bucket.minutes) / double(weekLargest),
+                                       bucket.minutes == 0 ? QStringLiteral("\u2014")
+                                                           : format::durationText(bucket.minutes)});
         }
     }
 
@@ -388,8 +384,8 @@ DashboardView DashboardRules::present(const DashboardState &state, const QDateTi
         QString title = session.value(QStringLiteral("intention")).toString();
         if (title.isEmpty())
             title = QString::fromLatin1(kDefaultTitle);
-        view.sessionLines.append(DashboardSessionLine{mapCompleted(session), title,
-                                                      durationText(mapSeconds(session) / 60)});
+        view.sessionLines.append(DashboardSessionLine{
+            mapCompleted(session), title, format::durationText(mapSeconds(session) / 60)});
     }
 
     view.pickerFirstDate = QDate(2024, 1, 1).startOfDay();

@@ -185,8 +185,6 @@ public:
     // month is shorter) at midnight, or the day's first moment where the clocks skip midnight.
     static QDateTime stepAnchor(const QDateTime &anchor, DashboardPeriod period, int delta);
 
-    // "45m", "1h 0m", "2h 15m".
-    static QString durationText(qint64 minutes);
     // "Today, Jan 5", "Yesterday, Jan 4", "Friday, Jan 5"; "Dec 1 – Dec 7".
     static QString periodDateLabel(QDate anchorDay, DashboardPeriod period, QDate today);
     static QString caption(DashboardPeriod period, bool isCurrentPeriod, const QString &label);

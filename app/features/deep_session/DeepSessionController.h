@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/services/sync/PhoneUnlockSink.h"
 #include "core/services/tracking/TrackedSession.h"
 #include "domain/entities/DeepSessionState.h"
 #include "features/deep_session/DeepSessionCloudMirror.h"
@@ -37,7 +38,9 @@ class TrackingToggle;
 // up to date and answers the menu bar's actions. Owns the tick and progress timers, the menu-bar
 // action listener and the mirror; UI thread; one per run, its state read by the tracking service,
 // the settings sync, the greetings, the frame and the home page.
-class DeepSessionController : public QObject, public tracking::TrackedSession {
+class DeepSessionController : public QObject,
+                              public tracking::TrackedSession,
+                              public sync::PhoneUnlockSink {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The registry builds the session controller")
@@ -73,6 +76,8 @@ public:
 
     Q_INVOKABLE void incrementSwitch() override;
     Q_INVOKABLE void incrementPhoneUnlock();
+    // A phone unlock the settings sync received: counted while a session runs.
+    void phoneUnlocked() override { incrementPhoneUnlock(); }
     Q_INVOKABLE void onUrgeDetected() override;
     Q_INVOKABLE void onUrgeResisted() override;
 

@@ -1,7 +1,7 @@
 #include "features/home/GoalPickerController.h"
 
+#include "core/goal/DailyGoalMinutes.h"
 #include "core/platform/Preferences.h"
-#include "features/goal/DailyGoalMinutes.h"
 #include "features/home/HomeRules.h"
 
 namespace pelto::home {

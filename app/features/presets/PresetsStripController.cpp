@@ -1,8 +1,8 @@
 #include "features/presets/PresetsStripController.h"
 
+#include "core/services/AppIcons.h"
 #include "core/services/AppIndexService.h"
 #include "core/services/tracking/TrackedSession.h"
-#include "features/presets/AppIcons.h"
 
 namespace pelto::presets {
 
@@ -107,7 +107,7 @@ bool PresetsStripController::canScrollRight(double offset, double maxOffset) con
 }
 
 QUrl PresetsStripController::iconUrl(const QString &bundleId) const {
-    return AppIcons::iconUrl(m_state.appSupportPath, bundleId);
+    return services::AppIcons::iconUrl(m_state.appSupportPath, bundleId);
 }
 
 PresetIconGrid PresetsStripController::iconGrid(int appCount) const {

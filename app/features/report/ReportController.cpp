@@ -1,13 +1,14 @@
 #include "features/report/ReportController.h"
 
 #include "core/async/DetachedTask.h"
+#include "core/goal/DailyGoalMinutes.h"
+#include "core/goal/GoalMath.h"
+#include "core/goal/ReportSessions.h"
 #include "core/platform/Clock.h"
 #include "core/platform/LocalTime.h"
 #include "data/datasources/agent/AgentBridgeService.h"
-#include "features/goal/DailyGoalMinutes.h"
-#include "features/goal/GoalMath.h"
-#include "features/goal/ReportSessions.h"
 #include "features/report/ReportLoader.h"
+#include "features/report/ReportRules.h"
 
 #include <chrono>
 
@@ -127,6 +128,7 @@ ReportState ReportController::withInsights(ReportState next) const {
     next.streakCells = streakCells(next.metrics, next.goalMinutes, today);
     next.milestones = milestones(next.metrics);
     next.reachedMilestones = reachedCount(next.milestones);
+    next.view = ReportRules::present(next);
     return next;
 }
 

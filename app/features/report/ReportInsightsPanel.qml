@@ -14,6 +14,7 @@ Column {
     readonly property focusMuscle muscle: pageState.focusMuscle
     readonly property refocusRate refocus: pageState.refocus
     readonly property goalProgress goal: pageState.goalProgress
+    readonly property reportView view: pageState.view
     readonly property color orange: "#E87A3E"
 
     spacing: 14
@@ -89,8 +90,7 @@ Column {
                         Text {
                             objectName: "muscleComparisonText"
                             anchors.verticalCenter: parent.verticalCenter
-                            text: (root.muscle.worse ? "" : "+") + root.muscle.difference
-                                  + "m vs previous"
+                            text: root.view.muscleComparison
                             font.pixelSize: 12
                             font.bold: true
                             color: parent.tone
@@ -191,7 +191,7 @@ Column {
                         Text {
                             objectName: "streakUnit"
                             anchors.baseline: streakNumber.baseline
-                            text: root.metrics.currentStreak === 1 ? "day" : "days"
+                            text: root.view.streakUnit
                             font.pixelSize: 16
                             color: OstrelColorsX.colors.textSecondary
                         }
@@ -309,7 +309,7 @@ Column {
                         }
                         Text {
                             objectName: "goalToGo"
-                            text: root.goal.goalHit ? "Goal hit! 🔥" : root.goal.toGo + "m to go"
+                            text: root.view.goalToGo
                             font.pixelSize: 12
                             font.bold: root.goal.goalHit
                             color: root.goal.goalHit ? root.orange : OstrelColorsX.colors.textMuted
@@ -367,10 +367,7 @@ Column {
                     }
                     Text {
                         objectName: "refocusSummary"
-                        text: root.refocus.hasDrifts
-                              ? root.metrics.resisted + " of " + root.metrics.urges
-                                + " drifts refocused"
-                              : "No drifts detected"
+                        text: root.view.refocusSummary
                         font.pixelSize: 12
                         color: OstrelColorsX.colors.textSecondary
                     }

@@ -1,7 +1,7 @@
 #include "features/report/ReportMetrics.h"
 
+#include "core/platform/IsoDateTime.h"
 #include "core/platform/LocalTime.h"
-#include "features/report/IsoDateTime.h"
 
 #include <algorithm>
 #include <array>
@@ -90,7 +90,7 @@ std::optional<ReportSession> p4(const nlohmann::ordered_json &map) {
     if (!map.is_object())
         return std::nullopt;
     const QString startedAt = textOf(map, "started_at").value_or(QString());
-    const std::optional<QDateTime> start = parseIsoDateTime(startedAt);
+    const std::optional<QDateTime> start = platform::parseIsoDateTime(startedAt);
     if (!start)
         return std::nullopt;
     ReportSession s;

@@ -20,6 +20,7 @@ Item {
 
     readonly property reportState pageState: controller ? controller.state : emptyState.state
     readonly property reportMetrics metrics: pageState.metrics
+    readonly property reportView view: pageState.view
     // The side padding follows the window, not the page (the frame's sidebar is not counted out).
     property real windowWidth: Window.window ? Window.window.width : width
     readonly property real panelH: windowWidth > 1400 ? windowWidth * 0.12
@@ -33,64 +34,6 @@ Item {
     function tint(c: color, a: real): color {
         return Qt.rgba(c.r, c.g, c.b, a)
     }
-    // "—" for nothing, "45m" below an hour, "2h 5m" from there.
-    function heroText(v: int): string {
-        if (v === 0)
-            return "—"
-        if (v < 60)
-            return v + "m"
-        return Math.trunc(v / 60) + "h " + (v % 60) + "m"
-    }
-    function hm(v: int): string {
-        return Math.trunc(v / 60) + "h " + (v % 60) + "m"
-    }
-    function categoryColor(category: string): color {
-        switch (category) {
-        case "Social Media": return OstrelColorsX.colors.danger
-        case "Messaging": return root.orange
-        case "Entertainment": return "#E879F9"
-        case "Email": return OstrelColorsX.colors.warning
-        case "Browsing": return OstrelColorsX.colors.accent
-        case "Productivity": return OstrelColorsX.colors.success
-        }
-        return OstrelColorsX.colors.textMuted
-    }
-    // The first three distractions that are not productive, each with its category's colour.
-    function shownDistractions(list: var): var {
-        const out = []
-        for (let i = 0; i < list.length && out.length < 3; ++i) {
-            if (list[i].category !== "Productivity")
-                out.push({ app: list[i].app, count: list[i].count,
-                           tone: root.categoryColor(list[i].category) })
-        }
-        return out
-    }
-    function newestFirst(list: var): var {
-        const out = []
-        for (let i = 0; i < list.length; ++i)
-            out.push(list[i])
-        out.sort((a, b) => b.startedAt - a.startedAt)
-        return out
-    }
-    function leakIcon(icon: string): string {
-        switch (icon) {
-        case "yawn": return "bedtime"
-        case "battery": return "battery_alert"
-        case "magnet": return "repeat"
-        case "bell": return "notifications_active"
-        }
-        return "warning"
-    }
-    function leakColor(icon: string): color {
-        switch (icon) {
-        case "yawn": return root.orange
-        case "battery": return OstrelColorsX.colors.warning
-        case "magnet": return OstrelColorsX.colors.danger
-        case "bell": return OstrelColorsX.colors.accent
-        }
-        return OstrelColorsX.colors.textMuted
-    }
-
     Component.onCompleted: {
         if (!controller && createsController)
             controller = Registry.createReportController(root)
@@ -326,7 +269,8 @@ Item {
                                 }
                                 Text {
                                     objectName: "heroTotal"
-                                    text: root.heroText(Math.round(heroCount.shown))
+                                    readonly property int minutes: Math.round(heroCount.shown)
+                                    text: minutes === 0 ? "—" : Durations.text(minutes)
                                     font.pixelSize: 48
                                     font.bold: true
                                     color: OstrelColorsX.colors.textPrimary
@@ -348,7 +292,7 @@ Item {
                                 Text {
                                     objectName: "heroAvg"
                                     Layout.alignment: Qt.AlignRight
-                                    text: root.metrics.avgSessionMin + "m"
+                                    text: root.view.avgSession
                                     font.pixelSize: 22
                                     font.bold: true
                                     color: OstrelColorsX.colors.textPrimary
@@ -377,7 +321,7 @@ Item {
                                     Text {
                                         objectName: "heroChange"
                                         anchors.verticalCenter: parent.verticalCenter
-                                        text: (parent.falling ? "" : "+") + root.metrics.changePct + "%"
+                                        text: root.view.change
                                         font.pixelSize: 13
                                         font.bold: true
                                         color: parent.tone
@@ -404,8 +348,7 @@ Item {
                             objectName: "heroSplit"
                             visible: heroCard.total > 0 && root.metrics.dayMin > 0
                                      && root.metrics.agentOffSessionMin > 0
-                            text: root.hm(root.metrics.dayMin) + " in session  ·  "
-                                  + root.hm(root.metrics.agentOffSessionMin) + " off session"
+                            text: root.view.split
                             font.pixelSize: 11
                             color: OstrelColorsX.colors.textMuted
                         }
@@ -427,10 +370,8 @@ Item {
                     id: patternsRow
                     objectName: "patternsRow"
 
-                    readonly property bool showPatterns: root.metrics.dangerLabel !== ""
-                                                         || root.metrics.distractions.length > 0
-                    readonly property bool showLeak: root.metrics.leaks.length > 0
-                                                     && root.metrics.dominantLeak !== ""
+                    readonly property bool showPatterns: root.view.showPatterns
+                    readonly property bool showLeak: root.view.showLeak
 
                     visible: showPatterns || showLeak
                     width: parent.width
@@ -496,10 +437,10 @@ Item {
                                     }
                                 }
                                 Repeater {
-                                    model: root.shownDistractions(root.metrics.distractions)
+                                    model: root.view.distractions
                                     delegate: RowLayout {
                                         id: distraction
-                                        required property var modelData
+                                        required property reportDistractionLine modelData
                                         Layout.fillWidth: true
                                         spacing: 6
                                         Rectangle {
@@ -518,7 +459,7 @@ Item {
                                         }
                                         Text {
                                             objectName: "distractionCount"
-                                            text: distraction.modelData.count + "x"
+                                            text: distraction.modelData.count
                                             font.pixelSize: 12
                                             font.bold: true
                                             color: OstrelColorsX.colors.textPrimary
@@ -539,15 +480,8 @@ Item {
                         title: "WHY YOU BREAK"
                         backText: "Based on Vantrell's 4 concentration leaks: Boredom (task too easy), Energy (fatigue/timing), Urge (habit loops), and External (notifications). Pelto diagnoses which leak dominates your pattern."
 
-                        readonly property var leak: {
-                            const leaks = root.metrics.leaks
-                            if (leaks.length === 0)
-                                return null
-                            const dominant = leaks.find(l => l.type === root.metrics.dominantLeak)
-                            return dominant !== undefined ? dominant : leaks[0]
-                        }
-                        readonly property color tone: leak ? root.leakColor(leak.icon)
-                                                           : OstrelColorsX.colors.textMuted
+                        readonly property reportLeakView leak: root.view.leak
+                        readonly property color tone: leak.tone
 
                         GlassCard {
                             height: patternsRow.height
@@ -564,7 +498,7 @@ Item {
                                     Icon {
                                         objectName: "leakIcon"
                                         anchors.verticalCenter: parent.verticalCenter
-                                        name: leakCard.leak ? root.leakIcon(leakCard.leak.icon) : ""
+                                        name: leakCard.leak.icon
                                         size: 16
                                         color: leakCard.tone
                                     }
@@ -578,7 +512,7 @@ Item {
                                 Item { Layout.fillHeight: true }
                                 Text {
                                     objectName: "leakType"
-                                    text: leakCard.leak ? leakCard.leak.type : ""
+                                    text: leakCard.leak.type
                                     font.pixelSize: 22
                                     font.bold: true
                                     color: OstrelColorsX.colors.textPrimary
@@ -586,7 +520,7 @@ Item {
                                 Text {
                                     objectName: "leakEvidence"
                                     Layout.fillWidth: true
-                                    text: leakCard.leak ? leakCard.leak.evidence : ""
+                                    text: leakCard.leak.evidence
                                     wrapMode: Text.Wrap
                                     maximumLineCount: 2
                                     elide: Text.ElideRight
@@ -605,7 +539,7 @@ Item {
                                         x: 8
                                         y: 6
                                         width: parent.width - 16
-                                        text: leakCard.leak ? leakCard.leak.tip : ""
+                                        text: leakCard.leak.tip
                                         wrapMode: Text.Wrap
                                         maximumLineCount: 2
                                         elide: Text.ElideRight
@@ -627,7 +561,7 @@ Item {
                     backdrop: root.backdrop
 
                     // Newest start first.
-                    readonly property var sessions: root.newestFirst(root.metrics.daySessions)
+                    readonly property var sessions: root.view.sessions
 
                     Column {
                         width: parent.width
@@ -659,10 +593,10 @@ Item {
                             itemWidth: 340
                             itemHeight: 160
                             delegate: ReportSessionTile {
-                                required property reportSession modelData
+                                required property reportSessionLine modelData
                                 width: 340
                                 height: 160
-                                session: modelData
+                                line: modelData
                             }
                         }
 

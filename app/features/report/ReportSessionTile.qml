@@ -4,27 +4,14 @@ import Pelto
 
 // One session of the sessions strip: its start time in a chip tinted with its tone (accent when
 // completed, else orange), the intention, how it ended and its length, and its time line below.
+// The texts and the tone come with the line (ReportRules).
 Rectangle {
     id: root
 
-    property reportSession session
+    property reportSessionLine line
+    readonly property reportSession session: line.session
     readonly property color orange: "#E87A3E"
-    readonly property color tone: session.completed ? OstrelColorsX.colors.accent : orange
-
-    // "9:05 AM": the 12-hour clock, 12 for midnight and noon.
-    function startText(start): string {
-        const h = start.getHours()
-        const hour12 = h % 12 === 0 ? 12 : h % 12
-        const minutes = start.getMinutes()
-        return hour12 + ":" + (minutes < 10 ? "0" : "") + minutes + " " + (h < 12 ? "AM" : "PM")
-    }
-    // "25m" below an hour, else "1h 2m".
-    function durationText(seconds: int): string {
-        const m = Math.trunc(seconds / 60)
-        if (m < 60)
-            return m + "m"
-        return Math.trunc(seconds / 3600) + "h " + (m % 60) + "m"
-    }
+    readonly property color tone: line.tone
 
     radius: 16
     color: Qt.rgba(1, 1, 1, 0.04)
@@ -49,7 +36,7 @@ Rectangle {
                     id: startLabel
                     objectName: "sessionStart"
                     anchors.centerIn: parent
-                    text: root.startText(root.session.startedAt)
+                    text: root.line.start
                     font.pixelSize: 12
                     font.bold: true
                     color: root.tone
@@ -72,7 +59,7 @@ Rectangle {
             }
             Text {
                 objectName: "sessionDuration"
-                text: root.durationText(root.session.elapsedSeconds)
+                text: root.line.length
                 font.pixelSize: 13
                 font.bold: true
                 color: root.session.completed ? OstrelColorsX.colors.textPrimary

@@ -2,6 +2,7 @@
 
 #include "features/report/ReportInsights.h"
 #include "features/report/ReportMetrics.h"
+#include "features/report/ReportView.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -39,6 +40,7 @@ struct ReportState {
     Q_PROPERTY(QList<pelto::report::StreakCell> streakCells MEMBER streakCells)
     Q_PROPERTY(QList<pelto::report::MilestoneData> milestones MEMBER milestones)
     Q_PROPERTY(int reachedMilestones MEMBER reachedMilestones)
+    Q_PROPERTY(pelto::report::ReportView view MEMBER view)
 public:
     static constexpr auto kLoadError = "Could not load data";
 
@@ -69,6 +71,8 @@ public:
     QList<StreakCell> streakCells;
     QList<MilestoneData> milestones;
     int reachedMilestones = 0;
+    // What the panels show of all the above (ReportRules::present).
+    ReportView view;
 
     // No kept session at all: the screen shows its empty view.
     bool isEmpty() const { return hasData && metrics.sessionCount == 0; }

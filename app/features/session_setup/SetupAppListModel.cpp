@@ -1,6 +1,6 @@
 #include "features/session_setup/SetupAppListModel.h"
 
-#include "features/presets/AppIcons.h"
+#include "core/services/AppIcons.h"
 
 namespace pelto::session_setup {
 
@@ -96,7 +96,7 @@ QVariant SetupAppListModel::data(const QModelIndex &index, int role) const {
         return row.running;
     case IconUrlRole:
         // Looked up at each read, so an icon written while the dialog is open shows too.
-        return presets::AppIcons::iconUrl(m_appSupportPath, row.bundleId);
+        return services::AppIcons::iconUrl(m_appSupportPath, row.bundleId);
     default:
         return {};
     }

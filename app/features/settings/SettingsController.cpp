@@ -2,13 +2,13 @@
 
 #include "core/async/DetachedTask.h"
 #include "core/database/AppDatabase.h"
-#include "core/database/PendingSyncOperation.h"
 #include "core/database/daos/ActivityDao.h"
 #include "core/database/daos/FocusScoreDao.h"
 #include "core/database/daos/SessionDao.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Preferences.h"
 #include "core/services/notifications/NotificationService.h"
+#include "core/services/offline/OfflineQueue.h"
 #include "core/services/supabase/SupabaseService.h"
 #include "core/services/sync/SyncService.h"
 #include "core/state/SettableText.h"
@@ -20,10 +20,15 @@
 #include <QSaveFile>
 
 #include <stdexcept>
+#include <string_view>
 
 namespace pelto::settings {
 
 namespace {
+
+// The sync stores a pulled wallpaper choice where this controller reads it.
+static_assert(std::string_view(SettingsController::kSelectedWallpaperKey) ==
+              sync::SyncService::kSelectedWallpaperKey);
 
 void log(const QString &line) {
     qInfo().noquote() << line;
@@ -31,18 +36,6 @@ void log(const QString &line) {
 
 QString key(const char *name) {
     return QString::fromLatin1(name);
-}
-
-// The user a stored backend write was made for, when its payload names one.
-std::optional<QString> payloadUser(const QString &text) {
-    const nlohmann::ordered_json value =
-        nlohmann::ordered_json::parse(text.toStdString(), nullptr, false);
-    if (!value.is_object())
-        return std::nullopt;
-    const auto user = value.find("user_id");
-    if (user == value.end() || !user->is_string())
-        return std::nullopt;
-    return QString::fromStdString(user->get<std::string>());
 }
 
 } // namespace
@@ -61,8 +54,8 @@ SettingsController::~SettingsController() = default;
 
 void SettingsController::load() {
     const platform::Preferences *prefs = m_deps.preferences;
-    const SettingsState defaults;
-    SettingsState loaded;
+    const domain::SettingsState defaults;
+    domain::SettingsState loaded;
     loaded.launchAtLogin = prefs->getBool(key(kLaunchAtLoginKey)).value_or(defaults.launchAtLogin);
     loaded.showMenuBar = prefs->getBool(key(kShowMenuBarKey)).value_or(defaults.showMenuBar);
     loaded.nudgeSensitivity = static_cast<int>(
@@ -81,7 +74,7 @@ void SettingsController::load() {
     reschedule();
 }
 
-void SettingsController::publish(SettingsState next) {
+void SettingsController::publish(domain::SettingsState next) {
     if (next == m_state)
         return;
     m_state = std::move(next);
@@ -136,6 +129,21 @@ QCoro::Task<void> SettingsController::applyLaunchAtLogin(bool enabled, quint64 g
     publish(m_state.copyWith({.launchAtLogin = !enabled}));
     m_deps.preferences->setBool(key(kLaunchAtLoginKey), !enabled);
     emit launchAtLoginFailed(QStringLiteral("Launch at login could not be changed: ") + *failure);
+}
+
+void SettingsController::applyPulledSettings(const sync::PulledSettings &settings) {
+    if (settings.nudgeSensitivity)
+        setNudgeSensitivity(*settings.nudgeSensitivity);
+    if (settings.nudgeCooldownSeconds)
+        setNudgeCooldown(*settings.nudgeCooldownSeconds);
+    if (settings.notifySessionComplete)
+        setNotifySessionComplete(*settings.notifySessionComplete);
+    if (settings.notifyDailySummary)
+        setNotifyDailySummary(*settings.notifyDailySummary);
+    if (settings.notifyStreakReminders)
+        setNotifyStreakReminders(*settings.notifyStreakReminders);
+    if (settings.themeMode)
+        setThemeMode(*settings.themeMode);
 }
 
 void SettingsController::setNudgeSensitivity(int sensitivity) {
@@ -319,7 +327,7 @@ QCoro::Task<bool> SettingsController::deleteAllDataAsync() {
             co_return false;
     }
     m_deps.preferences->clear();
-    publish(SettingsState{});
+    publish(domain::SettingsState{});
     // The desktop follows the defaults again: the login item and the daily notifications.
     registerLoginItem();
     reschedule();
@@ -328,24 +336,10 @@ QCoro::Task<bool> SettingsController::deleteAllDataAsync() {
 }
 
 QCoro::Task<void> SettingsController::dropQueuedWrites(QString userId) {
-    QPointer<SettingsController> self(this);
-    db::AppDatabase *database = m_deps.database;
-    const std::vector<db::ResultRow> rows = co_await database->select(
-        &db::AppDatabase::pendingSyncOperations(), db::Filter(), {}, std::nullopt);
-    if (!self)
-        co_return;
-    std::vector<db::SqlValue> ids;
-    for (const db::ResultRow &row : rows) {
-        const db::PendingSyncOperation op = db::PendingSyncOperation::fromRow(row);
-        if (payloadUser(op.data) == userId)
-            ids.emplace_back(op.id);
-    }
-    if (ids.empty())
-        co_return;
-    const qint64 removed = co_await database->remove(&db::AppDatabase::pendingSyncOperations(),
-                                                     db::Filter::isIn(QStringLiteral("id"), ids));
-    log(QStringLiteral("Ostrel: Dropped ") + QString::number(removed) +
-        QStringLiteral(" queued writes of the deleted account"));
+    const qint64 removed = co_await offline::OfflineQueue::dropForUser(m_deps.database, userId);
+    if (removed > 0)
+        log(QStringLiteral("Ostrel: Dropped ") + QString::number(removed) +
+            QStringLiteral(" queued writes of the deleted account"));
 }
 
 void SettingsController::deleteAllData() {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "features/settings/SettingsState.h"
+#include "core/services/sync/PulledSettingsSink.h"
+#include "domain/entities/SettingsState.h"
 
 #include <pelto/Host.h>
 
@@ -47,11 +48,11 @@ namespace pelto::settings {
 // login item, cloud push), writes the JSON export of the local data into a file the user picks,
 // and carries out "Delete All Data". Lives for the run on the UI thread; read by the settings
 // page, the tracking engine (the nudge cooldown) and the settings sync.
-class SettingsController : public QObject {
+class SettingsController : public QObject, public sync::PulledSettingsSink {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The settings controller comes from the registry.")
-    Q_PROPERTY(pelto::settings::SettingsState state READ state NOTIFY stateChanged)
+    Q_PROPERTY(pelto::domain::SettingsState state READ state NOTIFY stateChanged)
 public:
     struct Dependencies {
         // Required.
@@ -93,7 +94,10 @@ public:
     explicit SettingsController(Dependencies dependencies, QObject *parent = nullptr);
     ~SettingsController() override;
 
-    const SettingsState &state() const { return m_state; }
+    const domain::SettingsState &state() const { return m_state; }
+    domain::SettingsState currentSettings() const override { return m_state; }
+    // Each pulled value through its setter, in the columns' order, as if the user had set it.
+    void applyPulledSettings(const sync::PulledSettings &settings) override;
 
     Q_INVOKABLE void setLaunchAtLogin(bool enabled);
     // Brings the desktop's login item in line with the switch as it stands (on by default), for
@@ -153,7 +157,7 @@ signals:
 
 private:
     void load();
-    void publish(SettingsState next);
+    void publish(domain::SettingsState next);
     void syncToCloud();
     QCoro::Task<void> applyLaunchAtLogin(bool enabled, quint64 generation);
     QCoro::Task<void> setNotificationSwitch(bool daily, bool enabled);
@@ -164,7 +168,7 @@ private:
 
     Dependencies m_deps;
     std::unique_ptr<data::SettingsPlatform> m_platform;
-    SettingsState m_state;
+    domain::SettingsState m_state;
     quint64 m_launchAtLoginGeneration = 0;
     quint64 m_dailySwitchGeneration = 0;
     quint64 m_streakSwitchGeneration = 0;

@@ -63,7 +63,7 @@ QByteArray SettingsExport::document(const QDateTime &now,
                                     const std::vector<db::ActivityEventRow> &events,
                                     const std::vector<db::Session> &sessions,
                                     const std::vector<db::FocusScoreRow> &scores,
-                                    const SettingsState &settings) {
+                                    const domain::SettingsState &settings) {
     ojson doc = ojson::object();
     doc["exported_at"] = text(localIso(now));
 

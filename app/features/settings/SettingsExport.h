@@ -3,7 +3,7 @@
 #include "core/database/ActivityEventRow.h"
 #include "core/database/FocusScoreRow.h"
 #include "core/database/Session.h"
-#include "features/settings/SettingsState.h"
+#include "domain/entities/SettingsState.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -33,7 +33,7 @@ public:
                                const std::vector<db::ActivityEventRow> &events,
                                const std::vector<db::Session> &sessions,
                                const std::vector<db::FocusScoreRow> &scores,
-                               const SettingsState &settings);
+                               const domain::SettingsState &settings);
 };
 
 } // namespace pelto::settings

@@ -2,6 +2,7 @@
 
 #include "core/async/DetachedTask.h"
 #include "core/database/AppDatabase.h"
+#include "core/database/JsonColumn.h"
 #include "core/database/PendingSyncOperation.h"
 #include "core/database/PendingSyncOperationsCompanion.h"
 #include "core/platform/Clock.h"
@@ -29,21 +30,15 @@ void log(const QString &line) {
 }
 
 ojson decodeObject(const QString &text) {
-    ojson value = ojson::parse(text.toStdString());
-    if (!value.is_object())
+    std::optional<ojson> value = db::jsonObjectColumn(text);
+    if (!value)
         throw std::runtime_error("stored data is not a JSON object");
-    return value;
+    return std::move(*value);
 }
 
 // The user a stored payload was written for, when it names one.
 std::optional<QString> payloadUser(const QString &text) {
-    const ojson value = ojson::parse(text.toStdString(), nullptr, false);
-    if (!value.is_object())
-        return std::nullopt;
-    const auto user = value.find("user_id");
-    if (user == value.end() || !user->is_string())
-        return std::nullopt;
-    return QString::fromStdString(user->get<std::string>());
+    return db::jsonTextMember(text, "user_id");
 }
 
 } // namespace
@@ -286,6 +281,21 @@ QCoro::Task<void> OfflineQueue::drainQueue() {
         m_retryDelay = kFirstRetryDelay;
         m_retryTimer->stop();
     }
+}
+
+QCoro::Task<qint64> OfflineQueue::dropForUser(db::AppDatabase *database, QString userId) {
+    const std::vector<db::ResultRow> rows = co_await database->select(
+        &db::AppDatabase::pendingSyncOperations(), db::Filter(), {}, std::nullopt);
+    std::vector<db::SqlValue> ids;
+    for (const db::ResultRow &row : rows) {
+        const db::PendingSyncOperation op = db::PendingSyncOperation::fromRow(row);
+        if (payloadUser(op.data) == userId)
+            ids.emplace_back(op.id);
+    }
+    if (ids.empty())
+        co_return 0;
+    co_return co_await database->remove(&db::AppDatabase::pendingSyncOperations(),
+                                        db::Filter::isIn(QStringLiteral("id"), ids));
 }
 
 } // namespace pelto::offline

@@ -68,6 +68,10 @@ public:
                                           QString operation, QString targetTable);
     // Stores one write; completes when the row is written.
     QCoro::Task<void> enqueue(nlohmann::ordered_json data, QString operation, QString targetTable);
+    // Deletes the stored writes whose payload names `userId` and gives how many went: those of a
+    // deleted account can never be replayed. Static, so that deleting them needs no queue (and
+    // starts no monitoring) in a run that never wrote to the backend.
+    static QCoro::Task<qint64> dropForUser(db::AppDatabase *database, QString userId);
 
     // Replays the stored writes now if there is a link, at every change event that reports a
     // link, at every sign-in and on the retry timer.

@@ -9,8 +9,6 @@
 #include "core/state/SettableText.h"
 #include "core/wallpaper/AppWallpaper.h"
 #include "data/datasources/platform/OverlayPlatform.h"
-#include "features/deep_session/DeepSessionController.h"
-#include "features/settings/SettingsController.h"
 
 #include <QDebug>
 
@@ -100,7 +98,7 @@ SyncService::~SyncService() {
     stopListeningToDeviceEvents();
 }
 
-nlohmann::ordered_json SyncService::syncedColumns(const settings::SettingsState &state) {
+nlohmann::ordered_json SyncService::syncedColumns(const domain::SettingsState &state) {
     ojson columns = ojson::object();
     columns["nudge_sensitivity"] = state.nudgeSensitivity;
     columns["nudge_cooldown_seconds"] = state.nudgeCooldownSeconds;
@@ -111,7 +109,7 @@ nlohmann::ordered_json SyncService::syncedColumns(const settings::SettingsState 
     return columns;
 }
 
-void SyncService::pushSettingsToCloud(const settings::SettingsState &state) {
+void SyncService::pushSettingsToCloud(const domain::SettingsState &state) {
     // Marked before the delay, so a change survives an App that ends within it.
     ++m_changeGeneration;
     if (m_deps.preferences)
@@ -128,7 +126,7 @@ void SyncService::pushSettingsToCloud(const settings::SettingsState &state) {
     m_pushTimer->start(kPushDelay, false);
 }
 
-QCoro::Task<void> SyncService::push(settings::SettingsState state, quint64 generation) {
+QCoro::Task<void> SyncService::push(domain::SettingsState state, quint64 generation) {
     QPointer<SyncService> self(this);
     const std::optional<QString> user = m_deps.supabase->userId();
     if (!user)
@@ -181,14 +179,14 @@ void SyncService::pushUnsynced() {
     const std::optional<QString> user = m_deps.supabase->userId();
     if (!user || !claimUnsyncedChange(*user))
         return;
-    settings::SettingsController *controller = m_deps.settings ? m_deps.settings() : nullptr;
-    if (!controller)
+    PulledSettingsSink *sink = m_deps.settings ? m_deps.settings() : nullptr;
+    if (!sink)
         return;
     // A push already scheduled or on its way carries the latest state (one that fails retries).
     if (m_pushTimer || m_pushesInFlight > 0)
         return;
     log(QStringLiteral("Ostrel: Pushing settings changed while they could not be sent"));
-    async::startDetached(push(controller->state(), m_changeGeneration),
+    async::startDetached(push(sink->currentSettings(), m_changeGeneration),
                          QStringLiteral("Ostrel: Settings push"));
 }
 
@@ -266,28 +264,25 @@ void SyncService::applyPulledSettings(const ojson &row) {
         wallpaperKey.reset();
     }
 
-    settings::SettingsController *controller = m_deps.settings ? m_deps.settings() : nullptr;
-    if (controller) {
+    if (PulledSettingsSink *sink = m_deps.settings ? m_deps.settings() : nullptr) {
+        PulledSettings pulled;
         if (sensitivity)
-            controller->setNudgeSensitivity(static_cast<int>(*sensitivity));
+            pulled.nudgeSensitivity = static_cast<int>(*sensitivity);
         if (cooldown)
-            controller->setNudgeCooldown(static_cast<int>(*cooldown));
-        if (sessionComplete)
-            controller->setNotifySessionComplete(*sessionComplete);
-        if (dailySummary)
-            controller->setNotifyDailySummary(*dailySummary);
-        if (streakReminders)
-            controller->setNotifyStreakReminders(*streakReminders);
+            pulled.nudgeCooldownSeconds = static_cast<int>(*cooldown);
+        pulled.notifySessionComplete = sessionComplete;
+        pulled.notifyDailySummary = dailySummary;
+        pulled.notifyStreakReminders = streakReminders;
         if (themeMode)
-            controller->setThemeMode(static_cast<int>(*themeMode));
+            pulled.themeMode = static_cast<int>(*themeMode);
+        sink->applyPulledSettings(pulled);
     }
     if (wallpaperKey) {
         if (m_deps.selectedWallpaper)
             m_deps.selectedWallpaper->setValue(*wallpaperKey);
         if (m_deps.preferences)
-            m_deps.preferences->setString(
-                QString::fromLatin1(settings::SettingsController::kSelectedWallpaperKey),
-                *wallpaperKey);
+            m_deps.preferences->setString(QString::fromLatin1(kSelectedWallpaperKey),
+                                          *wallpaperKey);
     }
     log(QStringLiteral("Ostrel: Settings pulled from cloud"));
 }
@@ -351,10 +346,8 @@ void SyncService::handlePhoneUnlocked() {
                                               kPhoneUnlockedSeconds,
                                               QString::fromUtf8(kPhoneUnlockedMessage)),
                          QStringLiteral("Ostrel: Phone-unlock overlay failed"));
-    deep_session::DeepSessionController *session =
-        m_deps.deepSession ? m_deps.deepSession() : nullptr;
-    if (session && session->state().isActive)
-        session->incrementPhoneUnlock();
+    if (PhoneUnlockSink *session = m_deps.deepSession ? m_deps.deepSession() : nullptr)
+        session->phoneUnlocked();
 }
 
 } // namespace pelto::sync

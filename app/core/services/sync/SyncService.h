@@ -1,6 +1,8 @@
 #pragma once
 
-#include "features/settings/SettingsState.h"
+#include "core/services/sync/PhoneUnlockSink.h"
+#include "core/services/sync/PulledSettingsSink.h"
+#include "domain/entities/SettingsState.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -24,14 +26,8 @@ class RealtimeChannel;
 namespace pelto::supabase {
 class SupabaseService;
 }
-namespace pelto::settings {
-class SettingsController;
-}
 namespace pelto::data {
 class OverlayPlatform;
-}
-namespace pelto::deep_session {
-class DeepSessionController;
 }
 namespace pelto::state {
 class SettableText;
@@ -43,7 +39,8 @@ namespace pelto::sync {
 // the last change, a pull after an interactive sign-in) and, while a user is signed in, listens
 // to the realtime inserts of device_events and linked_devices: a phone's "phone_unlocked" shows
 // the overlay and counts in a running deep-work session. One per run, on the UI thread; the
-// registry builds it and the sign-in hook and the settings controller call it.
+// registry builds it and the sign-in hook and the settings controller call it. It knows the
+// controllers it feeds only through PulledSettingsSink and PhoneUnlockSink.
 class SyncService : public QObject {
     Q_OBJECT
 public:
@@ -51,10 +48,11 @@ public:
         // Required.
         supabase::SupabaseService *supabase = nullptr;
         platform::Clock *clock = nullptr;
-        // Read at the moment of use; none skips what needs them.
-        std::function<settings::SettingsController *()> settings = {};
+        // Read at the moment of use; none skips what needs them. The settings controller takes
+        // the pulled settings, the deep-work session the phone's unlocks.
+        std::function<PulledSettingsSink *()> settings = {};
         std::function<data::OverlayPlatform *()> overlay = {};
-        std::function<deep_session::DeepSessionController *()> deepSession = {};
+        std::function<PhoneUnlockSink *()> deepSession = {};
         state::SettableText *selectedWallpaper = nullptr;
         platform::Preferences *preferences = nullptr;
     };
@@ -70,6 +68,8 @@ public:
     static constexpr auto kUnsyncedKey = "settings_unsynced";
     // The display name edited on this computer; it belongs to the account that edited it.
     static constexpr auto kUserNameKey = "user_name";
+    // The wallpaper choice, under the settings controller's key (a pulled one is stored there).
+    static constexpr auto kSelectedWallpaperKey = "selected_wallpaper";
     static constexpr auto kPhoneUnlockedMessage =
         "I see you grabbed your phone... Let's get back on track.";
     static constexpr auto kPhoneUnlockedAvatar = "concerned";
@@ -79,10 +79,10 @@ public:
     ~SyncService() override;
 
     // The six synced columns of `state`, in the backend's column order.
-    static nlohmann::ordered_json syncedColumns(const settings::SettingsState &state);
+    static nlohmann::ordered_json syncedColumns(const domain::SettingsState &state);
 
     // Schedules the push of `state`; a later call within 300 ms replaces it.
-    void pushSettingsToCloud(const settings::SettingsState &state);
+    void pushSettingsToCloud(const domain::SettingsState &state);
     // Applies the signed-in user's stored row; never fails (failures are logged).
     QCoro::Task<void> pullSettingsFromCloud();
     void startListeningToDeviceEvents();
@@ -90,9 +90,8 @@ public:
     // Stops listening, drops the pending push and forgets the departed account's edited name.
     void onSignOut();
 
-    // Applies a user_settings row through the settings controller's setters: a column of
-    // another type throws before anything is applied; values out of their range are skipped
-    // with a log line.
+    // Applies a user_settings row through the settings sink: a column of another type throws
+    // before anything is applied; values out of their range are skipped with a log line.
     void applyPulledSettings(const nlohmann::ordered_json &row);
 
     void handleDeviceEvent(const nlohmann::ordered_json &row);
@@ -115,7 +114,7 @@ signals:
     void deviceEventHandled(const QString &eventType);
 
 private:
-    QCoro::Task<void> push(settings::SettingsState state, quint64 generation);
+    QCoro::Task<void> push(domain::SettingsState state, quint64 generation);
     // Whether a change of this computer waits to reach `user`'s row; a change made while nobody
     // was signed in is taken as theirs, one left by another account is forgotten.
     bool claimUnsyncedChange(const QString &user);
@@ -125,7 +124,7 @@ private:
 
     Dependencies m_deps;
     std::unique_ptr<platform::Timer> m_pushTimer;
-    settings::SettingsState m_pendingState;
+    domain::SettingsState m_pendingState;
     // Counts local changes, so an upload clears the unsynced mark only when nothing changed
     // after the state it carried.
     quint64 m_changeGeneration = 0;

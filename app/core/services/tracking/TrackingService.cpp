@@ -13,7 +13,6 @@
 #include "domain/repositories/TrackingRepository.h"
 #include "domain/usecases/CalculateFocusScore.h"
 
-
 #include <exception>
 
 namespace pelto::tracking {

@@ -3,13 +3,13 @@
 
 #include "core/database/daos/DeepSessionDao.h"
 #include "core/di/AppRegistry.h"
+#include "core/goal/AdaptiveGoalUpdater.h"
+#include "core/goal/DailyGoalMinutes.h"
+#include "core/goal/DailyStreak.h"
 #include "core/platform/FakeClock.h"
 #include "core/platform/Preferences.h"
 #include "core/services/backend/BackendClient.h"
 #include "core/services/backend/BackendConfig.h"
-#include "features/goal/AdaptiveGoalUpdater.h"
-#include "features/goal/DailyGoalMinutes.h"
-#include "features/goal/DailyStreak.h"
 #include "features/onboarding/OnboardingController.h"
 #include "features/settings/SettingsController.h"
 

@@ -11,8 +11,8 @@
 #include "core/state/SettableText.h"
 #include "core/wallpaper/SceneRenderer.h"
 #include "core/wallpaper/VideoBackgroundController.h"
-#include "core/wallpaper/WallpaperPlayerFactory.h"
 #include "core/wallpaper/WallpaperPlayer.h"
+#include "core/wallpaper/WallpaperPlayerFactory.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>

@@ -1,9 +1,9 @@
 #include "features/home/HomeController.h"
 #include "TrackingHarness.h"
 
+#include "core/goal/DailyGoalMinutes.h"
 #include "core/platform/FakeClock.h"
 #include "core/platform/Preferences.h"
-#include "features/goal/DailyGoalMinutes.h"
 #include "features/home/GoalPickerController.h"
 #include "features/home/PhoneBannerController.h"
 

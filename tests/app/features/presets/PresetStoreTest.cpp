@@ -1,5 +1,4 @@
 #include "features/presets/PresetStore.h"
-#include "features/presets/AppIcons.h"
 #include "features/presets/PresetIconGrid.h"
 #include "features/presets/PresetListModel.h"
 #include "features/presets/SessionPreset.h"
@@ -15,7 +14,6 @@
 
 using pelto::Value;
 using pelto::platform::Preferences;
-using pelto::presets::AppIcons;
 using pelto::presets::PresetIconGrid;
 using pelto::presets::PresetListModel;
 using pelto::presets::PresetStore;
@@ -414,39 +412,6 @@ private slots:
         QFETCH(int, apps);
         QFETCH(PresetIconGrid, grid);
         QCOMPARE(PresetIconGrid::forApps(apps), grid);
-    }
-
-    void iconsStayInsideTheirFolder_data() {
-        QTest::addColumn<QString>("bundleId");
-        QTest::addColumn<bool>("found");
-        QTest::addRow("an icon") << "code" << true;
-        QTest::addRow("no icon") << "firefox" << false;
-        QTest::addRow("parent folder") << "../secret" << false;
-        QTest::addRow("dots inside") << "a..b" << false;
-        QTest::addRow("a slash") << "sub/code" << false;
-        QTest::addRow("leading dot") << ".code" << false;
-        QTest::addRow("empty") << "" << false;
-        QTest::addRow("a folder named like an icon") << "folder" << false;
-    }
-
-    void iconsStayInsideTheirFolder() {
-        QFETCH(QString, bundleId);
-        const QString support = m_dir->filePath(QStringLiteral("support"));
-        QVERIFY(QDir().mkpath(support + QStringLiteral("/app_icons/folder.png")));
-        QVERIFY(QDir().mkpath(support + QStringLiteral("/app_icons/sub")));
-        for (const QString &name :
-             {QStringLiteral("app_icons/code.png"), QStringLiteral("app_icons/sub/code.png"),
-              QStringLiteral("app_icons/.code.png"), QStringLiteral("app_icons/a..b.png"),
-              QStringLiteral("secret.png")}) {
-            QFile f(support + QLatin1Char('/') + name);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-        }
-        const QUrl url = AppIcons::iconUrl(support, bundleId);
-        QFETCH(bool, found);
-        QCOMPARE(url.isEmpty(), !found);
-        if (found)
-            QCOMPARE(url.toLocalFile(), support + QStringLiteral("/app_icons/code.png"));
-        QVERIFY(AppIcons::iconUrl(QString(), QStringLiteral("code")).isEmpty());
     }
 };
 

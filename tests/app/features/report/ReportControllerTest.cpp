@@ -7,11 +7,11 @@
 
 #include "core/database/AppDatabase.h"
 #include "core/database/daos/DeepSessionDao.h"
+#include "core/goal/DailyGoalMinutes.h"
+#include "core/goal/ReportSessions.h"
 #include "core/platform/FakeClock.h"
 #include "core/platform/Preferences.h"
 #include "data/datasources/agent/AgentBridgeService.h"
-#include "features/goal/DailyGoalMinutes.h"
-#include "features/goal/ReportSessions.h"
 #include "features/report/ReportController.h"
 
 #include <QCoro/QCoroTask>

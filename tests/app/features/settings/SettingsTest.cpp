@@ -30,9 +30,9 @@
 using namespace pelto;
 using namespace std::chrono_literals;
 using ojson = nlohmann::ordered_json;
+using domain::SettingsState;
 using platform::FakeClock;
 using settings::SettingsController;
-using settings::SettingsState;
 using sync::SyncService;
 using testing::FakeHost;
 using testing::LogCapture;

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QUrl>
 
-namespace pelto::presets {
+namespace pelto::services {
 
 // Where the set-up dialog and the preset cards find an application's icon: the PNG the app
 // index wrote into `<appSupportPath>/app_icons/`. Stateless; UI thread (it looks at the disk).
@@ -15,4 +15,4 @@ public:
     static QUrl iconUrl(const QString &appSupportPath, const QString &bundleId);
 };
 
-} // namespace pelto::presets
+} // namespace pelto::services

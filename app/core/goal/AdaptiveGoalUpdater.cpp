@@ -1,10 +1,10 @@
-#include "features/goal/AdaptiveGoalUpdater.h"
+#include "core/goal/AdaptiveGoalUpdater.h"
 
 #include "core/database/daos/DeepSessionDao.h"
+#include "core/goal/DailyGoalMinutes.h"
+#include "core/goal/GoalMath.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Preferences.h"
-#include "features/goal/DailyGoalMinutes.h"
-#include "features/goal/GoalMath.h"
 
 namespace pelto::goal {
 

@@ -2,14 +2,14 @@
 
 #include "core/database/AppDatabase.h"
 #include "core/database/daos/DeepSessionDao.h"
+#include "core/goal/AdaptiveGoalUpdater.h"
+#include "core/goal/DailyGoalMinutes.h"
+#include "core/goal/DailyStreak.h"
+#include "core/goal/GoalMath.h"
+#include "core/goal/ReportSessions.h"
+#include "core/goal/TodayDeepWorkSeconds.h"
 #include "core/platform/FakeClock.h"
 #include "core/platform/Preferences.h"
-#include "features/goal/AdaptiveGoalUpdater.h"
-#include "features/goal/DailyGoalMinutes.h"
-#include "features/goal/DailyStreak.h"
-#include "features/goal/GoalMath.h"
-#include "features/goal/ReportSessions.h"
-#include "features/goal/TodayDeepWorkSeconds.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/goal/DeepSessionListValue.h"
+#include "core/goal/DeepSessionListValue.h"
 
 #include <QVariantList>
 

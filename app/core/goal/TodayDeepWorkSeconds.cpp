@@ -1,7 +1,7 @@
-#include "features/goal/TodayDeepWorkSeconds.h"
+#include "core/goal/TodayDeepWorkSeconds.h"
 
 #include "core/database/daos/DeepSessionDao.h"
-#include "features/goal/GoalMath.h"
+#include "core/goal/GoalMath.h"
 
 namespace pelto::goal {
 

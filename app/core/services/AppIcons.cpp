@@ -1,13 +1,13 @@
-#include "features/presets/AppIcons.h"
+#include "core/services/AppIcons.h"
 
 #include "core/services/AppIndexService.h"
 
 #include <QFileInfo>
 
-namespace pelto::presets {
+namespace pelto::services {
 
 QUrl AppIcons::iconUrl(const QString &appSupportPath, const QString &bundleId) {
-    const QString path = services::AppIndexService::iconPath(appSupportPath, bundleId);
+    const QString path = AppIndexService::iconPath(appSupportPath, bundleId);
     if (path.isEmpty())
         return {};
     const QFileInfo file(path);
@@ -17,4 +17,4 @@ QUrl AppIcons::iconUrl(const QString &appSupportPath, const QString &bundleId) {
     return QUrl::fromLocalFile(path);
 }
 
-} // namespace pelto::presets
+} // namespace pelto::services

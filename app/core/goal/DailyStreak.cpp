@@ -1,9 +1,9 @@
-#include "features/goal/DailyStreak.h"
+#include "core/goal/DailyStreak.h"
 
 #include "core/database/daos/DeepSessionDao.h"
+#include "core/goal/DailyGoalMinutes.h"
+#include "core/goal/GoalMath.h"
 #include "core/platform/Clock.h"
-#include "features/goal/DailyGoalMinutes.h"
-#include "features/goal/GoalMath.h"
 
 namespace pelto::goal {
 

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-namespace pelto::report {
+namespace pelto::platform {
 
 // Reads the ISO-8601 date-times of the session list: "YYYY-MM-DD", optionally followed by "T"
 // (or a blank) and "HH:MM", ":SS" and a fraction of one to six digits, then optionally "Z" or an
@@ -27,4 +27,4 @@ struct IsoDateTimeFields {
 };
 std::optional<IsoDateTimeFields> readIsoDateTimeFields(QStringView text);
 
-} // namespace pelto::report
+} // namespace pelto::platform

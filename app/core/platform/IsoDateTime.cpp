@@ -1,8 +1,8 @@
-#include "features/report/IsoDateTime.h"
+#include "core/platform/IsoDateTime.h"
 
 #include <QTimeZone>
 
-namespace pelto::report {
+namespace pelto::platform {
 
 namespace {
 
@@ -137,4 +137,4 @@ std::optional<QDateTime> parseIsoDateTime(QStringView text) {
     return utc.toLocalTime();
 }
 
-} // namespace pelto::report
+} // namespace pelto::platform

@@ -1,8 +1,8 @@
-#include "features/goal/ReportSessions.h"
+#include "core/goal/ReportSessions.h"
 
 #include "core/database/daos/DeepSessionDao.h"
+#include "core/goal/GoalMath.h"
 #include "core/state/JsonVariant.h"
-#include "features/goal/GoalMath.h"
 
 namespace pelto::goal {
 

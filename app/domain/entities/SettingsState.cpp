@@ -1,6 +1,6 @@
-#include "SettingsState.h"
+#include "domain/entities/SettingsState.h"
 
-namespace pelto::settings {
+namespace pelto::domain {
 
 SettingsState SettingsState::copyWith(const Changes &changes) const {
     SettingsState next = *this;
@@ -19,4 +19,4 @@ SettingsState SettingsState::copyWith(const Changes &changes) const {
     return next;
 }
 
-} // namespace pelto::settings
+} // namespace pelto::domain

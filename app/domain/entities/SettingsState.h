@@ -6,7 +6,7 @@
 
 #include <optional>
 
-namespace pelto::settings {
+namespace pelto::domain {
 
 // The user's preferences as one immutable snapshot, published by SettingsController and read by
 // the settings page, the tracking engine (the nudge cooldown), the settings sync and the
@@ -59,6 +59,6 @@ public:
     QString syncErrorText() const { return syncError.value_or(QString()); }
 };
 
-} // namespace pelto::settings
+} // namespace pelto::domain
 
-Q_DECLARE_METATYPE(pelto::settings::SettingsState)
+Q_DECLARE_METATYPE(pelto::domain::SettingsState)

@@ -1,4 +1,4 @@
-#include "features/goal/GoalMath.h"
+#include "core/goal/GoalMath.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "features/goal/DeepSessionListValue.h"
+#include "core/goal/DeepSessionListValue.h"
 
 namespace pelto::goal {
 

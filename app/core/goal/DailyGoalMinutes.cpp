@@ -1,7 +1,7 @@
-#include "features/goal/DailyGoalMinutes.h"
+#include "core/goal/DailyGoalMinutes.h"
 
+#include "core/goal/GoalMath.h"
 #include "core/platform/Preferences.h"
-#include "features/goal/GoalMath.h"
 
 namespace pelto::goal {
 
