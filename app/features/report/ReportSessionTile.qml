@@ -8,7 +8,7 @@ Rectangle {
     id: root
 
     property reportSession session
-    readonly property color orange: "#E87A3E"
+    readonly property color orange: OstrelColorsX.colors.orange
     readonly property color tone: session.completed ? OstrelColorsX.colors.accent : orange
 
     // "9:05 AM": the 12-hour clock, 12 for midnight and noon.
@@ -26,31 +26,31 @@ Rectangle {
         return Math.trunc(seconds / 3600) + "h " + (m % 60) + "m"
     }
 
-    radius: 16
-    color: Qt.rgba(1, 1, 1, 0.04)
+    radius: OstrelTheme.radiusL
+    color: OstrelTheme.whiteAt(0.04)
     border.width: 1
     border.color: Qt.rgba(tone.r, tone.g, tone.b, 0.35)
 
     ColumnLayout {
         anchors.fill: parent
-        anchors.margins: 14
-        spacing: 10
+        anchors.margins: OstrelTheme.spacingMl
+        spacing: OstrelTheme.spacingSm
 
         RowLayout {
             Layout.fillWidth: true
-            spacing: 8
+            spacing: OstrelTheme.spacingS
 
             Rectangle {
                 implicitWidth: startLabel.implicitWidth + 14
                 implicitHeight: startLabel.implicitHeight + 6
-                radius: 8
+                radius: OstrelTheme.radiusS
                 color: Qt.rgba(root.tone.r, root.tone.g, root.tone.b, 0.16)
                 Text {
                     id: startLabel
                     objectName: "sessionStart"
                     anchors.centerIn: parent
                     text: root.startText(root.session.startedAt)
-                    font.pixelSize: 12
+                    font.pixelSize: OstrelTheme.fontSmall
                     font.bold: true
                     color: root.tone
                 }
@@ -61,7 +61,7 @@ Rectangle {
                 text: root.session.intention
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                font.pixelSize: 13
+                font.pixelSize: OstrelTheme.fontLabel
                 color: OstrelColorsX.colors.textSecondary
             }
             Icon {
@@ -73,7 +73,7 @@ Rectangle {
             Text {
                 objectName: "sessionDuration"
                 text: root.durationText(root.session.elapsedSeconds)
-                font.pixelSize: 13
+                font.pixelSize: OstrelTheme.fontLabel
                 font.bold: true
                 color: root.session.completed ? OstrelColorsX.colors.textPrimary
                                               : OstrelColorsX.colors.textMuted
