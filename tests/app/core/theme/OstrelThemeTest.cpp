@@ -173,9 +173,9 @@ private slots:
         QTest::addColumn<double>("padding");
         QTest::addRow("narrow window: fixed") << 900.0 << 52.0;
         QTest::addRow("1100 px is still narrow") << 1100.0 << 52.0;
-        QTest::addRow("just past 1100: 8 %") << 1101.0 << 88.08;
-        QTest::addRow("1400 px is still 8 %") << 1400.0 << 112.0;
-        QTest::addRow("past 1400: 12 %") << 1500.0 << 180.0;
+        QTest::addRow("just past 1100: 8 %%") << 1101.0 << 88.08;
+        QTest::addRow("1400 px is still 8 %%") << 1400.0 << 112.0;
+        QTest::addRow("past 1400: 12 %%") << 1500.0 << 180.0;
     }
 
     void pageSidePadding() {
@@ -190,9 +190,9 @@ private slots:
         QTest::addColumn<bool>("white");
         QTest::addColumn<double>("opacity");
         QTest::addColumn<QColor>("expected");
-        QTest::addRow("white 8 %") << true << 0.08 << QColor::fromRgbF(1, 1, 1, 0.08);
-        QTest::addRow("white 12 %") << true << 0.12 << QColor::fromRgbF(1, 1, 1, 0.12);
-        QTest::addRow("black 25 %") << false << 0.25 << QColor::fromRgbF(0, 0, 0, 0.25);
+        QTest::addRow("white 8 %%") << true << 0.08 << QColor::fromRgbF(1, 1, 1, 0.08);
+        QTest::addRow("white 12 %%") << true << 0.12 << QColor::fromRgbF(1, 1, 1, 0.12);
+        QTest::addRow("black 25 %%") << false << 0.25 << QColor::fromRgbF(0, 0, 0, 0.25);
         QTest::addRow("above 1") << true << 1.5 << QColor::fromRgbF(1, 1, 1, 1);
         QTest::addRow("below 0") << false << -0.5 << QColor::fromRgbF(0, 0, 0, 0);
     }
