@@ -83,10 +83,10 @@ TestCase {
         Item {
             width: 600
             height: 300
-            property alias backdrop: backdrop
+            property alias backdrop: wallpaper
 
             Item {
-                id: backdrop
+                id: wallpaper
                 anchors.fill: parent
                 Rectangle { width: 300; height: 300; color: "white" }
                 Rectangle { x: 300; width: 300; height: 300; color: "black" }
@@ -97,10 +97,10 @@ TestCase {
                 spacing: 10
                 Repeater {
                     model: 4
-                    GlassCard { width: 120; height: 120; backdrop: backdrop }
+                    GlassCard { width: 120; height: 120; backdrop: wallpaper }
                 }
             }
-            FrostedPanel { y: 160; width: 200; height: 100; backdrop: backdrop }
+            FrostedPanel { y: 160; width: 200; height: 100; backdrop: wallpaper }
         }
     }
 
