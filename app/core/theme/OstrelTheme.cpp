@@ -107,4 +107,24 @@ QColor OstrelColorsX::withOpacity(const QColor &color, double opacity) const {
 OstrelTheme::OstrelTheme(QObject *parent)
     : QObject(parent) {}
 
+QColor OstrelTheme::whiteAt(double opacity) const {
+    QColor color = c(t().white);
+    color.setAlphaF(float(std::clamp(opacity, 0.0, 1.0)));
+    return color;
+}
+
+QColor OstrelTheme::blackAt(double opacity) const {
+    QColor color = c(t().black);
+    color.setAlphaF(float(std::clamp(opacity, 0.0, 1.0)));
+    return color;
+}
+
+double OstrelTheme::pageSidePadding(double windowWidth) const {
+    if (windowWidth > 1400)
+        return windowWidth * 0.12;
+    if (windowWidth > 1100)
+        return windowWidth * 0.08;
+    return t().pageSidePaddingCompact;
+}
+
 } // namespace pelto::theme

@@ -89,6 +89,71 @@ struct OstrelThemeData {
 
     QRgb dividerColor = 0x14FFFFFF;
     double dividerThickness = 0.5;
+
+    // --- Named tokens for the views: fixed colours outside the palette, the type scale, radii
+    // and spacing. Views write these names, never the numbers (tests/scripts checks colours).
+    // Fixed colours outside the palette (which holds only the palette's own slots).
+    QRgb white = 0xFFFFFFFF;
+    QRgb black = 0xFF000000;
+    // The dark fill behind the window's pages and under the wallpaper before it plays.
+    QRgb windowBackground = 0xFF0B0B0F;
+    QRgb wallpaperUnderlay = 0xFF0B0D12;
+    // The sign-in page's plain backdrop when no video plays.
+    QRgb authBackdrop = 0xFF0D0D0F;
+    // The light sign-in button pressed.
+    QRgb lightButtonPressed = 0xFFE6E6E6;
+    // The selected sidebar entry's gradient, light to deep.
+    QRgb selectionLight = 0xFF7B6FE0;
+    QRgb selectionDeep = 0xFF5149C2;
+    // Category and chart colours beyond the palette.
+    QRgb sky = 0xFF7DD3FC;
+    QRgb grey = 0xFF9CA3AF;
+    QRgb fuchsia = 0xFFE879F9;
+
+    // The type scale, in pixels, smallest first.
+    int fontMicro = 7;
+    int fontTiny = 9;
+    int fontCaptionSmall = 10;
+    int fontCaption = 11;
+    int fontSmall = 12;
+    int fontLabel = 13;
+    int fontBody = 14;
+    int fontBodyLarge = 15;
+    int fontSubtitle = 16;
+    int fontTitleSmall = 17;
+    int fontTitle = 20;
+    int fontTitleLarge = 22;
+    int fontHeadlineSmall = 28;
+    int fontHeadline = 30;
+    int fontHeadlineLarge = 32;
+    int fontDisplaySmall = 40;
+    int fontDisplay = 44;
+    int fontDisplayLarge = 48;
+    int fontHero = 52;
+    int fontHeroLarge = 64;
+
+    // Corner radii (buttonRadius, cardRadius and dialogRadius above are 10, 20 and 16).
+    int radiusXs = 4;
+    int radiusS = 8;
+    int radiusM = 12;
+    int radiusMl = 14;
+    int radiusL = 16;
+    int radiusXl = 20;
+    int radiusXxl = 24;
+
+    // Spacing between and around items.
+    int spacingXxs = 2;
+    int spacingXs = 4;
+    int spacingS = 8;
+    int spacingSm = 10;
+    int spacingM = 12;
+    int spacingMl = 14;
+    int spacingL = 16;
+    int spacingXl = 20;
+    int spacingXxl = 24;
+    int spacingHuge = 32;
+    // A page's side padding below 1100 px of window width; wider windows pad by a share of it.
+    int pageSidePaddingCompact = 52;
 };
 
 // The App's only theme, used for both the light and the dark setting.
@@ -184,6 +249,57 @@ class OstrelTheme : public QObject {
 
     Q_PROPERTY(QColor dividerColor READ dividerColor CONSTANT)
     Q_PROPERTY(double dividerThickness READ dividerThickness CONSTANT)
+
+    // Named tokens (see OstrelThemeData).
+    Q_PROPERTY(QColor white READ white CONSTANT)
+    Q_PROPERTY(QColor black READ black CONSTANT)
+    Q_PROPERTY(QColor windowBackground READ windowBackground CONSTANT)
+    Q_PROPERTY(QColor wallpaperUnderlay READ wallpaperUnderlay CONSTANT)
+    Q_PROPERTY(QColor authBackdrop READ authBackdrop CONSTANT)
+    Q_PROPERTY(QColor lightButtonPressed READ lightButtonPressed CONSTANT)
+    Q_PROPERTY(QColor selectionLight READ selectionLight CONSTANT)
+    Q_PROPERTY(QColor selectionDeep READ selectionDeep CONSTANT)
+    Q_PROPERTY(QColor sky READ sky CONSTANT)
+    Q_PROPERTY(QColor grey READ grey CONSTANT)
+    Q_PROPERTY(QColor fuchsia READ fuchsia CONSTANT)
+    Q_PROPERTY(int fontMicro READ fontMicro CONSTANT)
+    Q_PROPERTY(int fontTiny READ fontTiny CONSTANT)
+    Q_PROPERTY(int fontCaptionSmall READ fontCaptionSmall CONSTANT)
+    Q_PROPERTY(int fontCaption READ fontCaption CONSTANT)
+    Q_PROPERTY(int fontSmall READ fontSmall CONSTANT)
+    Q_PROPERTY(int fontLabel READ fontLabel CONSTANT)
+    Q_PROPERTY(int fontBody READ fontBody CONSTANT)
+    Q_PROPERTY(int fontBodyLarge READ fontBodyLarge CONSTANT)
+    Q_PROPERTY(int fontSubtitle READ fontSubtitle CONSTANT)
+    Q_PROPERTY(int fontTitleSmall READ fontTitleSmall CONSTANT)
+    Q_PROPERTY(int fontTitle READ fontTitle CONSTANT)
+    Q_PROPERTY(int fontTitleLarge READ fontTitleLarge CONSTANT)
+    Q_PROPERTY(int fontHeadlineSmall READ fontHeadlineSmall CONSTANT)
+    Q_PROPERTY(int fontHeadline READ fontHeadline CONSTANT)
+    Q_PROPERTY(int fontHeadlineLarge READ fontHeadlineLarge CONSTANT)
+    Q_PROPERTY(int fontDisplaySmall READ fontDisplaySmall CONSTANT)
+    Q_PROPERTY(int fontDisplay READ fontDisplay CONSTANT)
+    Q_PROPERTY(int fontDisplayLarge READ fontDisplayLarge CONSTANT)
+    Q_PROPERTY(int fontHero READ fontHero CONSTANT)
+    Q_PROPERTY(int fontHeroLarge READ fontHeroLarge CONSTANT)
+    Q_PROPERTY(int radiusXs READ radiusXs CONSTANT)
+    Q_PROPERTY(int radiusS READ radiusS CONSTANT)
+    Q_PROPERTY(int radiusM READ radiusM CONSTANT)
+    Q_PROPERTY(int radiusMl READ radiusMl CONSTANT)
+    Q_PROPERTY(int radiusL READ radiusL CONSTANT)
+    Q_PROPERTY(int radiusXl READ radiusXl CONSTANT)
+    Q_PROPERTY(int radiusXxl READ radiusXxl CONSTANT)
+    Q_PROPERTY(int spacingXxs READ spacingXxs CONSTANT)
+    Q_PROPERTY(int spacingXs READ spacingXs CONSTANT)
+    Q_PROPERTY(int spacingS READ spacingS CONSTANT)
+    Q_PROPERTY(int spacingSm READ spacingSm CONSTANT)
+    Q_PROPERTY(int spacingM READ spacingM CONSTANT)
+    Q_PROPERTY(int spacingMl READ spacingMl CONSTANT)
+    Q_PROPERTY(int spacingL READ spacingL CONSTANT)
+    Q_PROPERTY(int spacingXl READ spacingXl CONSTANT)
+    Q_PROPERTY(int spacingXxl READ spacingXxl CONSTANT)
+    Q_PROPERTY(int spacingHuge READ spacingHuge CONSTANT)
+    Q_PROPERTY(int pageSidePaddingCompact READ pageSidePaddingCompact CONSTANT)
 public:
     explicit OstrelTheme(QObject *parent = nullptr);
 
@@ -242,6 +358,63 @@ public:
 
     QColor dividerColor() const { return c(t().dividerColor); }
     double dividerThickness() const { return t().dividerThickness; }
+
+    // Named tokens.
+    QColor white() const { return c(t().white); }
+    QColor black() const { return c(t().black); }
+    QColor windowBackground() const { return c(t().windowBackground); }
+    QColor wallpaperUnderlay() const { return c(t().wallpaperUnderlay); }
+    QColor authBackdrop() const { return c(t().authBackdrop); }
+    QColor lightButtonPressed() const { return c(t().lightButtonPressed); }
+    QColor selectionLight() const { return c(t().selectionLight); }
+    QColor selectionDeep() const { return c(t().selectionDeep); }
+    QColor sky() const { return c(t().sky); }
+    QColor grey() const { return c(t().grey); }
+    QColor fuchsia() const { return c(t().fuchsia); }
+    int fontMicro() const { return t().fontMicro; }
+    int fontTiny() const { return t().fontTiny; }
+    int fontCaptionSmall() const { return t().fontCaptionSmall; }
+    int fontCaption() const { return t().fontCaption; }
+    int fontSmall() const { return t().fontSmall; }
+    int fontLabel() const { return t().fontLabel; }
+    int fontBody() const { return t().fontBody; }
+    int fontBodyLarge() const { return t().fontBodyLarge; }
+    int fontSubtitle() const { return t().fontSubtitle; }
+    int fontTitleSmall() const { return t().fontTitleSmall; }
+    int fontTitle() const { return t().fontTitle; }
+    int fontTitleLarge() const { return t().fontTitleLarge; }
+    int fontHeadlineSmall() const { return t().fontHeadlineSmall; }
+    int fontHeadline() const { return t().fontHeadline; }
+    int fontHeadlineLarge() const { return t().fontHeadlineLarge; }
+    int fontDisplaySmall() const { return t().fontDisplaySmall; }
+    int fontDisplay() const { return t().fontDisplay; }
+    int fontDisplayLarge() const { return t().fontDisplayLarge; }
+    int fontHero() const { return t().fontHero; }
+    int fontHeroLarge() const { return t().fontHeroLarge; }
+    int radiusXs() const { return t().radiusXs; }
+    int radiusS() const { return t().radiusS; }
+    int radiusM() const { return t().radiusM; }
+    int radiusMl() const { return t().radiusMl; }
+    int radiusL() const { return t().radiusL; }
+    int radiusXl() const { return t().radiusXl; }
+    int radiusXxl() const { return t().radiusXxl; }
+    int spacingXxs() const { return t().spacingXxs; }
+    int spacingXs() const { return t().spacingXs; }
+    int spacingS() const { return t().spacingS; }
+    int spacingSm() const { return t().spacingSm; }
+    int spacingM() const { return t().spacingM; }
+    int spacingMl() const { return t().spacingMl; }
+    int spacingL() const { return t().spacingL; }
+    int spacingXl() const { return t().spacingXl; }
+    int spacingXxl() const { return t().spacingXxl; }
+    int spacingHuge() const { return t().spacingHuge; }
+    int pageSidePaddingCompact() const { return t().pageSidePaddingCompact; }
+    // White or black at `opacity` (0..1): the veils, hairlines and shadows drawn over the glass.
+    Q_INVOKABLE QColor whiteAt(double opacity) const;
+    Q_INVOKABLE QColor blackAt(double opacity) const;
+    // A page's side padding for a window `windowWidth` wide: 12 % past 1400 px, 8 % past 1100,
+    // else pageSidePaddingCompact.
+    Q_INVOKABLE double pageSidePadding(double windowWidth) const;
 
 private:
     static const OstrelThemeData &t() { return ostrelDarkTheme(); }

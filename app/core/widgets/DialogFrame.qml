@@ -14,7 +14,7 @@ Dialog {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
-    padding: 24
+    padding: OstrelTheme.spacingXxl
     topPadding: title.length > 0 ? 12 : 24
     // As wide as its content within 320..520, and never wider than the window allows.
     width: Math.min(Math.max(implicitWidth, 320), 520, parent ? parent.width - 48 : 520)
@@ -31,14 +31,14 @@ Dialog {
         text: control.title
         font: OstrelTheme.dialogTitle.font
         color: OstrelTheme.dialogTitle.color
-        leftPadding: 24
-        rightPadding: 24
-        topPadding: 24
+        leftPadding: OstrelTheme.spacingXxl
+        rightPadding: OstrelTheme.spacingXxl
+        topPadding: OstrelTheme.spacingXxl
         wrapMode: Text.Wrap
     }
 
     contentItem: Column {
-        spacing: 16
+        spacing: OstrelTheme.spacingL
     }
 
     Text {

@@ -39,21 +39,21 @@ Item {
             z: 1
             width: 24
             height: 24
-            radius: 12
+            radius: OstrelTheme.radiusM
             anchors.top: parent.top
             anchors.right: parent.right
-            anchors.topMargin: 8
-            anchors.rightMargin: 8
-            color: Qt.rgba(1, 1, 1, 0.08)
+            anchors.topMargin: OstrelTheme.spacingS
+            anchors.rightMargin: OstrelTheme.spacingS
+            color: OstrelTheme.whiteAt(0.08)
             border.width: 0.5
-            border.color: Qt.rgba(1, 1, 1, 0.15)
+            border.color: OstrelTheme.whiteAt(0.15)
 
             Text {
                 anchors.centerIn: parent
                 text: "i"
                 font.italic: true
                 font.bold: true
-                font.pixelSize: 13
+                font.pixelSize: OstrelTheme.fontLabel
                 font.family: "serif"
                 color: OstrelColorsX.colors.textMuted
             }
@@ -70,17 +70,17 @@ Item {
         visible: root.flipped
         width: root.width
         height: backColumn.implicitHeight + 32
-        radius: 16
+        radius: OstrelTheme.radiusL
         color: OstrelColorsX.colors.glassFill
         border.width: 0.5
-        border.color: Qt.rgba(1, 1, 1, 0.10)
+        border.color: OstrelTheme.whiteAt(0.10)
 
         Column {
             id: backColumn
             x: 16
             y: 16
             width: parent.width - 32
-            spacing: 8
+            spacing: OstrelTheme.spacingS
 
             Text {
                 objectName: "flipTitle"
@@ -88,7 +88,7 @@ Item {
                 width: parent.width
                 text: root.title
                 color: OstrelColorsX.colors.textPrimary
-                font.pixelSize: 12
+                font.pixelSize: OstrelTheme.fontSmall
                 font.bold: true
                 font.letterSpacing: 1.0
                 wrapMode: Text.Wrap
@@ -99,7 +99,7 @@ Item {
                 width: parent.width
                 text: root.backText
                 color: OstrelColorsX.colors.textSecondary
-                font.pixelSize: 12
+                font.pixelSize: OstrelTheme.fontSmall
                 lineHeight: 1.25
                 wrapMode: Text.Wrap
             }
@@ -109,7 +109,7 @@ Item {
                 width: parent.width
                 text: "tap to go back"
                 color: OstrelColorsX.colors.textMuted
-                font.pixelSize: 10
+                font.pixelSize: OstrelTheme.fontCaptionSmall
                 horizontalAlignment: Text.AlignRight
             }
         }

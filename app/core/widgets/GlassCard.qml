@@ -16,8 +16,13 @@ Item {
     default property alias content: contentHolder.data
     property real padding: 0
     property Item backdrop: null
+    // Draws the content once into a texture that later frames reuse, until the content changes:
+    // for a card that stays still while something else on the page moves (a rolling clock), so
+    // a frame redraws one picture of the card instead of each of its texts and shapes. What
+    // reaches outside the card is cut off then.
+    property bool cacheContent: false
 
-    readonly property real radius: 20
+    readonly property real radius: OstrelTheme.cardRadius
     readonly property real blurRadius: 28
     readonly property bool blurring: backdrop !== null && GraphicsInfo.api !== GraphicsInfo.Software
 
@@ -35,7 +40,7 @@ Item {
         glowRadius: 14
         spread: 0
         cornerRadius: root.radius + glowRadius
-        color: Qt.rgba(0, 0, 0, 0.25)
+        color: OstrelTheme.blackAt(0.25)
         cached: true
     }
     RectangularGlow {
@@ -46,87 +51,18 @@ Item {
         glowRadius: 3
         spread: 0
         cornerRadius: root.radius + glowRadius
-        color: Qt.rgba(0, 0, 0, 0.08)
+        color: OstrelTheme.blackAt(0.08)
         cached: true
     }
 
-    // The blurred backdrop, taken a little wider than the card so its edges blur from real
-    // pixels, then cut to the card's rounded shape.
-    Item {
-        id: frost
+    // What lies behind, blurred: the card's rectangle of the backdrop's one shared blurred copy.
+    FrostedBackdrop {
         anchors.fill: parent
-        visible: false
-
-        readonly property real margin: 48
-
-        // Points the backdrop's pixels at where the card sits over it now. Called before each
-        // frame, so moves of the card or any ancestor (a scrolled list, a resized window) are
-        // followed without each of them having to be watched.
-        function track() {
-            if (!root.blurring)
-                return
-            const area = root.mapToItem(root.backdrop, -margin, -margin, root.width + 2 * margin,
-                                        root.height + 2 * margin)
-            const current = backdropPixels.sourceRect
-            if (current.x === area.x && current.y === area.y && current.width === area.width
-                    && current.height === area.height)
-                return
-            // qmllint disable type
-            backdropPixels.sourceRect = area
-            // qmllint enable type
-        }
-
-        ShaderEffectSource {
-            id: backdropPixels
-            x: -frost.margin
-            y: -frost.margin
-            width: root.width + 2 * frost.margin
-            height: root.height + 2 * frost.margin
-            sourceItem: root.blurring ? root.backdrop : null
-            hideSource: false
-            visible: false
-            live: true
-        }
-
-        FastBlur {
-            x: -frost.margin
-            y: -frost.margin
-            width: backdropPixels.width
-            height: backdropPixels.height
-            source: backdropPixels
-            // FastBlur's widest setting; close to a Gaussian of deviation 28 at a fraction of
-            // its cost.
-            radius: 64
-            transparentBorder: false
-        }
-    }
-
-    Connections {
-        target: root.blurring ? root.Window.window : null
-        function onAfterAnimating() {
-            frost.track()
-        }
-    }
-
-    Component.onCompleted: frost.track()
-    onBlurringChanged: frost.track()
-    onXChanged: frost.track()
-    onYChanged: frost.track()
-    onWidthChanged: frost.track()
-    onHeightChanged: frost.track()
-
-    Rectangle {
-        id: frostMask
-        anchors.fill: parent
+        backdrop: root.backdrop
         radius: root.radius
-        visible: false
-    }
-
-    OpacityMask {
-        anchors.fill: parent
-        visible: root.blurring
-        source: root.blurring ? frost : null
-        maskSource: frostMask
+        // FastBlur's widest setting; close to a Gaussian of deviation 28 at a fraction of its
+        // cost.
+        blurRadius: 64
     }
 
     Rectangle {
@@ -134,13 +70,14 @@ Item {
         radius: root.radius
         color: OstrelColorsX.colors.glassFill
         border.width: 0.5
-        border.color: Qt.rgba(1, 1, 1, 0.12)
+        border.color: OstrelTheme.whiteAt(0.12)
     }
 
     Column {
         id: contentHolder
         x: root.padding
         y: root.padding
+        layer.enabled: root.cacheContent
         width: Math.max(0, root.width - 2 * root.padding)
         height: Math.max(0, root.height - 2 * root.padding)
     }

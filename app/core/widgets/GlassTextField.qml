@@ -14,10 +14,10 @@ TextField {
     color: OstrelColorsX.colors.textPrimary
     placeholderTextColor: OstrelColorsX.colors.textMuted
     selectionColor: OstrelColorsX.withOpacity(OstrelColorsX.colors.accent, 0.6)
-    selectedTextColor: "white"
-    font.pixelSize: 15
-    leftPadding: 16
-    rightPadding: 16
+    selectedTextColor: OstrelTheme.white
+    font.pixelSize: OstrelTheme.fontBodyLarge
+    leftPadding: OstrelTheme.spacingL
+    rightPadding: OstrelTheme.spacingL
     topPadding: 13
     bottomPadding: 13
     verticalAlignment: TextInput.AlignVCenter
@@ -25,8 +25,8 @@ TextField {
     background: Rectangle {
         implicitWidth: 260
         implicitHeight: 48
-        radius: 12
-        color: Qt.rgba(0, 0, 0, control.enabled ? 0.25 : 0.12)
+        radius: OstrelTheme.radiusM
+        color: OstrelTheme.blackAt(control.enabled ? 0.25 : 0.12)
         border.width: control.activeFocus ? 1.5 : 1
         border.color: control.activeFocus ? OstrelColorsX.colors.accent
                                           : OstrelColorsX.colors.border

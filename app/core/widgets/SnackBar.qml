@@ -22,7 +22,7 @@ Rectangle {
     z: 100
     anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
     anchors.bottom: parent ? parent.bottom : undefined
-    anchors.bottomMargin: 24
+    anchors.bottomMargin: OstrelTheme.spacingXxl
     width: Math.min(label.implicitWidth + 40, parent ? parent.width - 48 : 560, 560)
     height: label.implicitHeight + 28
     radius: OstrelTheme.snackBarRadius
@@ -33,11 +33,11 @@ Rectangle {
     Text {
         id: label
         anchors.fill: parent
-        anchors.leftMargin: 20
-        anchors.rightMargin: 20
+        anchors.leftMargin: OstrelTheme.spacingXl
+        anchors.rightMargin: OstrelTheme.spacingXl
         text: root.text
         color: OstrelTheme.snackBarText
-        font.pixelSize: 14
+        font.pixelSize: OstrelTheme.fontBody
         wrapMode: Text.Wrap
         verticalAlignment: Text.AlignVCenter
     }

@@ -1,11 +1,12 @@
 import QtQuick
 import QtQuick.Shapes
+import Pelto
 
 // A small turning arc for "working": in place of a button's text while it waits, or on its own.
 Item {
     id: root
 
-    property color color: "white"
+    property color color: OstrelTheme.white
     property real size: 18
     property real lineWidth: 2
     property bool running: true

@@ -10,8 +10,8 @@ Switch {
     id: control
 
     hoverEnabled: true
-    spacing: 12
-    font.pixelSize: 14
+    spacing: OstrelTheme.spacingM
+    font.pixelSize: OstrelTheme.fontBody
     // Without a text the content is empty; the switch is still as wide as its track, so a row
     // lays it out (and a click finds it) where it is drawn.
     implicitWidth: Math.max(implicitContentWidth, indicator.implicitWidth) + leftPadding

@@ -28,13 +28,13 @@ Item {
         anchors.fill: parent
         visible: !loader.hasPicture
         radius: width / 2
-        color: "#635BD4"
+        color: OstrelColorsX.colors.accent
 
         Text {
             objectName: "avatarInitial"
             anchors.centerIn: parent
             text: loader.initial
-            color: "white"
+            color: OstrelTheme.white
             font.bold: true
             font.pixelSize: Math.max(1, root.size * 0.45)
             lineHeight: 1.0

@@ -56,7 +56,7 @@ Item {
         width: Math.min(display.width, 320)
         implicitHeight: successColumn.implicitHeight + 48
         height: implicitHeight
-        radius: 16
+        radius: OstrelTheme.radiusL
         color: OstrelColorsX.withOpacity(OstrelColorsX.colors.success, 0.1)
         border.width: 1
         border.color: OstrelColorsX.withOpacity(OstrelColorsX.colors.success, 0.25)
@@ -64,7 +64,7 @@ Item {
         Column {
             id: successColumn
             anchors.centerIn: parent
-            spacing: 12
+            spacing: OstrelTheme.spacingM
 
             Icon {
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -100,7 +100,7 @@ Item {
         objectName: "pairingExpired"
         visible: display.phase === "expired"
         anchors.centerIn: parent
-        spacing: 16
+        spacing: OstrelTheme.spacingL
 
         Text {
             objectName: "pairingExpiredText"
@@ -124,7 +124,7 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.verticalCenter: parent.verticalCenter
         width: Math.min(display.width, 360)
-        spacing: 16
+        spacing: OstrelTheme.spacingL
 
         Text {
             objectName: "pairingInstruction"
@@ -132,7 +132,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
             text: "Enter this code on your iPhone to connect it to your computer."
-            font.pixelSize: 14
+            font.pixelSize: OstrelTheme.fontBody
             color: OstrelColorsX.colors.textSecondary
         }
 
@@ -140,7 +140,7 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(parent.width, codeText.implicitWidth + 48)
             height: codeText.implicitHeight + 24
-            radius: 12
+            radius: OstrelTheme.radiusM
             color: OstrelColorsX.withOpacity(OstrelColorsX.colors.accent, 0.08)
             border.width: 1
             border.color: OstrelColorsX.colors.border
@@ -154,7 +154,7 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 text: display.spacedCode
                 font.family: "monospace"
-                font.pixelSize: 32
+                font.pixelSize: OstrelTheme.fontHeadlineLarge
                 font.bold: true
                 font.letterSpacing: 4
                 color: OstrelColorsX.colors.textPrimary
@@ -165,7 +165,7 @@ Item {
             objectName: "pairingExpiry"
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Expires in " + display.remainingText
-            font.pixelSize: 13
+            font.pixelSize: OstrelTheme.fontLabel
             color: display.remainingSeconds > 59 ? OstrelColorsX.colors.textMuted
                                                  : OstrelColorsX.colors.danger
         }

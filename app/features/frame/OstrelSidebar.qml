@@ -77,7 +77,7 @@ Item {
 
                 Row {
                     objectName: "sidebarBranding"
-                    spacing: 10
+                    spacing: OstrelTheme.spacingSm
                     bottomPadding: 18
 
                     Image {
@@ -95,13 +95,13 @@ Item {
                         spacing: 1
                         Text {
                             text: "Pelto"
-                            font.pixelSize: 17
+                            font.pixelSize: OstrelTheme.fontTitleSmall
                             font.weight: Font.Bold
                             color: OstrelColorsX.colors.textPrimary
                         }
                         Text {
                             text: "Chief Focus Officer"
-                            font.pixelSize: 11
+                            font.pixelSize: OstrelTheme.fontCaption
                             color: OstrelColorsX.colors.textMuted
                         }
                     }
@@ -126,8 +126,8 @@ Item {
                 x: 12
                 width: parent.width - 24
                 anchors.bottom: parent.bottom
-                anchors.bottomMargin: 10
-                spacing: 10
+                anchors.bottomMargin: OstrelTheme.spacingSm
+                spacing: OstrelTheme.spacingSm
 
                 UpdateBanner {
                     width: parent.width
@@ -142,10 +142,10 @@ Item {
                                                         Registry.userDisplayName.value)
                     width: parent.width
                     height: 52
-                    radius: 12
-                    color: Qt.rgba(1, 1, 1, 0.06)
+                    radius: OstrelTheme.radiusM
+                    color: OstrelTheme.whiteAt(0.06)
                     border.width: 0.5
-                    border.color: Qt.rgba(1, 1, 1, 0.10)
+                    border.color: OstrelTheme.whiteAt(0.10)
 
                     UserAvatar {
                         id: avatar
@@ -158,14 +158,14 @@ Item {
                     Text {
                         objectName: "sidebarProfileName"
                         anchors.left: avatar.right
-                        anchors.leftMargin: 10
+                        anchors.leftMargin: OstrelTheme.spacingSm
                         anchors.right: parent.right
-                        anchors.rightMargin: 10
+                        anchors.rightMargin: OstrelTheme.spacingSm
                         anchors.verticalCenter: parent.verticalCenter
                         text: profile.name
                         elide: Text.ElideRight
                         maximumLineCount: 1
-                        font.pixelSize: 14
+                        font.pixelSize: OstrelTheme.fontBody
                         font.weight: Font.DemiBold
                         color: OstrelColorsX.colors.textPrimary
                     }

@@ -25,7 +25,7 @@ Item {
     Rectangle {
         id: tint
         anchors.fill: parent
-        radius: 10
+        radius: OstrelTheme.buttonRadius
         color: root.selected ? OstrelColorsX.withOpacity(OstrelColorsX.colors.accent, 0.10)
              : root.hovered ? OstrelColorsX.withOpacity(OstrelColorsX.colors.accent, 0.05)
              : "transparent"
@@ -49,17 +49,17 @@ Item {
             anchors.topMargin: -1
             anchors.bottomMargin: -5
             radius: 11
-            color: OstrelColorsX.withOpacity("#7B6FE0", 0.30)
+            color: OstrelColorsX.withOpacity(OstrelTheme.selectionLight, 0.30)
             visible: root.selected
         }
 
         Rectangle {
             anchors.fill: parent
-            radius: 8
+            radius: OstrelTheme.radiusS
             opacity: root.selected ? 1.0 : 0.85
             gradient: Gradient {
-                GradientStop { position: 0.0; color: "#7B6FE0" }
-                GradientStop { position: 1.0; color: "#5149C2" }
+                GradientStop { position: 0.0; color: OstrelTheme.selectionLight }
+                GradientStop { position: 1.0; color: OstrelTheme.selectionDeep }
             }
         }
 
@@ -67,7 +67,7 @@ Item {
             anchors.centerIn: parent
             name: root.icon
             size: 18
-            color: "white"
+            color: OstrelTheme.white
         }
     }
 
@@ -75,14 +75,14 @@ Item {
         objectName: "sidebarItemLabel"
         visible: !root.collapsed
         anchors.left: tile.right
-        anchors.leftMargin: 12
+        anchors.leftMargin: OstrelTheme.spacingM
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
         text: root.label
         clip: true
         elide: Text.ElideNone
         wrapMode: Text.NoWrap
-        font.pixelSize: 14
+        font.pixelSize: OstrelTheme.fontBody
         font.weight: root.selected ? Font.DemiBold : Font.Normal
         color: root.selected ? OstrelColorsX.colors.textPrimary : OstrelColorsX.colors.textSecondary
     }
@@ -106,10 +106,10 @@ Item {
         modal: false
         focus: false
         background: Rectangle {
-            radius: 8
+            radius: OstrelTheme.radiusS
             color: OstrelColorsX.withOpacity(OstrelColorsX.colors.surface, 0.92)
             border.width: 0.5
-            border.color: Qt.rgba(1, 1, 1, 0.10)
+            border.color: OstrelTheme.whiteAt(0.10)
             // A shadow one step darker beneath the box.
             Rectangle {
                 z: -1
@@ -117,16 +117,16 @@ Item {
                 anchors.topMargin: 3
                 anchors.bottomMargin: -3
                 radius: parent.radius
-                color: Qt.rgba(0, 0, 0, 0.35)
+                color: OstrelTheme.blackAt(0.35)
             }
         }
         contentItem: Text {
-            leftPadding: 10
-            rightPadding: 10
+            leftPadding: OstrelTheme.spacingSm
+            rightPadding: OstrelTheme.spacingSm
             topPadding: 6
             bottomPadding: 6
             text: root.label
-            font.pixelSize: 13
+            font.pixelSize: OstrelTheme.fontLabel
             color: OstrelColorsX.colors.textPrimary
         }
     }

@@ -18,7 +18,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        radius: 12
+        radius: OstrelTheme.radiusM
         color: OstrelColorsX.withOpacity(OstrelColorsX.colors.accent, 0.18)
         border.width: 0.5
         border.color: OstrelColorsX.withOpacity(OstrelColorsX.colors.accent, 0.45)
@@ -35,24 +35,24 @@ Item {
 
     Column {
         anchors.left: updateIcon.right
-        anchors.leftMargin: 10
+        anchors.leftMargin: OstrelTheme.spacingSm
         anchors.right: closeIcon.left
-        anchors.rightMargin: 4
+        anchors.rightMargin: OstrelTheme.spacingXs
         anchors.verticalCenter: parent.verticalCenter
-        spacing: 2
+        spacing: OstrelTheme.spacingXxs
 
         Text {
             text: "Update ready"
             width: parent.width
             elide: Text.ElideRight
-            font.pixelSize: 13
+            font.pixelSize: OstrelTheme.fontLabel
             font.weight: Font.DemiBold
             color: OstrelColorsX.colors.textPrimary
         }
         Text {
             objectName: "updateRestartLink"
             text: "Restart now"
-            font.pixelSize: 12
+            font.pixelSize: OstrelTheme.fontSmall
             font.underline: true
             Accessible.role: Accessible.Link
             Accessible.name: text
@@ -73,7 +73,7 @@ Item {
         id: closeIcon
         objectName: "updateDismiss"
         anchors.right: parent.right
-        anchors.rightMargin: 8
+        anchors.rightMargin: OstrelTheme.spacingS
         anchors.verticalCenter: parent.verticalCenter
         name: "close"
         size: 16

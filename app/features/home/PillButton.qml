@@ -12,13 +12,13 @@ Button {
 
     hoverEnabled: true
     implicitHeight: 48
-    font.pixelSize: 15
+    font.pixelSize: OstrelTheme.fontBodyLarge
     font.weight: Font.Bold
 
     contentItem: Text {
         text: control.text
         font: control.font
-        color: control.danger ? OstrelColorsX.colors.danger : "white"
+        color: control.danger ? OstrelColorsX.colors.danger : OstrelTheme.white
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight

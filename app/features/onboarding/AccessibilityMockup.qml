@@ -12,8 +12,8 @@ Rectangle {
 
     implicitWidth: 360
     implicitHeight: column.implicitHeight
-    radius: 12
-    color: Qt.rgba(0, 0, 0, 0.25)
+    radius: OstrelTheme.radiusM
+    color: OstrelTheme.blackAt(0.25)
     border.width: 1
     border.color: OstrelColorsX.colors.border
 
@@ -38,8 +38,8 @@ Rectangle {
 
             RowLayout {
                 anchors.fill: parent
-                anchors.leftMargin: 12
-                anchors.rightMargin: 12
+                anchors.leftMargin: OstrelTheme.spacingM
+                anchors.rightMargin: OstrelTheme.spacingM
                 spacing: 6
 
                 Icon {
@@ -51,7 +51,7 @@ Rectangle {
                 Text {
                     Layout.fillWidth: true
                     text: "Activity tracking"
-                    font.pixelSize: 12
+                    font.pixelSize: OstrelTheme.fontSmall
                     font.weight: Font.DemiBold
                     color: OstrelColorsX.colors.textSecondary
                 }
@@ -63,7 +63,7 @@ Rectangle {
             Layout.fillWidth: true
             Layout.margins: 8
             implicitHeight: 40
-            radius: 8
+            radius: OstrelTheme.radiusS
             color: OstrelColorsX.withOpacity(mockup.agentEnabled ? OstrelColorsX.colors.success
                                                             : OstrelColorsX.colors.accent, 0.14)
             border.width: 1
@@ -75,9 +75,9 @@ Rectangle {
 
             RowLayout {
                 anchors.fill: parent
-                anchors.leftMargin: 10
-                anchors.rightMargin: 10
-                spacing: 10
+                anchors.leftMargin: OstrelTheme.spacingSm
+                anchors.rightMargin: OstrelTheme.spacingSm
+                spacing: OstrelTheme.spacingSm
 
                 OnboardingLogo {
                     source: mockup.logoSource
@@ -87,7 +87,7 @@ Rectangle {
                 Text {
                     Layout.fillWidth: true
                     text: "PeltoAgent"
-                    font.pixelSize: 13
+                    font.pixelSize: OstrelTheme.fontLabel
                     font.weight: Font.DemiBold
                     color: OstrelColorsX.colors.textPrimary
                     elide: Text.ElideRight
@@ -97,7 +97,7 @@ Rectangle {
                     objectName: "toggleHint"
                     visible: !mockup.agentEnabled
                     text: "toggle on"
-                    font.pixelSize: 11
+                    font.pixelSize: OstrelTheme.fontCaption
                     font.italic: true
                     color: OstrelColorsX.colors.accentLight
                 }

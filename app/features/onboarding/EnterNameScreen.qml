@@ -70,17 +70,17 @@ FocusScope {
             placeholderTextColor: OstrelColorsX.colors.textMuted
             color: OstrelColorsX.colors.textPrimary
             selectionColor: OstrelColorsX.colors.accent
-            selectedTextColor: "white"
+            selectedTextColor: OstrelTheme.white
             font: OstrelTheme.bodyLarge.font
-            leftPadding: 16
-            rightPadding: 16
-            topPadding: 14
-            bottomPadding: 14
+            leftPadding: OstrelTheme.spacingL
+            rightPadding: OstrelTheme.spacingL
+            topPadding: OstrelTheme.spacingMl
+            bottomPadding: OstrelTheme.spacingMl
             Accessible.name: "Your name"
             onAccepted: screen.handleContinue()
             background: Rectangle {
-                radius: 12
-                color: Qt.rgba(1, 1, 1, 0.05)
+                radius: OstrelTheme.radiusM
+                color: OstrelTheme.whiteAt(0.05)
                 border.width: field.activeFocus ? 1.5 : 1
                 border.color: field.activeFocus ? OstrelColorsX.colors.accent
                                                 : OstrelColorsX.colors.border

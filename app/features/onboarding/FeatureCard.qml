@@ -12,8 +12,8 @@ Rectangle {
     property string subtitle
 
     implicitHeight: column.implicitHeight + 28
-    radius: 14
-    color: Qt.rgba(1, 1, 1, 0.05)
+    radius: OstrelTheme.radiusMl
+    color: OstrelTheme.whiteAt(0.05)
     border.width: 1
     border.color: OstrelColorsX.colors.border
     Accessible.role: Accessible.StaticText
@@ -24,14 +24,14 @@ Rectangle {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
-        anchors.leftMargin: 14
-        anchors.rightMargin: 14
-        spacing: 12
+        anchors.leftMargin: OstrelTheme.spacingMl
+        anchors.rightMargin: OstrelTheme.spacingMl
+        spacing: OstrelTheme.spacingM
 
         Rectangle {
             implicitWidth: 36
             implicitHeight: 36
-            radius: 10
+            radius: OstrelTheme.buttonRadius
             color: OstrelColorsX.withOpacity(card.accent, 0.16)
 
             Icon {
@@ -44,7 +44,7 @@ Rectangle {
 
         ColumnLayout {
             Layout.fillWidth: true
-            spacing: 2
+            spacing: OstrelTheme.spacingXxs
 
             Text {
                 Layout.fillWidth: true
@@ -58,7 +58,7 @@ Rectangle {
                 objectName: "featureSubtitle"
                 Layout.fillWidth: true
                 text: card.subtitle
-                font.pixelSize: 12
+                font.pixelSize: OstrelTheme.fontSmall
                 color: OstrelColorsX.colors.textSecondary
                 elide: Text.ElideRight
                 maximumLineCount: 1

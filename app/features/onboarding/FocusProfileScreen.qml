@@ -118,7 +118,7 @@ Item {
                 Flow {
                     Layout.topMargin: 8
                     Layout.fillWidth: true
-                    spacing: 8
+                    spacing: OstrelTheme.spacingS
 
                     Repeater {
                         model: screen.distractions
@@ -156,7 +156,7 @@ Item {
                 Flow {
                     Layout.topMargin: 8
                     Layout.fillWidth: true
-                    spacing: 8
+                    spacing: OstrelTheme.spacingS
 
                     Repeater {
                         model: screen.goals

@@ -23,7 +23,7 @@ Rectangle {
         radius: width / 2
         y: 2
         x: toggle.on ? toggle.width - width - 2 : 2
-        color: "white"
+        color: OstrelTheme.white
 
         Behavior on x { NumberAnimation { duration: 200; easing.type: Easing.InOutQuad } }
     }

@@ -13,17 +13,17 @@ Button {
 
     contentItem: Text {
         text: button.text
-        font.pixelSize: 16
+        font.pixelSize: OstrelTheme.fontSubtitle
         font.weight: Font.DemiBold
-        color: button.enabled ? "white" : OstrelColorsX.colors.textMuted
+        color: button.enabled ? OstrelTheme.white : OstrelColorsX.colors.textMuted
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
     }
 
     background: Rectangle {
-        radius: 14
-        color: Qt.rgba(1, 1, 1, 0.06)
+        radius: OstrelTheme.radiusMl
+        color: OstrelTheme.whiteAt(0.06)
         border.width: button.enabled ? 0 : 1
         border.color: OstrelColorsX.colors.border
 
@@ -42,7 +42,7 @@ Button {
         Rectangle {
             anchors.fill: parent
             radius: parent.radius
-            color: "white"
+            color: OstrelTheme.white
             opacity: button.enabled && (button.hovered || button.visualFocus) ? 0.08 : 0
         }
     }

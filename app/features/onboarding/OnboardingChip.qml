@@ -12,8 +12,8 @@ AbstractButton {
     property bool selected: false
     property bool popular: false
 
-    leftPadding: 14
-    rightPadding: 14
+    leftPadding: OstrelTheme.spacingMl
+    rightPadding: OstrelTheme.spacingMl
     implicitWidth: implicitContentWidth + leftPadding + rightPadding
     implicitHeight: 36
     hoverEnabled: true
@@ -24,7 +24,7 @@ AbstractButton {
     background: Rectangle {
         radius: 18
         color: chip.selected ? OstrelColorsX.withOpacity(OstrelColorsX.colors.accent, 0.22)
-                             : Qt.rgba(1, 1, 1, chip.hovered ? 0.07 : 0.04)
+                             : OstrelTheme.whiteAt(chip.hovered ? 0.07 : 0.04)
         border.width: chip.selected ? 1.5 : 1
         border.color: chip.selected ? OstrelColorsX.colors.accent
                       : chip.visualFocus ? OstrelColorsX.colors.accentLight
@@ -36,23 +36,23 @@ AbstractButton {
         id: boldMeasure
         visible: false
         text: chip.label
-        font.pixelSize: 14
+        font.pixelSize: OstrelTheme.fontBody
         font.weight: Font.DemiBold
     }
     Text {
         id: normalMeasure
         visible: false
         text: chip.label
-        font.pixelSize: 14
+        font.pixelSize: OstrelTheme.fontBody
     }
 
     contentItem: Row {
-        spacing: 8
+        spacing: OstrelTheme.spacingS
 
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: chip.emoji
-            font.pixelSize: 16
+            font.pixelSize: OstrelTheme.fontSubtitle
             color: OstrelColorsX.colors.textPrimary
         }
 
@@ -68,9 +68,9 @@ AbstractButton {
                 objectName: "chipLabel"
                 anchors.centerIn: parent
                 text: chip.label
-                font.pixelSize: 14
+                font.pixelSize: OstrelTheme.fontBody
                 font.weight: chip.selected ? Font.DemiBold : Font.Normal
-                color: chip.selected ? "white" : OstrelColorsX.colors.textSecondary
+                color: chip.selected ? OstrelTheme.white : OstrelColorsX.colors.textSecondary
             }
         }
 
@@ -79,16 +79,16 @@ AbstractButton {
             anchors.verticalCenter: parent.verticalCenter
             visible: chip.popular
             text: "POPULAR"
-            font.pixelSize: 9
+            font.pixelSize: OstrelTheme.fontTiny
             font.weight: Font.Bold
             font.letterSpacing: 0.8
-            color: "white"
+            color: OstrelTheme.white
             leftPadding: 5
             rightPadding: 5
-            topPadding: 2
-            bottomPadding: 2
+            topPadding: OstrelTheme.spacingXxs
+            bottomPadding: OstrelTheme.spacingXxs
             background: Rectangle {
-                radius: 4
+                radius: OstrelTheme.radiusXs
                 color: OstrelColorsX.colors.orange
             }
         }

@@ -50,7 +50,7 @@ Item {
     // Seen until the wallpaper plays.
     Rectangle {
         anchors.fill: parent
-        color: "#0B0D12"
+        color: OstrelTheme.wallpaperUnderlay
     }
 
     Item {
@@ -74,7 +74,7 @@ Item {
             objectName: "veil"
             anchors.fill: parent
             visible: Registry.videoBgEnabled.value
-            color: "black"
+            color: OstrelTheme.black
             opacity: 0.85 * Registry.videoBgOverlayDark.value
         }
     }
@@ -88,19 +88,19 @@ Item {
 
         readonly property real radius: 24
 
-        OnboardingCardGlass {
+        FrostedBackdrop {
             anchors.fill: parent
             backdrop: backdrop
             radius: card.radius
-            blurStrength: 24
+            blurRadius: 48
         }
 
         Rectangle {
             anchors.fill: parent
             radius: card.radius
-            color: Qt.rgba(1, 1, 1, 0.06)
+            color: OstrelTheme.whiteAt(0.06)
             border.width: 1
-            border.color: Qt.rgba(1, 1, 1, 0.14)
+            border.color: OstrelTheme.whiteAt(0.14)
         }
 
         StackView {
@@ -109,8 +109,8 @@ Item {
             anchors.fill: parent
             anchors.leftMargin: 40
             anchors.rightMargin: 40
-            anchors.topMargin: 32
-            anchors.bottomMargin: 32
+            anchors.topMargin: OstrelTheme.spacingHuge
+            anchors.bottomMargin: OstrelTheme.spacingHuge
             clip: true
 
             // Old and new screen stacked and centred, cross-fading with an ease-in-out.

@@ -25,7 +25,7 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             implicitWidth: 56
             implicitHeight: 56
-            radius: 16
+            radius: OstrelTheme.radiusL
             color: OstrelColorsX.withOpacity(OstrelColorsX.colors.accent, 0.22)
             border.width: 1
             border.color: OstrelColorsX.withOpacity(OstrelColorsX.colors.accent, 0.5)
@@ -62,7 +62,7 @@ Item {
         Row {
             Layout.topMargin: 14
             Layout.alignment: Qt.AlignHCenter
-            spacing: 8
+            spacing: OstrelTheme.spacingS
 
             OnboardingPill { icon: "lock"; label: "Local only" }
             OnboardingPill { icon: "cloud_off"; label: "No cloud" }
@@ -87,7 +87,7 @@ Item {
             Layout.fillWidth: true
             Layout.bottomMargin: 10
             implicitHeight: 36
-            radius: 10
+            radius: OstrelTheme.buttonRadius
             color: OstrelColorsX.withOpacity(OstrelColorsX.colors.success, 0.14)
             border.width: 1
             border.color: OstrelColorsX.withOpacity(OstrelColorsX.colors.success, 0.4)
@@ -108,7 +108,7 @@ Item {
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     text: "Enabled"
-                    font.pixelSize: 14
+                    font.pixelSize: OstrelTheme.fontBody
                     font.weight: Font.DemiBold
                     color: OstrelColorsX.colors.success
                 }

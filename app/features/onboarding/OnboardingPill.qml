@@ -11,7 +11,7 @@ Rectangle {
     implicitWidth: row.implicitWidth + 20
     implicitHeight: row.implicitHeight + 10
     radius: height / 2
-    color: Qt.rgba(1, 1, 1, 0.05)
+    color: OstrelTheme.whiteAt(0.05)
     border.width: 1
     border.color: OstrelColorsX.colors.border
     Accessible.role: Accessible.StaticText
@@ -32,7 +32,7 @@ Rectangle {
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: pill.label
-            font.pixelSize: 12
+            font.pixelSize: OstrelTheme.fontSmall
             color: OstrelColorsX.colors.textSecondary
         }
     }

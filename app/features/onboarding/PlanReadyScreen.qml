@@ -31,7 +31,7 @@ Item {
 
         RowLayout {
             Layout.fillWidth: true
-            spacing: 16
+            spacing: OstrelTheme.spacingL
 
             OnboardingLogo {
                 source: screen.logoSource
@@ -40,7 +40,7 @@ Item {
 
             ColumnLayout {
                 Layout.fillWidth: true
-                spacing: 4
+                spacing: OstrelTheme.spacingXs
 
                 Text {
                     Layout.fillWidth: true
@@ -65,8 +65,8 @@ Item {
             Layout.topMargin: 24
             Layout.fillWidth: true
             columns: 2
-            columnSpacing: 12
-            rowSpacing: 12
+            columnSpacing: OstrelTheme.spacingM
+            rowSpacing: OstrelTheme.spacingM
 
             FeatureCard {
                 objectName: "dailyGoalCard"
@@ -98,7 +98,7 @@ Item {
                 Layout.preferredWidth: 1
                 icon: "shield"
                 // Light blue: the one colour here the palette has no slot for.
-                accent: "#7DD3FC"
+                accent: OstrelTheme.sky
                 title: "Distraction Shield"
                 subtitle: "Block apps in sessions"
             }

@@ -16,7 +16,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: height / 2
-        color: Qt.rgba(1, 1, 1, 0.08)
+        color: OstrelTheme.whiteAt(0.08)
     }
 
     Rectangle {

@@ -33,7 +33,7 @@ Item {
             width: root.width + 2 * spread
             height: width
             radius: width / 2
-            color: Qt.rgba(1, 1, 1, modelData.alpha)
+            color: OstrelTheme.whiteAt(modelData.alpha)
             opacity: root.hovering ? 1 : 0
             visible: opacity > 0
             Behavior on opacity { NumberAnimation { duration: 180 } }
@@ -45,7 +45,7 @@ Item {
         id: disc
         anchors.fill: parent
         radius: width / 2
-        color: Qt.rgba(1, 1, 1, root.hovering ? 0.18 : 0)
+        color: OstrelTheme.whiteAt(root.hovering ? 0.18 : 0)
         Behavior on color { ColorAnimation { duration: 180 } }
     }
 
@@ -53,7 +53,7 @@ Item {
         anchors.centerIn: parent
         name: root.icon
         size: root.size
-        color: "white"
+        color: OstrelTheme.white
         opacity: root.hovering ? 1 : root.iconOpacity
         Behavior on opacity { NumberAnimation { duration: 180 } }
     }

@@ -75,14 +75,14 @@ Item {
         x: 14
         y: 14
         width: card.width - 28
-        spacing: 2
+        spacing: OstrelTheme.spacingXxs
 
         Text {
             objectName: "presetName"
             width: parent.width
             text: card.label
-            color: "white"
-            font.pixelSize: 15
+            color: OstrelTheme.white
+            font.pixelSize: OstrelTheme.fontBodyLarge
             font.weight: Font.Bold
             wrapMode: Text.Wrap
             maximumLineCount: 2
@@ -92,8 +92,8 @@ Item {
             objectName: "presetDuration"
             width: parent.width
             text: card.durationMinutes + " min"
-            color: Qt.rgba(1, 1, 1, 0.75)
-            font.pixelSize: 12
+            color: OstrelTheme.whiteAt(0.75)
+            font.pixelSize: OstrelTheme.fontSmall
             font.weight: Font.DemiBold
             elide: Text.ElideRight
         }
@@ -112,7 +112,7 @@ Item {
             visible: card.grid.shown === 0
             name: "apps"
             size: 34
-            color: Qt.rgba(1, 1, 1, 0.2)
+            color: OstrelTheme.whiteAt(0.2)
         }
 
         Grid {
@@ -150,7 +150,7 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        anchors.margins: 8
+        anchors.margins: OstrelTheme.spacingS
         height: play.height
 
         PresetActionButton {

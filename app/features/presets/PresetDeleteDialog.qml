@@ -12,13 +12,13 @@ DialogFrame {
     width: Math.min(300, parent ? parent.width - 48 : 300)
     // The title says it all: no empty message box under it.
     topPadding: 0
-    bottomPadding: 4
+    bottomPadding: OstrelTheme.spacingXs
 
     footer: Row {
         layoutDirection: Qt.RightToLeft
-        padding: 16
-        topPadding: 8
-        spacing: 8
+        padding: OstrelTheme.spacingL
+        topPadding: OstrelTheme.spacingS
+        spacing: OstrelTheme.spacingS
 
         DangerTextButton {
             objectName: "presetDeleteConfirm"

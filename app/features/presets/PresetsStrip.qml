@@ -68,7 +68,7 @@ Item {
 
         Row {
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 2
+            spacing: OstrelTheme.spacingXxs
 
             Text {
                 anchors.verticalCenter: parent.verticalCenter
@@ -111,7 +111,7 @@ Item {
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     text: "New"
-                    font.pixelSize: 12
+                    font.pixelSize: OstrelTheme.fontSmall
                     font.weight: Font.DemiBold
                     color: OstrelColorsX.colors.orangeLight
                 }
@@ -131,11 +131,11 @@ Item {
         id: row
         objectName: "presetsRow"
         anchors.top: header.bottom
-        anchors.topMargin: 14
+        anchors.topMargin: OstrelTheme.spacingMl
         width: parent.width
         height: 180
         orientation: ListView.Horizontal
-        spacing: 14
+        spacing: OstrelTheme.spacingMl
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         // A card or two beyond the edge are kept, so a short scroll shows no blank.
@@ -174,7 +174,7 @@ Item {
 
                 Column {
                     anchors.centerIn: parent
-                    spacing: 10
+                    spacing: OstrelTheme.spacingSm
 
                     Rectangle {
                         anchors.horizontalCenter: parent.horizontalCenter
@@ -193,7 +193,7 @@ Item {
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: "Create New"
-                        font.pixelSize: 14
+                        font.pixelSize: OstrelTheme.fontBody
                         font.weight: Font.DemiBold
                         color: OstrelColorsX.colors.textPrimary
                     }

@@ -7,7 +7,7 @@ Item {
 
     property real value: 0
     property color color: OstrelColorsX.colors.accent
-    property color trackColor: Qt.rgba(1, 1, 1, 0.08)
+    property color trackColor: OstrelTheme.whiteAt(0.08)
     property int duration: 600
 
     implicitHeight: 6

@@ -13,7 +13,7 @@ GlassCard {
     property real hoverX: 0
     readonly property alias bars: bars
     readonly property alias tooltip: tooltip
-    readonly property color orange: "#E87A3E"
+    readonly property color orange: OstrelColorsX.colors.orange
     // Counts the painter's changes (hours, current hour), so the tooltip follows a new day under
     // a pointer that did not move.
     property int barsRevision: 0
@@ -36,12 +36,12 @@ GlassCard {
         root.hoveredHour = -1
     }
 
-    padding: 20
+    padding: OstrelTheme.spacingXl
 
     ColumnLayout {
         width: parent.width
         height: root.height - 2 * root.padding
-        spacing: 8
+        spacing: OstrelTheme.spacingS
 
         Text {
             text: "YOUR DAY"
@@ -86,22 +86,22 @@ GlassCard {
                 y: 4
                 width: 148
                 height: tipColumn.implicitHeight + 16
-                radius: 10
+                radius: OstrelTheme.buttonRadius
                 color: OstrelColorsX.colors.surface
                 border.width: 1
-                border.color: Qt.rgba(1, 1, 1, 0.08)
+                border.color: OstrelTheme.whiteAt(0.08)
 
                 Column {
                     id: tipColumn
                     x: 10
                     y: 8
                     width: parent.width - 20
-                    spacing: 4
+                    spacing: OstrelTheme.spacingXs
 
                     Text {
                         objectName: "tooltipRange"
                         text: root.hoveredHour >= 0 ? bars.hourRangeLabel(root.hoveredHour) : ""
-                        font.pixelSize: 12
+                        font.pixelSize: OstrelTheme.fontSmall
                         font.bold: true
                         color: OstrelColorsX.colors.textPrimary
                     }
@@ -119,7 +119,7 @@ GlassCard {
                             readonly property color tone: modelData.label === "Focus"
                                                           ? OstrelColorsX.colors.accent
                                                           : modelData.label === "Fragmented"
-                                                            ? "#E87A3E"
+                                                            ? OstrelColorsX.colors.orange
                                                             : OstrelColorsX.colors.success
                             width: parent ? parent.width : 0
                             spacing: 6
@@ -133,13 +133,13 @@ GlassCard {
                                 objectName: "tooltipLabel"
                                 Layout.fillWidth: true
                                 text: tipRow.modelData.label
-                                font.pixelSize: 11
+                                font.pixelSize: OstrelTheme.fontCaption
                                 color: OstrelColorsX.colors.textSecondary
                             }
                             Text {
                                 objectName: "tooltipMinutes"
                                 text: tipRow.modelData.minutes + "m"
-                                font.pixelSize: 11
+                                font.pixelSize: OstrelTheme.fontCaption
                                 font.bold: true
                                 color: tipRow.tone
                             }
@@ -150,7 +150,7 @@ GlassCard {
                                                         ? root.metrics.hours[root.hoveredHour].switches
                                                         : 0
                         visible: switches > 0
-                        spacing: 4
+                        spacing: OstrelTheme.spacingXs
                         Icon {
                             name: "swap_horiz"
                             size: 12
@@ -158,7 +158,7 @@ GlassCard {
                         Text {
                             objectName: "tooltipSwitches"
                             text: parent.switches + (parent.switches === 1 ? " switch" : " switches")
-                            font.pixelSize: 10
+                            font.pixelSize: OstrelTheme.fontCaptionSmall
                             color: OstrelColorsX.colors.textMuted
                         }
                     }
@@ -167,7 +167,7 @@ GlassCard {
         }
 
         Row {
-            spacing: 14
+            spacing: OstrelTheme.spacingMl
             Repeater {
                 model: [
                     { label: "deep focus", tone: OstrelColorsX.colors.accent },
@@ -187,8 +187,8 @@ GlassCard {
                     }
                     Text {
                         text: legendItem.modelData.label
-                        font.pixelSize: 11
-                        color: "#9CA3AF"
+                        font.pixelSize: OstrelTheme.fontCaption
+                        color: OstrelTheme.grey
                     }
                 }
             }

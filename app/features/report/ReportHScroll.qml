@@ -15,7 +15,7 @@ Column {
     property real fraction: 0
     readonly property alias list: list
 
-    spacing: 10
+    spacing: OstrelTheme.spacingSm
 
     function tint(c: color, a: real): color {
         return Qt.rgba(c.r, c.g, c.b, a)
@@ -27,7 +27,7 @@ Column {
         width: root.width
         height: root.itemHeight
         orientation: ListView.Horizontal
-        spacing: 10
+        spacing: OstrelTheme.spacingSm
         clip: true
         boundsBehavior: Flickable.DragAndOvershootBounds
         model: root.model

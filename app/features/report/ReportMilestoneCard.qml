@@ -14,19 +14,19 @@ Rectangle {
                                           (milestone.color & 0xff) / 255, 1)
     // qmllint enable type
 
-    radius: 16
+    radius: OstrelTheme.radiusL
     color: Qt.rgba(tone.r, tone.g, tone.b, milestone.reached ? 0.6 : 0.45)
     border.width: 1
     border.color: Qt.rgba(tone.r, tone.g, tone.b, milestone.reached ? 0.7 : 0.5)
 
     ColumnLayout {
         anchors.fill: parent
-        anchors.margins: 12
-        spacing: 4
+        anchors.margins: OstrelTheme.spacingM
+        spacing: OstrelTheme.spacingXs
 
         Text {
             text: root.milestone.emoji
-            font.pixelSize: 28
+            font.pixelSize: OstrelTheme.fontHeadlineSmall
         }
         Item { Layout.fillHeight: true }
         Text {
@@ -36,7 +36,7 @@ Rectangle {
             wrapMode: Text.Wrap
             maximumLineCount: 2
             elide: Text.ElideRight
-            font.pixelSize: 14
+            font.pixelSize: OstrelTheme.fontBody
             font.bold: true
             color: OstrelColorsX.colors.textPrimary
         }
@@ -44,7 +44,7 @@ Rectangle {
             Layout.fillWidth: true
             text: root.milestone.subtitle
             elide: Text.ElideRight
-            font.pixelSize: 12
+            font.pixelSize: OstrelTheme.fontSmall
             color: OstrelColorsX.colors.textSecondary
         }
         ReportBar {
@@ -58,7 +58,7 @@ Rectangle {
         Text {
             objectName: "milestoneCount"
             text: root.milestone.current + " / " + root.milestone.target
-            font.pixelSize: 11
+            font.pixelSize: OstrelTheme.fontCaption
             color: OstrelColorsX.colors.textMuted
         }
     }

@@ -10,34 +10,33 @@ Rectangle {
 
     property reportSessionLine line
     readonly property reportSession session: line.session
-    readonly property color orange: "#E87A3E"
     readonly property color tone: line.tone
 
-    radius: 16
-    color: Qt.rgba(1, 1, 1, 0.04)
+    radius: OstrelTheme.radiusL
+    color: OstrelTheme.whiteAt(0.04)
     border.width: 1
     border.color: Qt.rgba(tone.r, tone.g, tone.b, 0.35)
 
     ColumnLayout {
         anchors.fill: parent
-        anchors.margins: 14
-        spacing: 10
+        anchors.margins: OstrelTheme.spacingMl
+        spacing: OstrelTheme.spacingSm
 
         RowLayout {
             Layout.fillWidth: true
-            spacing: 8
+            spacing: OstrelTheme.spacingS
 
             Rectangle {
                 implicitWidth: startLabel.implicitWidth + 14
                 implicitHeight: startLabel.implicitHeight + 6
-                radius: 8
+                radius: OstrelTheme.radiusS
                 color: Qt.rgba(root.tone.r, root.tone.g, root.tone.b, 0.16)
                 Text {
                     id: startLabel
                     objectName: "sessionStart"
                     anchors.centerIn: parent
                     text: root.line.start
-                    font.pixelSize: 12
+                    font.pixelSize: OstrelTheme.fontSmall
                     font.bold: true
                     color: root.tone
                 }
@@ -48,19 +47,19 @@ Rectangle {
                 text: root.session.intention
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                font.pixelSize: 13
+                font.pixelSize: OstrelTheme.fontLabel
                 color: OstrelColorsX.colors.textSecondary
             }
             Icon {
                 objectName: "sessionOutcome"
                 name: root.session.completed ? "check_circle" : "cancel"
                 size: 16
-                color: root.session.completed ? OstrelColorsX.colors.success : root.orange
+                color: root.session.completed ? OstrelColorsX.colors.success : OstrelColorsX.colors.orange
             }
             Text {
                 objectName: "sessionDuration"
                 text: root.line.length
-                font.pixelSize: 13
+                font.pixelSize: OstrelTheme.fontLabel
                 font.bold: true
                 color: root.session.completed ? OstrelColorsX.colors.textPrimary
                                               : OstrelColorsX.colors.textMuted

@@ -31,8 +31,8 @@ DialogFrame {
 
     footer: Row {
         layoutDirection: Qt.RightToLeft
-        padding: 16
-        spacing: 8
+        padding: OstrelTheme.spacingL
+        spacing: OstrelTheme.spacingS
 
         PrimaryButton {
             objectName: "savePresetSave"

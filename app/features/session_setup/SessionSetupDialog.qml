@@ -82,7 +82,7 @@ Popup {
     }
 
     background: Rectangle {
-        radius: 16
+        radius: OstrelTheme.radiusL
         color: OstrelColorsX.colors.surface
         border.width: 0.5
         border.color: OstrelColorsX.colors.border
@@ -105,11 +105,11 @@ Popup {
             y: 24
             width: dialog.formWidth - 48
             height: dialog.availableHeight - 48
-            spacing: 12
+            spacing: OstrelTheme.spacingM
 
             ColumnLayout {
                 Layout.fillWidth: true
-                spacing: 4
+                spacing: OstrelTheme.spacingXs
 
                 Text {
                     objectName: "setupTitle"
@@ -184,14 +184,14 @@ Popup {
             Text {
                 Layout.topMargin: 4
                 text: "How long?"
-                font.pixelSize: 13
+                font.pixelSize: OstrelTheme.fontLabel
                 font.weight: Font.DemiBold
                 color: OstrelColorsX.colors.textSecondary
             }
 
             RowLayout {
                 Layout.fillWidth: true
-                spacing: 8
+                spacing: OstrelTheme.spacingS
 
                 Repeater {
                     model: dialog.model.durationOptions
@@ -220,7 +220,7 @@ Popup {
             RowLayout {
                 Layout.fillWidth: true
                 visible: dialog.model.state.isCustom
-                spacing: 8
+                spacing: OstrelTheme.spacingS
 
                 Item {
                     Layout.fillWidth: true
@@ -259,8 +259,8 @@ Popup {
                     objectName: "setupCustomClose"
                     Layout.preferredWidth: 32
                     Layout.preferredHeight: 32
-                    radius: 16
-                    color: closeArea.containsMouse ? Qt.rgba(1, 1, 1, 0.14) : Qt.rgba(1, 1, 1, 0.07)
+                    radius: OstrelTheme.radiusL
+                    color: closeArea.containsMouse ? OstrelTheme.whiteAt(0.14) : OstrelTheme.whiteAt(0.07)
                     Accessible.role: Accessible.Button
                     Accessible.name: "Close custom length"
 
@@ -288,7 +288,7 @@ Popup {
                 Layout.fillWidth: true
                 visible: !dialog.model.state.canStart
                 text: "At least 5 minutes"
-                font.pixelSize: 13
+                font.pixelSize: OstrelTheme.fontLabel
                 color: OstrelColorsX.colors.warning
                 horizontalAlignment: Text.AlignHCenter
                 elide: Text.ElideRight
@@ -302,7 +302,7 @@ Popup {
             // The switch and its text side by side, the text wrapping in the narrow form.
             RowLayout {
                 Layout.fillWidth: true
-                spacing: 10
+                spacing: OstrelTheme.spacingSm
 
                 ToggleSwitch {
                     id: suppress
@@ -320,7 +320,7 @@ Popup {
                     Layout.fillWidth: true
                     text: "Suppress notifications during session"
                     wrapMode: Text.Wrap
-                    font.pixelSize: 14
+                    font.pixelSize: OstrelTheme.fontBody
                     color: OstrelColorsX.colors.textPrimary
 
                     MouseArea {
@@ -333,16 +333,16 @@ Popup {
 
             RowLayout {
                 Layout.fillWidth: true
-                spacing: 8
+                spacing: OstrelTheme.spacingS
 
                 OutlinedButton {
                     objectName: "setupBookmark"
                     visible: dialog.model.state.showBookmark
                     text: "bookmark_border"
                     font.family: "Material Icons"
-                    font.pixelSize: 20
-                    leftPadding: 10
-                    rightPadding: 10
+                    font.pixelSize: OstrelTheme.fontTitle
+                    leftPadding: OstrelTheme.spacingSm
+                    rightPadding: OstrelTheme.spacingSm
                     Accessible.name: "Save as preset"
                     onClicked: dialog.openSavePreset()
                 }

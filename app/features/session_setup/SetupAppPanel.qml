@@ -14,16 +14,16 @@ Item {
         x: 16
         y: 20
         width: parent.width - 32
-        spacing: 12
+        spacing: OstrelTheme.spacingM
 
         Row {
-            spacing: 8
+            spacing: OstrelTheme.spacingS
             height: 22
 
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Focus Apps"
-                font.pixelSize: 15
+                font.pixelSize: OstrelTheme.fontBodyLarge
                 font.weight: Font.DemiBold
                 color: OstrelColorsX.colors.textPrimary
             }
@@ -33,16 +33,16 @@ Item {
                 visible: panel.model.state.badgeCount > 0
                 width: Math.max(20, badgeText.implicitWidth + 12)
                 height: 20
-                radius: 10
+                radius: OstrelTheme.buttonRadius
                 color: OstrelColorsX.colors.accent
 
                 Text {
                     id: badgeText
                     anchors.centerIn: parent
                     text: panel.model.state.badgeCount
-                    font.pixelSize: 11
+                    font.pixelSize: OstrelTheme.fontCaption
                     font.weight: Font.Bold
-                    color: "white"
+                    color: OstrelTheme.white
                 }
             }
         }
@@ -54,8 +54,8 @@ Item {
             height: 34
             topPadding: 0
             bottomPadding: 0
-            leftPadding: 32
-            font.pixelSize: 13
+            leftPadding: OstrelTheme.spacingHuge
+            font.pixelSize: OstrelTheme.fontLabel
             placeholderText: "Search apps..."
             onTextEdited: panel.model.setSearchQuery(search.text)
 
@@ -72,9 +72,9 @@ Item {
         id: list
         objectName: "setupAppList"
         anchors.top: top.bottom
-        anchors.topMargin: 8
+        anchors.topMargin: OstrelTheme.spacingS
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: 12
+        anchors.bottomMargin: OstrelTheme.spacingM
         x: 8
         width: parent.width - 16
         clip: true
@@ -89,7 +89,7 @@ Item {
             required property string section
             width: ListView.view.width
             height: 26
-            leftPadding: 8
+            leftPadding: OstrelTheme.spacingS
             verticalAlignment: Text.AlignVCenter
             text: section
             font: OstrelTheme.sectionLabel.font

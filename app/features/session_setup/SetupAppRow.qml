@@ -27,9 +27,9 @@ Item {
     Rectangle {
         width: parent.width
         height: 36
-        radius: 8
+        radius: OstrelTheme.radiusS
         color: row.selected ? OstrelColorsX.withOpacity(OstrelColorsX.colors.accent, 0.12)
-                            : area.containsMouse ? Qt.rgba(1, 1, 1, 0.05) : "transparent"
+                            : area.containsMouse ? OstrelTheme.whiteAt(0.05) : "transparent"
     }
 
     AppIconTile {
@@ -48,7 +48,7 @@ Item {
         y: icon.y + icon.height - 5
         width: 8
         height: 8
-        radius: 4
+        radius: OstrelTheme.radiusXs
         color: OstrelColorsX.colors.success
         border.width: 1.5
         border.color: OstrelColorsX.colors.surface
@@ -56,21 +56,21 @@ Item {
 
     Text {
         anchors.left: icon.right
-        anchors.leftMargin: 10
+        anchors.leftMargin: OstrelTheme.spacingSm
         anchors.right: check.left
-        anchors.rightMargin: 8
+        anchors.rightMargin: OstrelTheme.spacingS
         y: (36 - height) / 2
         text: row.name
         elide: Text.ElideRight
         maximumLineCount: 1
-        font.pixelSize: 13
+        font.pixelSize: OstrelTheme.fontLabel
         color: OstrelColorsX.colors.textPrimary
     }
 
     Icon {
         id: check
         anchors.right: parent.right
-        anchors.rightMargin: 8
+        anchors.rightMargin: OstrelTheme.spacingS
         y: (36 - height) / 2
         name: row.selected ? "check_circle" : "radio_button_unchecked"
         size: 18

@@ -16,9 +16,9 @@ Rectangle {
 
     implicitWidth: content.implicitWidth + 24
     implicitHeight: 40
-    radius: 10
+    radius: OstrelTheme.buttonRadius
     color: highlighted ? OstrelColorsX.colors.accent
-                       : area.containsMouse ? Qt.rgba(1, 1, 1, 0.10) : Qt.rgba(1, 1, 1, 0.05)
+                       : area.containsMouse ? OstrelTheme.whiteAt(0.10) : OstrelTheme.whiteAt(0.05)
     border.width: highlighted ? 0 : 1
     border.color: OstrelColorsX.colors.border
     Accessible.role: Accessible.Button
@@ -28,14 +28,14 @@ Rectangle {
         id: content
         anchors.centerIn: parent
         width: Math.min(implicitWidth, chip.width - 16)
-        spacing: 4
+        spacing: OstrelTheme.spacingXs
 
         Icon {
             anchors.verticalCenter: parent.verticalCenter
             visible: chip.icon.length > 0
             name: chip.icon
             size: chip.fontSize + 4
-            color: chip.highlighted ? "white" : OstrelColorsX.colors.textSecondary
+            color: chip.highlighted ? OstrelTheme.white : OstrelColorsX.colors.textSecondary
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
@@ -45,7 +45,7 @@ Rectangle {
             elide: Text.ElideRight
             font.pixelSize: chip.fontSize
             font.weight: chip.highlighted ? Font.Bold : Font.Medium
-            color: chip.highlighted ? "white" : OstrelColorsX.colors.textPrimary
+            color: chip.highlighted ? OstrelTheme.white : OstrelColorsX.colors.textPrimary
         }
     }
 

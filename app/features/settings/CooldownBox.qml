@@ -31,7 +31,7 @@ ComboBox {
     currentIndex: choices.indexOf(seconds)
     implicitWidth: 96
     implicitHeight: 34
-    font.pixelSize: 13
+    font.pixelSize: OstrelTheme.fontLabel
     Accessible.name: "Nudge cooldown"
 
     onActivated: index => {
@@ -41,7 +41,7 @@ ComboBox {
     }
 
     contentItem: Text {
-        leftPadding: 12
+        leftPadding: OstrelTheme.spacingM
         rightPadding: box.indicator.width + 4
         text: box.displayText
         font: box.font
@@ -59,11 +59,11 @@ ComboBox {
     }
 
     background: Rectangle {
-        radius: 10
-        color: box.overVideo ? Qt.rgba(1, 1, 1, box.hovered ? 0.10 : 0.06) : OstrelTheme.cardColor
+        radius: OstrelTheme.buttonRadius
+        color: box.overVideo ? OstrelTheme.whiteAt(box.hovered ? 0.10 : 0.06) : OstrelTheme.cardColor
         border.width: 1
         border.color: box.visualFocus ? OstrelColorsX.colors.accent
-                    : box.overVideo ? Qt.rgba(1, 1, 1, 0.10) : OstrelColorsX.colors.border
+                    : box.overVideo ? OstrelTheme.whiteAt(0.10) : OstrelColorsX.colors.border
     }
 
     // Qt 6.4's qmllint does not see `box` from a delegate with required properties, though the
@@ -86,7 +86,7 @@ ComboBox {
         }
         background: Rectangle {
             radius: 6
-            color: option.highlighted ? Qt.rgba(1, 1, 1, 0.08) : "transparent"
+            color: option.highlighted ? OstrelTheme.whiteAt(0.08) : "transparent"
         }
     }
     // qmllint enable unqualified
@@ -94,7 +94,7 @@ ComboBox {
     popup: Popup {
         y: box.height + 4
         width: box.width
-        padding: 4
+        padding: OstrelTheme.spacingXs
         implicitHeight: contentItem.implicitHeight + 8
 
         contentItem: ListView {
@@ -107,7 +107,7 @@ ComboBox {
         }
 
         background: Rectangle {
-            radius: 10
+            radius: OstrelTheme.buttonRadius
             color: OstrelColorsX.colors.surface
             border.width: 1
             border.color: OstrelColorsX.colors.border

@@ -16,8 +16,8 @@ DialogFrame {
 
     footer: Row {
         layoutDirection: Qt.RightToLeft
-        padding: 16
-        spacing: 8
+        padding: OstrelTheme.spacingL
+        spacing: OstrelTheme.spacingS
         DangerButton {
             objectName: "deleteAllConfirm"
             text: "Delete"

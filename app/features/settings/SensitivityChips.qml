@@ -16,15 +16,15 @@ Rectangle {
 
     implicitWidth: chips.implicitWidth + 8
     implicitHeight: 34
-    radius: 10
-    color: overVideo ? Qt.rgba(1, 1, 1, 0.06) : OstrelTheme.cardColor
+    radius: OstrelTheme.buttonRadius
+    color: overVideo ? OstrelTheme.whiteAt(0.06) : OstrelTheme.cardColor
     border.width: 1
-    border.color: overVideo ? Qt.rgba(1, 1, 1, 0.10) : OstrelColorsX.colors.border
+    border.color: overVideo ? OstrelTheme.whiteAt(0.10) : OstrelColorsX.colors.border
 
     Row {
         id: chips
         anchors.centerIn: parent
-        spacing: 2
+        spacing: OstrelTheme.spacingXxs
 
         // Qt 6.4's qmllint does not see `strip` from a delegate with required properties,
         // though the engine resolves it.
@@ -42,7 +42,7 @@ Rectangle {
                 height: 26
                 radius: 7
                 color: chip.active ? OstrelColorsX.colors.accent
-                                   : chipPointer.containsMouse ? Qt.rgba(1, 1, 1, 0.06)
+                                   : chipPointer.containsMouse ? OstrelTheme.whiteAt(0.06)
                                                                : "transparent"
                 activeFocusOnTab: true
                 Accessible.role: Accessible.RadioButton
@@ -56,9 +56,9 @@ Rectangle {
                     id: label
                     anchors.centerIn: parent
                     text: strip.labels[chip.index]
-                    font.pixelSize: 13
+                    font.pixelSize: OstrelTheme.fontLabel
                     font.weight: chip.active ? Font.DemiBold : Font.Normal
-                    color: chip.active ? "white" : OstrelColorsX.colors.textSecondary
+                    color: chip.active ? OstrelTheme.white : OstrelColorsX.colors.textSecondary
                 }
 
                 MouseArea {

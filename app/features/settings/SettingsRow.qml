@@ -41,10 +41,10 @@ Item {
         anchors.fill: parent
         anchors.leftMargin: -8
         anchors.rightMargin: -8
-        radius: 10
+        radius: OstrelTheme.buttonRadius
         visible: row.clickable
-        color: pointer.pressed ? Qt.rgba(1, 1, 1, 0.07)
-             : (pointer.containsMouse || row.activeFocus) ? Qt.rgba(1, 1, 1, 0.04)
+        color: pointer.pressed ? OstrelTheme.whiteAt(0.07)
+             : (pointer.containsMouse || row.activeFocus) ? OstrelTheme.whiteAt(0.04)
              : "transparent"
     }
 
@@ -52,7 +52,7 @@ Item {
         id: tile
         width: 30
         height: 30
-        radius: 8
+        radius: OstrelTheme.radiusS
         anchors.verticalCenter: parent.verticalCenter
         color: OstrelColorsX.withOpacity(row.iconColor, 0.15)
 
@@ -67,13 +67,13 @@ Item {
     Text {
         objectName: "rowLabel"
         anchors.left: tile.right
-        anchors.leftMargin: 14
+        anchors.leftMargin: OstrelTheme.spacingMl
         anchors.right: trailingArea.left
-        anchors.rightMargin: 12
+        anchors.rightMargin: OstrelTheme.spacingM
         anchors.verticalCenter: parent.verticalCenter
         text: row.label
         elide: Text.ElideRight
-        font.pixelSize: 15
+        font.pixelSize: OstrelTheme.fontBodyLarge
         color: row.labelColor
     }
 
@@ -81,14 +81,14 @@ Item {
         id: trailingArea
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
-        spacing: 8
+        spacing: OstrelTheme.spacingS
 
         Text {
             objectName: "rowValue"
             visible: row.value.length > 0
             anchors.verticalCenter: parent.verticalCenter
             text: row.value
-            font.pixelSize: 12
+            font.pixelSize: OstrelTheme.fontSmall
             font.weight: Font.DemiBold
             font.letterSpacing: 0.8
             color: OstrelColorsX.colors.textMuted
@@ -96,7 +96,7 @@ Item {
         Row {
             id: trailingRow
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 8
+            spacing: OstrelTheme.spacingS
         }
         Icon {
             visible: row.chevron

@@ -10,11 +10,11 @@ Column {
     property Item backdrop: null
     default property alias rows: card.content
 
-    spacing: 10
+    spacing: OstrelTheme.spacingSm
 
     Text {
         objectName: "sectionTitle"
-        leftPadding: 4
+        leftPadding: OstrelTheme.spacingXs
         text: section.title.toUpperCase()
         font: OstrelTheme.sectionLabel.font
         color: OstrelTheme.sectionLabel.color
@@ -24,7 +24,7 @@ Column {
     GlassCard {
         id: card
         width: section.width
-        padding: 16
+        padding: OstrelTheme.spacingL
         backdrop: section.backdrop
     }
 }

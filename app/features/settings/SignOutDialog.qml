@@ -15,8 +15,8 @@ DialogFrame {
 
     footer: Row {
         layoutDirection: Qt.RightToLeft
-        padding: 16
-        spacing: 8
+        padding: OstrelTheme.spacingL
+        spacing: OstrelTheme.spacingS
         DangerButton {
             objectName: "signOutConfirm"
             text: "Sign Out"

@@ -8,9 +8,9 @@ Text {
 
     property string title: ""
 
-    topPadding: 16
-    bottomPadding: 4
-    leftPadding: 2
+    topPadding: OstrelTheme.spacingL
+    bottomPadding: OstrelTheme.spacingXs
+    leftPadding: OstrelTheme.spacingXxs
     text: heading.title.toUpperCase()
     font: OstrelTheme.accentLabel.font
     color: OstrelTheme.accentLabel.color

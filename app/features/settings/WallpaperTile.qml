@@ -17,9 +17,9 @@ Rectangle {
 
     implicitWidth: 88 + 2 * 8
     implicitHeight: column.implicitHeight + 2 * 8
-    radius: 14
+    radius: OstrelTheme.radiusMl
     color: selected ? OstrelColorsX.withOpacity(OstrelColorsX.colors.accent, 0.12)
-                    : pointer.containsMouse ? Qt.rgba(1, 1, 1, 0.05) : "transparent"
+                    : pointer.containsMouse ? OstrelTheme.whiteAt(0.05) : "transparent"
     border.width: selected ? 2 : 1
     border.color: selected ? OstrelColorsX.colors.accent : OstrelColorsX.colors.border
     activeFocusOnTab: true
@@ -37,7 +37,7 @@ Rectangle {
     Column {
         id: column
         anchors.centerIn: parent
-        spacing: 8
+        spacing: OstrelTheme.spacingS
 
         Item {
             width: 88
@@ -56,7 +56,7 @@ Rectangle {
             Rectangle {
                 id: roundMask
                 anchors.fill: parent
-                radius: 8
+                radius: OstrelTheme.radiusS
                 visible: false
             }
             // Shader effects draw nothing on the software renderer: there the still is shown
@@ -77,10 +77,10 @@ Rectangle {
             }
             Rectangle {
                 anchors.fill: parent
-                radius: 8
+                radius: OstrelTheme.radiusS
                 color: "transparent"
                 border.width: 0.5
-                border.color: Qt.rgba(1, 1, 1, 0.12)
+                border.color: OstrelTheme.whiteAt(0.12)
             }
         }
 
@@ -90,7 +90,7 @@ Rectangle {
             horizontalAlignment: Text.AlignHCenter
             elide: Text.ElideRight
             text: tile.name
-            font.pixelSize: 12
+            font.pixelSize: OstrelTheme.fontSmall
             font.weight: tile.selected ? Font.DemiBold : Font.Normal
             color: tile.selected ? OstrelColorsX.colors.accentLight
                                  : OstrelColorsX.colors.textSecondary

@@ -77,4 +77,47 @@ TestCase {
         // On a loaded machine the frame that moves the blur can come late.
         tryVerify(() => blurredEdge(scene), 10000, "edge pixels " + edgePixels(scene))
     }
+
+    Component {
+        id: manyCardsComponent
+        Item {
+            width: 600
+            height: 300
+            property alias backdrop: wallpaper
+
+            Item {
+                id: wallpaper
+                anchors.fill: parent
+                Rectangle { width: 300; height: 300; color: "white" }
+                Rectangle { x: 300; width: 300; height: 300; color: "black" }
+            }
+
+            Row {
+                y: 20
+                spacing: 10
+                Repeater {
+                    model: 4
+                    GlassCard { width: 120; height: 120; backdrop: wallpaper }
+                }
+            }
+            FrostedPanel { y: 160; width: 200; height: 100; backdrop: wallpaper }
+        }
+    }
+
+    function blurCopies(scene) {
+        let copies = 0
+        for (let i = 0; i < scene.children.length; ++i) {
+            if (scene.children[i].objectName === "backdropBlur")
+                ++copies
+        }
+        return copies
+    }
+
+    // Four cards over one backdrop make one blurred copy of it, the sidebar's stronger glass a
+    // second; the software renderer, which draws no blur, makes none.
+    function test_cardsShareOneBlurredCopy() {
+        const scene = createTemporaryObject(manyCardsComponent, testCase)
+        waitForRendering(scene)
+        compare(blurCopies(scene), GraphicsInfo.api === GraphicsInfo.Software ? 0 : 2)
+    }
 }

@@ -50,6 +50,52 @@ TestCase {
         signalName: "clicked"
     }
 
+    Component {
+        id: buttonVariants
+        Column {
+            property alias primary: primary
+            property alias outlined: outlined
+            property alias quiet: quiet
+            property alias danger: danger
+            property alias dangerText: dangerText
+            PrimaryButton { id: primary; text: "Primary" }
+            OutlinedButton { id: outlined; text: "Outlined" }
+            TextButton { id: quiet; text: "Quiet" }
+            DangerButton { id: danger; text: "Danger" }
+            DangerTextButton { id: dangerText; text: "Delete" }
+        }
+    }
+
+    function test_buttonVariantsShareOneBody_data() {
+        return [
+            { tag: "primary", name: "primary", key: Qt.Key_Return },
+            { tag: "outlined", name: "outlined", key: Qt.Key_Enter },
+            { tag: "text", name: "quiet", key: Qt.Key_Space },
+            { tag: "danger", name: "danger", key: Qt.Key_Return },
+            { tag: "danger text", name: "dangerText", key: Qt.Key_Enter },
+        ]
+    }
+
+    // Each variant is pressed from the keyboard once focused, takes no press while disabled, and
+    // is named for assistive tools by its label.
+    function test_buttonVariantsShareOneBody(data) {
+        const column = createTemporaryObject(buttonVariants, testCase)
+        const button = column[data.name]
+        compare(button.Accessible.role, Accessible.Button)
+        compare(button.Accessible.name, button.text)
+        clicks.clear()
+        clicks.target = button
+        button.forceActiveFocus()
+        keyClick(data.key)
+        compare(clicks.count, 1)
+        mouseClick(button)
+        compare(clicks.count, 2)
+        button.enabled = false
+        keyClick(data.key)
+        mouseClick(button)
+        compare(clicks.count, 2)
+    }
+
     function test_flipsAtOnceBothWays() {
         const card = createTemporaryObject(flippable, testCase)
         verify(!card.flipped)

@@ -168,6 +168,45 @@ private slots:
         QCOMPARE(font.family(), QFont().family());
     }
 
+    void pageSidePadding_data() {
+        QTest::addColumn<double>("windowWidth");
+        QTest::addColumn<double>("padding");
+        QTest::addRow("narrow window: fixed") << 900.0 << 52.0;
+        QTest::addRow("1100 px is still narrow") << 1100.0 << 52.0;
+        QTest::addRow("just past 1100: 8 %%") << 1101.0 << 88.08;
+        QTest::addRow("1400 px is still 8 %%") << 1400.0 << 112.0;
+        QTest::addRow("past 1400: 12 %%") << 1500.0 << 180.0;
+    }
+
+    void pageSidePadding() {
+        QFETCH(double, windowWidth);
+        QFETCH(double, padding);
+        QCOMPARE(OstrelTheme().pageSidePadding(windowWidth), padding);
+    }
+
+    // The veils QML draws with whiteAt/blackAt are the same colours Qt.rgba made before, so the
+    // names change no pixel; opacities outside 0..1 are clamped.
+    void veils_data() {
+        QTest::addColumn<bool>("white");
+        QTest::addColumn<double>("opacity");
+        QTest::addColumn<QColor>("expected");
+        QTest::addRow("white 8 %%") << true << 0.08 << QColor::fromRgbF(1, 1, 1, 0.08);
+        QTest::addRow("white 12 %%") << true << 0.12 << QColor::fromRgbF(1, 1, 1, 0.12);
+        QTest::addRow("black 25 %%") << false << 0.25 << QColor::fromRgbF(0, 0, 0, 0.25);
+        QTest::addRow("above 1") << true << 1.5 << QColor::fromRgbF(1, 1, 1, 1);
+        QTest::addRow("below 0") << false << -0.5 << QColor::fromRgbF(0, 0, 0, 0);
+    }
+
+    void veils() {
+        QFETCH(bool, white);
+        QFETCH(double, opacity);
+        QFETCH(QColor, expected);
+        const OstrelTheme theme;
+        const QColor color = white ? theme.whiteAt(opacity) : theme.blackAt(opacity);
+        QCOMPARE(color.rgba(), expected.rgba());
+        QCOMPARE(color.alpha(), expected.alpha());
+    }
+
     void warmupInvitation_data() {
         QTest::addColumn<qint64>("minutes");
         QTest::addColumn<QString>("text");

@@ -1,0 +1,53 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+
+// One blurred copy of a backdrop (the page's wallpaper layer), which every glass surface over it
+// samples instead of blurring its own piece: N cards cost one blur. Made by BackdropBlurs, never
+// shown itself. The blur is kept as a texture and redone only when the backdrop changes, so a
+// still wallpaper is blurred once, a video once per frame.
+//
+// The copy reaches `margin` beyond each edge of the backdrop, where the backdrop has no pixels,
+// so that glass near the window's edge darkens toward it as it did when each card blurred its own
+// surroundings.
+Item {
+    id: root
+
+    property Item source: null
+    // FastBlur's radius.
+    property real radius: 64
+    readonly property real margin: 48
+    // What the glass surfaces sample: in this item's coordinates, a point of the backdrop lies at
+    // itself plus `margin`.
+    readonly property Item blurred: blur
+
+    width: source ? source.width + 2 * margin : 0
+    height: source ? source.height + 2 * margin : 0
+    visible: false
+
+    // The backdrop went away with its page; the glass over it went too.
+    onSourceChanged: {
+        if (!source)
+            destroy()
+    }
+
+    ShaderEffectSource {
+        id: pixels
+        anchors.fill: parent
+        sourceItem: root.source
+        sourceRect: Qt.rect(-root.margin, -root.margin, root.width, root.height)
+        hideSource: false
+        visible: false
+        live: true
+    }
+
+    FastBlur {
+        id: blur
+        anchors.fill: parent
+        source: pixels
+        radius: root.radius
+        transparentBorder: false
+        // Kept as a texture: the glass surfaces copy their rectangles out of it without blurring
+        // again.
+        cached: true
+    }
+}
