@@ -107,4 +107,14 @@ QColor OstrelColorsX::withOpacity(const QColor &color, double opacity) const {
 OstrelTheme::OstrelTheme(QObject *parent)
     : QObject(parent) {}
 
+// --- page layout ---
+
+double OstrelTheme::pageSidePadding(double windowWidth) const {
+    if (windowWidth > 1400)
+        return windowWidth * 0.12;
+    if (windowWidth > 1100)
+        return windowWidth * 0.08;
+    return 52;
+}
+
 } // namespace pelto::theme

@@ -246,6 +246,12 @@ public:
 private:
     static const OstrelThemeData &t() { return ostrelDarkTheme(); }
     static QColor c(QRgb argb) { return QColor::fromRgba(argb); }
+
+    // --- page layout ---
+public:
+    // A page's padding at each side from the whole window's width, not the page's (the frame's
+    // sidebar is not counted out): 12 % above 1400, 8 % above 1100, else 52.
+    Q_INVOKABLE double pageSidePadding(double windowWidth) const;
 };
 
 } // namespace pelto::theme
