@@ -107,42 +107,6 @@ Item {
         }
     }
 
-    component ErrorBox: Rectangle {
-        id: box
-        property string message: ""
-        Layout.fillWidth: true
-        visible: message !== ""
-        implicitHeight: errorRow.implicitHeight + 20
-        radius: 10
-        color: OstrelColorsX.withOpacity(OstrelColorsX.colors.danger, 0.12)
-        border.width: 1
-        border.color: OstrelColorsX.withOpacity(OstrelColorsX.colors.danger, 0.35)
-        Accessible.role: Accessible.AlertMessage
-        Accessible.name: message
-        RowLayout {
-            id: errorRow
-            anchors.fill: parent
-            anchors.margins: 10
-            spacing: 8
-            Icon {
-                Layout.alignment: Qt.AlignTop
-                name: "error_outline"
-                size: 18
-                color: OstrelColorsX.colors.danger
-            }
-            Text {
-                objectName: box.objectName + "Text"
-                Layout.fillWidth: true
-                text: box.message
-                wrapMode: Text.Wrap
-                maximumLineCount: 4
-                elide: Text.ElideRight
-                font.pixelSize: 13
-                color: OstrelColorsX.colors.danger
-            }
-        }
-    }
-
     component InfoPill: Rectangle {
         id: pill
         property string icon
@@ -423,10 +387,12 @@ Item {
                     onActivated: page.showMode(Auth.ForgotPassword)
                 }
 
-                ErrorBox {
+                MessageBanner {
                     objectName: "signInError"
+                    Layout.fillWidth: true
                     Layout.topMargin: 16
-                    message: page.shownMessage
+                    iconOnTop: true
+                    text: page.shownMessage
                 }
 
                 PrimaryButton {
@@ -579,10 +545,12 @@ Item {
                     Accessible.name: "Email"
                 }
 
-                ErrorBox {
+                MessageBanner {
                     objectName: "resetError"
+                    Layout.fillWidth: true
                     Layout.topMargin: 16
-                    message: page.shownMessage
+                    iconOnTop: true
+                    text: page.shownMessage
                 }
 
                 PrimaryButton {

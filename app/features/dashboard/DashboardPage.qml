@@ -28,9 +28,6 @@ Item {
     readonly property real contentWidth: Math.min(800, width - 48)
     readonly property alias datePicker: picker
 
-    function tint(c: color, a: real): color {
-        return Qt.rgba(c.r, c.g, c.b, a)
-    }
     function switchesText(bundleId: string): string {
         const n = root.switchCounts[bundleId]
         return n !== undefined && n > 0 ? n + " switches" : ""
@@ -48,7 +45,7 @@ Item {
         property dashboardView view
     }
 
-    ReportDatePicker {
+    DatePicker {
         id: picker
         objectName: "dashboardDatePicker"
         firstYear: 2024
@@ -87,87 +84,26 @@ Item {
                 ColumnLayout {
                     spacing: 6
 
-                    Text {
-                        objectName: "dashboardTitle"
-                        text: "Focus Report"
-                        font.pixelSize: 30
-                        font.bold: true
-                        color: OstrelColorsX.colors.textPrimary
+                    PageHeader {
+                        namePrefix: "dashboard"
+                        title: "Focus Report"
                     }
 
-                    Row {
+                    PeriodNavigator {
                         objectName: "dashboardNavigation"
-                        spacing: 4
+                        compact: true
+                        fadeWhenDisabled: true
+                        label: root.view.periodLabel
+                        atLatest: root.view.isCurrentPeriod
+                        previousText: "Previous period"
+                        nextText: "Next period"
+                        previousName: "dashboardBack"
+                        periodName: "dashboardDateChip"
+                        labelName: "dashboardPeriodLabel"
+                        nextName: "dashboardForward"
+                        onStep: delta => root.controller.stepPeriod(delta)
+                        onPickRequested: picker.openAt(root.view.pickerInitialDate)
 
-                        ToolButton {
-                            id: backButton
-                            objectName: "dashboardBack"
-                            width: 32
-                            height: 32
-                            hoverEnabled: true
-                            contentItem: Icon {
-                                name: "chevron_left"
-                                size: 20
-                                color: OstrelColorsX.colors.textPrimary
-                            }
-                            background: Rectangle {
-                                radius: 10
-                                color: backButton.hovered ? Qt.rgba(1, 1, 1, 0.08) : "transparent"
-                            }
-                            onClicked: root.controller.stepPeriod(-1)
-                        }
-                        ToolButton {
-                            id: dateChip
-                            objectName: "dashboardDateChip"
-                            height: 32
-                            hoverEnabled: true
-                            leftPadding: 12
-                            rightPadding: 12
-                            contentItem: Row {
-                                spacing: 6
-                                Icon {
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    name: "calendar_today"
-                                    size: 15
-                                    color: OstrelColorsX.colors.accent
-                                }
-                                Text {
-                                    objectName: "dashboardPeriodLabel"
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    text: root.view.periodLabel
-                                    font.pixelSize: 13
-                                    font.bold: true
-                                    color: OstrelColorsX.colors.textPrimary
-                                }
-                            }
-                            background: Rectangle {
-                                radius: 10
-                                color: Qt.rgba(1, 1, 1, dateChip.hovered ? 0.1 : 0.06)
-                                border.width: 1
-                                border.color: Qt.rgba(1, 1, 1, 0.08)
-                            }
-                            onClicked: picker.openAt(root.view.pickerInitialDate)
-                        }
-                        ToolButton {
-                            id: forwardButton
-                            objectName: "dashboardForward"
-                            width: 32
-                            height: 32
-                            enabled: !root.view.isCurrentPeriod
-                            hoverEnabled: enabled
-                            opacity: enabled ? 1 : 0.3
-                            contentItem: Icon {
-                                name: "chevron_right"
-                                size: 20
-                                color: OstrelColorsX.colors.textPrimary
-                            }
-                            background: Rectangle {
-                                radius: 10
-                                color: forwardButton.hovered ? Qt.rgba(1, 1, 1, 0.08)
-                                                             : "transparent"
-                            }
-                            onClicked: root.controller.stepPeriod(1)
-                        }
                         ToolButton {
                             id: todayChip
                             objectName: "dashboardToday"
@@ -185,8 +121,8 @@ Item {
                             }
                             background: Rectangle {
                                 radius: 10
-                                color: root.tint(OstrelColorsX.colors.accent,
-                                                 todayChip.hovered ? 0.2 : 0.12)
+                                color: OstrelColorsX.withOpacity(OstrelColorsX.colors.accent,
+                                                                 todayChip.hovered ? 0.2 : 0.12)
                             }
                             onClicked: root.controller.showToday()
                         }
@@ -250,40 +186,24 @@ Item {
 
             // --- Error ---------------------------------------------------------------------------
 
-            Rectangle {
+            MessageBanner {
                 objectName: "dashboardError"
                 Layout.fillWidth: true
                 visible: root.pageState.loadFailed
                 implicitHeight: 40
                 radius: 12
-                color: root.tint(OstrelColorsX.colors.danger, 0.14)
-                border.width: 1
-                border.color: root.tint(OstrelColorsX.colors.danger, 0.35)
-
-                RowLayout {
-                    anchors.fill: parent
-                    anchors.leftMargin: 14
-                    anchors.rightMargin: 6
-                    spacing: 8
-                    Icon {
-                        name: "cloud_off"
-                        size: 18
-                        color: OstrelColorsX.colors.danger
-                    }
-                    Text {
-                        objectName: "dashboardErrorText"
-                        Layout.fillWidth: true
-                        text: "Could not load your sessions"
-                        elide: Text.ElideRight
-                        font: OstrelTheme.bodyMedium.font
-                        color: OstrelColorsX.colors.textPrimary
-                    }
-                    TextButton {
-                        objectName: "dashboardRetry"
-                        text: "Retry"
-                        onClicked: root.controller.reload()
-                    }
-                }
+                fillOpacity: 0.14
+                leftPadding: 14
+                rightPadding: 6
+                verticalPadding: 0
+                maximumLineCount: 1
+                icon: "cloud_off"
+                text: "Could not load your sessions"
+                font: OstrelTheme.bodyMedium.font
+                textColor: OstrelColorsX.colors.textPrimary
+                actionText: "Retry"
+                actionName: "dashboardRetry"
+                onAction: root.controller.reload()
             }
 
             // --- Big figure and the four small cards ----------------------------------------------
@@ -474,86 +394,78 @@ Item {
                 Layout.preferredHeight: 340
                 spacing: 12
 
-                GlassCard {
+                SectionCard {
                     objectName: "dashboardAnalysis"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     padding: 18
                     backdrop: root.backdrop
+                    spacing: 10
+                    title: "FOCUS ANALYSIS"
 
-                    ColumnLayout {
-                        width: parent.width
-                        spacing: 10
-
-                        Text {
-                            text: "FOCUS ANALYSIS"
-                            font: OstrelTheme.sectionLabel.font
-                            color: OstrelTheme.sectionLabel.color
-                        }
-                        Text {
-                            objectName: "dashboardAnalysisText"
-                            Layout.fillWidth: true
-                            text: root.view.analysis
-                            elide: Text.ElideRight
-                            font: OstrelTheme.bodyLarge.font
-                            color: OstrelColorsX.colors.textPrimary
-                        }
+                    Text {
+                        objectName: "dashboardAnalysisText"
+                        Layout.fillWidth: true
+                        text: root.view.analysis
+                        elide: Text.ElideRight
+                        font: OstrelTheme.bodyLarge.font
+                        color: OstrelColorsX.colors.textPrimary
+                    }
+                    Rectangle {
+                        objectName: "dashboardCompletion"
+                        Layout.fillWidth: true
+                        implicitHeight: 6
+                        radius: 3
+                        color: Qt.rgba(1, 1, 1, 0.1)
                         Rectangle {
-                            objectName: "dashboardCompletion"
-                            Layout.fillWidth: true
-                            implicitHeight: 6
+                            width: parent.width * root.view.completionRate
+                            height: parent.height
                             radius: 3
-                            color: Qt.rgba(1, 1, 1, 0.1)
-                            Rectangle {
-                                width: parent.width * root.view.completionRate
-                                height: parent.height
-                                radius: 3
-                                color: OstrelColorsX.colors.success
+                            color: OstrelColorsX.colors.success
+                        }
+                    }
+
+                    Text {
+                        Layout.topMargin: 8
+                        visible: root.view.showBreakdown
+                        text: "WEEKLY BREAKDOWN"
+                        font: OstrelTheme.sectionLabel.font
+                        color: OstrelTheme.sectionLabel.color
+                    }
+                    Repeater {
+                        model: root.view.showBreakdown ? root.view.breakdown : []
+
+                        delegate: RowLayout {
+                            id: line
+                            required property dashboardBreakdownLine modelData
+                            objectName: "dashboardBreakdownLine"
+                            Layout.fillWidth: true
+                            spacing: 10
+                            Text {
+                                Layout.preferredWidth: 34
+                                text: line.modelData.weekday
+                                font: OstrelTheme.bodySmall.font
+                                color: OstrelColorsX.colors.textSecondary
                             }
-                        }
-
-                        Text {
-                            Layout.topMargin: 8
-                            visible: root.view.showBreakdown
-                            text: "WEEKLY BREAKDOWN"
-                            font: OstrelTheme.sectionLabel.font
-                            color: OstrelTheme.sectionLabel.color
-                        }
-                        Repeater {
-                            model: root.view.showBreakdown ? root.view.breakdown : []
-
-                            delegate: RowLayout {
-                                id: line
-                                required property dashboardBreakdownLine modelData
-                                objectName: "dashboardBreakdownLine"
+                            Rectangle {
                                 Layout.fillWidth: true
-                                spacing: 10
-                                Text {
-                                    Layout.preferredWidth: 34
-                                    text: line.modelData.weekday
-                                    font: OstrelTheme.bodySmall.font
-                                    color: OstrelColorsX.colors.textSecondary
-                                }
+                                implicitHeight: 6
+                                radius: 3
+                                color: Qt.rgba(1, 1, 1, 0.08)
                                 Rectangle {
-                                    Layout.fillWidth: true
-                                    implicitHeight: 6
+                                    width: parent.width * line.modelData.fraction
+                                    height: parent.height
                                     radius: 3
-                                    color: Qt.rgba(1, 1, 1, 0.08)
-                                    Rectangle {
-                                        width: parent.width * line.modelData.fraction
-                                        height: parent.height
-                                        radius: 3
-                                        color: OstrelColorsX.colors.accent
-                                    }
+                                    color: OstrelColorsX.colors.accent
                                 }
-                                Text {
-                                    objectName: "dashboardBreakdownValue"
-                                    Layout.preferredWidth: 52
-                                    horizontalAlignment: Text.AlignRight
-                                    text: line.modelData.value
-                                    font: OstrelTheme.bodySmall.font
-                                    color: OstrelColorsX.colors.textPrimary
-                                }
+                            }
+                            Text {
+                                objectName: "dashboardBreakdownValue"
+                                Layout.preferredWidth: 52
+                                horizontalAlignment: Text.AlignRight
+                                text: line.modelData.value
+                                font: OstrelTheme.bodySmall.font
+                                color: OstrelColorsX.colors.textPrimary
                             }
                         }
                     }
@@ -565,164 +477,149 @@ Item {
                     Layout.fillHeight: true
                     spacing: 12
 
-                    GlassCard {
+                    SectionCard {
                         objectName: "dashboardRecentApps"
                         Layout.fillWidth: true
                         Layout.fillHeight: true
                         padding: 16
                         backdrop: root.backdrop
+                        spacing: 8
+                        title: "RECENT APPS"
 
-                        ColumnLayout {
-                            width: parent.width
-                            spacing: 8
+                        Text {
+                            objectName: "dashboardNoApps"
+                            visible: root.recentAppCount === 0
+                            text: "No apps tracked yet"
+                            font: OstrelTheme.bodyMedium.font
+                            color: OstrelColorsX.colors.textMuted
+                        }
+                        Repeater {
+                            model: root.recentApps
 
-                            Text {
-                                text: "RECENT APPS"
-                                font: OstrelTheme.sectionLabel.font
-                                color: OstrelTheme.sectionLabel.color
-                            }
-                            Text {
-                                objectName: "dashboardNoApps"
-                                visible: root.recentAppCount === 0
-                                text: "No apps tracked yet"
-                                font: OstrelTheme.bodyMedium.font
-                                color: OstrelColorsX.colors.textMuted
-                            }
-                            Repeater {
-                                model: root.recentApps
+                            // The first four only.
+                            delegate: RowLayout {
+                                id: app
+                                required property string modelData
+                                required property int index
+                                visible: index < 4
+                                readonly property url iconUrl: root.controller
+                                                               ? root.controller.appIconUrl(
+                                                                     modelData)
+                                                               : ""
+                                objectName: "dashboardApp"
+                                Layout.fillWidth: true
+                                spacing: 8
 
-                                // The first four only.
-                                delegate: RowLayout {
-                                    id: app
-                                    required property string modelData
-                                    required property int index
-                                    visible: index < 4
-                                    readonly property url iconUrl: root.controller
-                                                                   ? root.controller.appIconUrl(
-                                                                         modelData)
-                                                                   : ""
-                                    objectName: "dashboardApp"
+                                Item {
+                                    implicitWidth: 16
+                                    implicitHeight: 16
+                                    Image {
+                                        id: icon
+                                        objectName: "dashboardAppIcon"
+                                        anchors.fill: parent
+                                        source: app.iconUrl
+                                        sourceSize.width: 32
+                                        sourceSize.height: 32
+                                        fillMode: Image.PreserveAspectCrop
+                                        visible: status === Image.Ready
+                                    }
+                                    Rectangle {
+                                        objectName: "dashboardAppTile"
+                                        anchors.fill: parent
+                                        visible: icon.status !== Image.Ready
+                                        radius: 3.52
+                                        color: OstrelColorsX.withOpacity(
+                                                   OstrelColorsX.colors.accent, 0.1)
+                                        Text {
+                                            objectName: "dashboardAppInitial"
+                                            anchors.centerIn: parent
+                                            text: root.controller
+                                                  ? root.controller.appInitial(app.modelData)
+                                                  : "?"
+                                            // Pixel sizes are whole: 7 scaled to 7.2.
+                                            font.pixelSize: 7
+                                            scale: 7.2 / 7
+                                            font.bold: true
+                                            color: OstrelColorsX.colors.accent
+                                        }
+                                    }
+                                }
+                                Text {
+                                    objectName: "dashboardAppName"
                                     Layout.fillWidth: true
-                                    spacing: 8
-
-                                    Item {
-                                        implicitWidth: 16
-                                        implicitHeight: 16
-                                        Image {
-                                            id: icon
-                                            objectName: "dashboardAppIcon"
-                                            anchors.fill: parent
-                                            source: app.iconUrl
-                                            sourceSize.width: 32
-                                            sourceSize.height: 32
-                                            fillMode: Image.PreserveAspectCrop
-                                            visible: status === Image.Ready
-                                        }
-                                        Rectangle {
-                                            objectName: "dashboardAppTile"
-                                            anchors.fill: parent
-                                            visible: icon.status !== Image.Ready
-                                            radius: 3.52
-                                            color: root.tint(OstrelColorsX.colors.accent, 0.1)
-                                            Text {
-                                                objectName: "dashboardAppInitial"
-                                                anchors.centerIn: parent
-                                                text: root.controller
-                                                      ? root.controller.appInitial(app.modelData)
-                                                      : "?"
-                                                // Pixel sizes are whole: 7 scaled to 7.2.
-                                                font.pixelSize: 7
-                                                scale: 7.2 / 7
-                                                font.bold: true
-                                                color: OstrelColorsX.colors.accent
-                                            }
-                                        }
-                                    }
-                                    Text {
-                                        objectName: "dashboardAppName"
-                                        Layout.fillWidth: true
-                                        text: root.controller
-                                              ? root.controller.prettyAppName(app.modelData) : ""
-                                        elide: Text.ElideRight
-                                        maximumLineCount: 1
-                                        font: OstrelTheme.bodyMedium.font
-                                        color: OstrelColorsX.colors.textPrimary
-                                    }
-                                    Text {
-                                        objectName: "dashboardAppSwitches"
-                                        visible: text.length > 0
-                                        text: root.switchesText(app.modelData)
-                                        font: OstrelTheme.bodySmall.font
-                                        color: OstrelColorsX.colors.textMuted
-                                    }
+                                    text: root.controller
+                                          ? root.controller.prettyAppName(app.modelData) : ""
+                                    elide: Text.ElideRight
+                                    maximumLineCount: 1
+                                    font: OstrelTheme.bodyMedium.font
+                                    color: OstrelColorsX.colors.textPrimary
+                                }
+                                Text {
+                                    objectName: "dashboardAppSwitches"
+                                    visible: text.length > 0
+                                    text: root.switchesText(app.modelData)
+                                    font: OstrelTheme.bodySmall.font
+                                    color: OstrelColorsX.colors.textMuted
                                 }
                             }
                         }
                     }
 
-                    GlassCard {
+                    SectionCard {
                         objectName: "dashboardSessions"
                         Layout.fillWidth: true
                         Layout.fillHeight: true
                         padding: 16
                         backdrop: root.backdrop
+                        spacing: 8
+                        title: "SESSIONS"
 
-                        ColumnLayout {
-                            width: parent.width
-                            spacing: 8
+                        Text {
+                            objectName: "dashboardNoSessions"
+                            visible: root.view.sessionLines.length === 0
+                            text: "🦊 No sessions yet"
+                            font: OstrelTheme.bodyMedium.font
+                            color: OstrelColorsX.colors.textMuted
+                        }
+                        ListView {
+                            objectName: "dashboardSessionList"
+                            Layout.fillWidth: true
+                            // Five lines; a height that followed the content would make the
+                            // view build its lines one layout pass at a time.
+                            implicitHeight: 110
+                            clip: true
+                            spacing: 4
+                            boundsBehavior: Flickable.StopAtBounds
+                            model: root.view.sessionLines
 
-                            Text {
-                                text: "SESSIONS"
-                                font: OstrelTheme.sectionLabel.font
-                                color: OstrelTheme.sectionLabel.color
-                            }
-                            Text {
-                                objectName: "dashboardNoSessions"
-                                visible: root.view.sessionLines.length === 0
-                                text: "🦊 No sessions yet"
-                                font: OstrelTheme.bodyMedium.font
-                                color: OstrelColorsX.colors.textMuted
-                            }
-                            ListView {
-                                objectName: "dashboardSessionList"
-                                Layout.fillWidth: true
-                                // Five lines; a height that followed the content would make the
-                                // view build its lines one layout pass at a time.
-                                implicitHeight: 110
-                                clip: true
-                                spacing: 4
-                                boundsBehavior: Flickable.StopAtBounds
-                                model: root.view.sessionLines
-
-                                delegate: RowLayout {
-                                    id: session
-                                    required property dashboardSessionLine modelData
-                                    objectName: "dashboardSessionLine"
-                                    width: ListView.view ? ListView.view.width : 0
-                                    spacing: 8
-                                    Rectangle {
-                                        implicitWidth: 7
-                                        implicitHeight: 7
-                                        radius: 3.5
-                                        color: session.modelData.completed
-                                               ? OstrelColorsX.colors.accent
-                                               : OstrelColorsX.colors.warning
-                                    }
-                                    Text {
-                                        objectName: "dashboardSessionTitle"
-                                        Layout.fillWidth: true
-                                        text: session.modelData.title
-                                        elide: Text.ElideRight
-                                        maximumLineCount: 1
-                                        font: OstrelTheme.bodyMedium.font
-                                        color: OstrelColorsX.colors.textPrimary
-                                    }
-                                    Text {
-                                        objectName: "dashboardSessionLength"
-                                        text: session.modelData.length
-                                        font: OstrelTheme.bodySmall.font
-                                        color: OstrelColorsX.colors.textSecondary
-                                    }
+                            delegate: RowLayout {
+                                id: session
+                                required property dashboardSessionLine modelData
+                                objectName: "dashboardSessionLine"
+                                width: ListView.view ? ListView.view.width : 0
+                                spacing: 8
+                                Rectangle {
+                                    implicitWidth: 7
+                                    implicitHeight: 7
+                                    radius: 3.5
+                                    color: session.modelData.completed
+                                           ? OstrelColorsX.colors.accent
+                                           : OstrelColorsX.colors.warning
+                                }
+                                Text {
+                                    objectName: "dashboardSessionTitle"
+                                    Layout.fillWidth: true
+                                    text: session.modelData.title
+                                    elide: Text.ElideRight
+                                    maximumLineCount: 1
+                                    font: OstrelTheme.bodyMedium.font
+                                    color: OstrelColorsX.colors.textPrimary
+                                }
+                                Text {
+                                    objectName: "dashboardSessionLength"
+                                    text: session.modelData.length
+                                    font: OstrelTheme.bodySmall.font
+                                    color: OstrelColorsX.colors.textSecondary
                                 }
                             }
                         }

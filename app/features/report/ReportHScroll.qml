@@ -17,10 +17,6 @@ Column {
 
     spacing: OstrelTheme.spacingSm
 
-    function tint(c: color, a: real): color {
-        return Qt.rgba(c.r, c.g, c.b, a)
-    }
-
     ListView {
         id: list
         objectName: "hscrollList"
@@ -52,7 +48,7 @@ Column {
             width: root.width * 0.4
             height: 3
             radius: 1.5
-            color: root.tint(OstrelColorsX.colors.border, 0.15)
+            color: OstrelColorsX.withOpacity(OstrelColorsX.colors.border, 0.15)
 
             Rectangle {
                 objectName: "hscrollThumb"
@@ -60,7 +56,7 @@ Column {
                 height: 3
                 radius: 1.5
                 x: root.fraction * (track.width - width)
-                color: root.tint(OstrelColorsX.colors.textMuted, 0.5)
+                color: OstrelColorsX.withOpacity(OstrelColorsX.colors.textMuted, 0.5)
             }
         }
     }

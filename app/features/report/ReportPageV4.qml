@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Pelto
 
@@ -23,17 +22,13 @@ Item {
     readonly property reportView view: pageState.view
     // The side padding follows the window, not the page (the frame's sidebar is not counted out).
     property real windowWidth: Window.window ? Window.window.width : width
-    readonly property real panelH: windowWidth > 1400 ? windowWidth * 0.12
-                                                      : windowWidth > 1100 ? windowWidth * 0.08 : 52
-    readonly property real scrollFraction: flick.scrollFraction
+    readonly property real panelH: OstrelTheme.pageSidePadding(windowWidth)
+    readonly property real scrollFraction: thumb.fraction
     readonly property color orange: "#E87A3E"
     readonly property alias flickable: flick
     readonly property alias dayBars: dayBarsCard
     readonly property alias datePicker: picker
 
-    function tint(c: color, a: real): color {
-        return Qt.rgba(c.r, c.g, c.b, a)
-    }
     Component.onCompleted: {
         if (!controller && createsController)
             controller = Registry.createReportController(root)
@@ -65,33 +60,13 @@ Item {
         color: OstrelColorsX.colors.textSecondary
     }
 
-    Column {
+    EmptyHint {
         objectName: "reportEmpty"
         anchors.centerIn: parent
         visible: !root.pageState.hasError && root.pageState.isEmpty
-        spacing: 10
-
-        Icon {
-            anchors.horizontalCenter: parent.horizontalCenter
-            name: "hourglass_empty"
-            size: 48
-            color: OstrelColorsX.colors.textMuted
-        }
-        Text {
-            objectName: "reportEmptyTitle"
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: "No sessions yet"
-            font: OstrelTheme.titleLarge.font
-            color: OstrelColorsX.colors.textPrimary
-        }
-        Text {
-            objectName: "reportEmptyText"
-            anchors.horizontalCenter: parent.horizontalCenter
-            horizontalAlignment: Text.AlignHCenter
-            text: "Complete your first focus session\nto see your data here."
-            font: OstrelTheme.bodyMedium.font
-            color: OstrelColorsX.colors.textSecondary
-        }
+        icon: "hourglass_empty"
+        title: "No sessions yet"
+        text: "Complete your first focus session\nto see your data here."
     }
 
     // --- Body ------------------------------------------------------------------------------------
@@ -110,114 +85,44 @@ Item {
             width: parent.width - 2 * root.panelH
             spacing: 12
 
-            ColumnLayout {
+            PageHeader {
                 Layout.fillWidth: true
                 Layout.alignment: Qt.AlignBottom
-                spacing: 2
-
-                Text {
-                    objectName: "reportGreeting"
-                    Layout.fillWidth: true
-                    elide: Text.ElideRight
-                    // Asked again whenever the controller publishes, so at least once a minute.
-                    text: {
-                        root.pageState
-                        return Registry.journeyGreeting()
-                    }
-                    font: OstrelTheme.bodyMedium.font
-                    color: root.tint(OstrelColorsX.colors.textPrimary, 0.7)
-                }
-                Text {
-                    objectName: "reportTitle"
-                    text: "Your Journey"
-                    font.pixelSize: 30
-                    font.bold: true
-                    color: OstrelColorsX.colors.textPrimary
+                namePrefix: "report"
+                title: "Your Journey"
+                // Asked again whenever the controller publishes, so at least once a minute.
+                greeting: {
+                    root.pageState
+                    return Registry.journeyGreeting()
                 }
             }
 
             // Day navigation: back a day, the day (a tap picks a date), forward up to today.
-            Row {
+            PeriodNavigator {
                 id: periodBar
                 Layout.alignment: Qt.AlignBottom
-                spacing: 4
-
-                ToolButton {
-                    id: prevButton
-                    objectName: "reportPrev"
-                    width: 36
-                    height: 36
-                    contentItem: Icon {
-                        name: "chevron_left"
-                        color: OstrelColorsX.colors.textPrimary
-                    }
-                    background: Rectangle {
-                        radius: 10
-                        color: prevButton.hovered ? Qt.rgba(1, 1, 1, 0.08) : "transparent"
-                    }
-                    onClicked: root.controller.previousDay()
+                label: root.pageState.periodLabel
+                // Inert on today; the controller also refuses to pass today.
+                atLatest: root.pageState.isCurrentPeriod
+                previousText: "Previous day"
+                nextText: "Next day"
+                previousName: "reportPrev"
+                periodName: "reportPeriod"
+                labelName: "reportPeriodLabel"
+                nextName: "reportNext"
+                onStep: delta => {
+                    if (delta < 0)
+                        root.controller.previousDay()
+                    else
+                        root.controller.nextDay()
                 }
-                ToolButton {
-                    id: periodButton
-                    objectName: "reportPeriod"
-                    height: 36
-                    contentItem: Row {
-                        spacing: 6
-                        Icon {
-                            anchors.verticalCenter: parent.verticalCenter
-                            name: "calendar_today"
-                            size: 16
-                            color: OstrelColorsX.colors.accent
-                        }
-                        Text {
-                            objectName: "reportPeriodLabel"
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: root.pageState.periodLabel
-                            font.pixelSize: 14
-                            font.bold: true
-                            color: OstrelColorsX.colors.textPrimary
-                        }
-                    }
-                    leftPadding: 12
-                    rightPadding: 12
-                    background: Rectangle {
-                        radius: 10
-                        color: Qt.rgba(1, 1, 1, periodButton.hovered ? 0.1 : 0.06)
-                        border.width: 1
-                        border.color: Qt.rgba(1, 1, 1, 0.08)
-                    }
-                    onClicked: picker.openAt(root.pageState.selectedDate)
-                }
-                ToolButton {
-                    id: nextButton
-                    objectName: "reportNext"
-                    width: 36
-                    height: 36
-                    // Inert on today; the controller also refuses to pass today.
-                    enabled: !root.pageState.isCurrentPeriod
-                    contentItem: Icon {
-                        name: "chevron_right"
-                        color: root.pageState.isCurrentPeriod ? OstrelColorsX.colors.border
-                                                                : OstrelColorsX.colors.textPrimary
-                    }
-                    background: Rectangle {
-                        radius: 10
-                        color: nextButton.hovered && nextButton.enabled ? Qt.rgba(1, 1, 1, 0.08)
-                                                                         : "transparent"
-                    }
-                    onClicked: root.controller.nextDay()
-                }
+                onPickRequested: picker.openAt(root.pageState.selectedDate)
             }
         }
 
         Flickable {
             id: flick
             objectName: "reportScroll"
-
-            readonly property real scrollFraction: {
-                const extent = contentHeight - height
-                return extent > 0 ? Math.max(0, Math.min(1, contentY / extent)) : 0
-            }
 
             anchors.top: header.bottom
             anchors.topMargin: 10
@@ -532,7 +437,7 @@ Item {
                                     Layout.topMargin: 4
                                     implicitHeight: tip.implicitHeight + 12
                                     radius: 8
-                                    color: root.tint(leakCard.tone, 0.12)
+                                    color: OstrelColorsX.withOpacity(leakCard.tone, 0.12)
                                     Text {
                                         id: tip
                                         objectName: "leakTip"
@@ -553,76 +458,43 @@ Item {
                     }
                 }
 
-                GlassCard {
+                SectionCard {
                     id: sessionsCard
                     objectName: "sessionsCard"
                     width: parent.width
-                    padding: 20
                     backdrop: root.backdrop
+                    title: "TODAY'S SESSIONS"
+                    figure: sessionsCard.sessions.length > 0 ? String(sessionsCard.sessions.length)
+                                                             : ""
+                    figureName: "sessionCount"
+                    figureBold: true
 
                     // Newest start first.
                     readonly property var sessions: root.view.sessions
 
-                    Column {
-                        width: parent.width
-                        spacing: 12
-
-                        RowLayout {
-                            width: parent.width
-                            Text {
-                                Layout.fillWidth: true
-                                text: "TODAY'S SESSIONS"
-                                font: OstrelTheme.sectionLabel.font
-                                color: OstrelTheme.sectionLabel.color
-                            }
-                            Text {
-                                objectName: "sessionCount"
-                                visible: sessionsCard.sessions.length > 0
-                                text: sessionsCard.sessions.length
-                                font.pixelSize: 13
-                                font.bold: true
-                                color: OstrelColorsX.colors.textMuted
-                            }
+                    ReportHScroll {
+                        objectName: "sessionStrip"
+                        visible: sessionsCard.sessions.length > 0
+                        Layout.fillWidth: true
+                        model: sessionsCard.sessions
+                        itemWidth: 340
+                        itemHeight: 160
+                        delegate: ReportSessionTile {
+                            required property reportSessionLine modelData
+                            width: 340
+                            height: 160
+                            line: modelData
                         }
+                    }
 
-                        ReportHScroll {
-                            objectName: "sessionStrip"
-                            visible: sessionsCard.sessions.length > 0
-                            width: parent.width
-                            model: sessionsCard.sessions
-                            itemWidth: 340
-                            itemHeight: 160
-                            delegate: ReportSessionTile {
-                                required property reportSessionLine modelData
-                                width: 340
-                                height: 160
-                                line: modelData
-                            }
-                        }
-
-                        Column {
-                            objectName: "noSessions"
-                            visible: sessionsCard.sessions.length === 0
-                            width: parent.width
-                            spacing: 6
-                            Icon {
-                                anchors.horizontalCenter: parent.horizontalCenter
-                                name: "self_improvement"
-                                size: 32
-                            }
-                            Text {
-                                anchors.horizontalCenter: parent.horizontalCenter
-                                text: "No sessions yet today"
-                                font: OstrelTheme.bodyMedium.font
-                                color: OstrelColorsX.colors.textMuted
-                            }
-                            Text {
-                                anchors.horizontalCenter: parent.horizontalCenter
-                                text: "Start a deep session to see it here"
-                                font: OstrelTheme.bodySmall.font
-                                color: OstrelColorsX.colors.textMuted
-                            }
-                        }
+                    EmptyHint {
+                        objectName: "noSessions"
+                        visible: sessionsCard.sessions.length === 0
+                        Layout.alignment: Qt.AlignHCenter
+                        compact: true
+                        icon: "self_improvement"
+                        title: "No sessions yet today"
+                        text: "Start a deep session to see it here"
                     }
                 }
 
@@ -637,47 +509,28 @@ Item {
 
                 // --- Milestones panel ----------------------------------------------------------
 
-                GlassCard {
+                SectionCard {
                     objectName: "milestonesPanel"
                     width: parent.width
-                    padding: 20
                     backdrop: root.backdrop
+                    title: "MILESTONES"
+                    figure: root.pageState.reachedMilestones + " / 6"
+                    figureName: "milestonesReached"
 
-                    Column {
-                        width: parent.width
-                        spacing: 12
-
-                        RowLayout {
-                            width: parent.width
-                            Text {
-                                Layout.fillWidth: true
-                                text: "MILESTONES"
-                                font: OstrelTheme.sectionLabel.font
-                                color: OstrelTheme.sectionLabel.color
-                            }
-                            Text {
-                                objectName: "milestonesReached"
-                                text: root.pageState.reachedMilestones + " / 6"
-                                font.pixelSize: 13
-                                color: OstrelColorsX.colors.textMuted
-                            }
-                        }
-
-                        ListView {
-                            objectName: "milestoneList"
-                            width: parent.width
+                    ListView {
+                        objectName: "milestoneList"
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 180
+                        orientation: ListView.Horizontal
+                        spacing: 10
+                        clip: true
+                        boundsBehavior: Flickable.DragAndOvershootBounds
+                        model: root.pageState.milestones
+                        delegate: ReportMilestoneCard {
+                            required property milestoneData modelData
+                            width: 150
                             height: 180
-                            orientation: ListView.Horizontal
-                            spacing: 10
-                            clip: true
-                            boundsBehavior: Flickable.DragAndOvershootBounds
-                            model: root.pageState.milestones
-                            delegate: ReportMilestoneCard {
-                                required property milestoneData modelData
-                                width: 150
-                                height: 180
-                                milestone: modelData
-                            }
+                            milestone: modelData
                         }
                     }
                 }
@@ -685,29 +538,15 @@ Item {
         }
 
         // The page's own scroll thumb over the right edge of the scroll area.
-        Rectangle {
-            id: thumbTrack
-            objectName: "reportThumbTrack"
-            anchors.right: flick.right
-            anchors.rightMargin: 4
-            y: flick.y + 12
-            width: 3
-            height: Math.max(0, flick.height - 24)
-            radius: 1.5
-            color: root.tint(OstrelColorsX.colors.border, 0.12)
-
-            Rectangle {
-                objectName: "reportThumb"
-                width: 3
-                height: 40
-                radius: 1.5
-                y: root.scrollFraction * Math.max(0, thumbTrack.height - 40)
-                color: root.tint(OstrelColorsX.colors.accent, root.scrollFraction >= 1 ? 0.2 : 0.5)
-            }
+        ScrollThumb {
+            id: thumb
+            flickable: flick
+            namePrefix: "report"
+            trackOpacity: 0.12
         }
     }
 
-    ReportDatePicker {
+    DatePicker {
         id: picker
         // qmllint disable type
         lastDate: root.pageState.pickerLastDate

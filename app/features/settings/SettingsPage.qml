@@ -30,12 +30,8 @@ Item {
     readonly property bool overVideo: Registry.videoBgEnabled.value
     // The side padding follows the window, not the page (the sidebar is not counted out).
     property real windowWidth: Window.window ? Window.window.width : width
-    readonly property real sidePadding: windowWidth > 1400 ? windowWidth * 0.12
-                                      : windowWidth > 1100 ? windowWidth * 0.08 : 52
-    readonly property real scrollProgress: {
-        const extent = flick.contentHeight - flick.height
-        return extent > 0 ? Math.max(0, Math.min(1, flick.contentY / extent)) : 0
-    }
+    readonly property real sidePadding: OstrelTheme.pageSidePadding(windowWidth)
+    readonly property real scrollProgress: thumb.fraction
     property bool advancedExpanded: false
     readonly property alias flickable: flick
     readonly property alias snackBar: snack
@@ -107,65 +103,30 @@ Item {
 
             // --- Head --------------------------------------------------------------------------
 
-            Column {
+            PageHeader {
                 width: parent.width
-                spacing: 2
-
-                Text {
-                    objectName: "settingsGreeting"
-                    width: parent.width
-                    elide: Text.ElideRight
-                    // Asked again as the home line is (a session starting or ending, today's
-                    // deep work), so the page shows the line of the present day part.
-                    text: page.greetingFor(Registry.deepSessionController.state.isActive,
+                namePrefix: "settings"
+                title: "Settings"
+                // Asked again as the home line is (a session starting or ending, today's deep
+                // work), so the page shows the line of the present day part.
+                greeting: page.greetingFor(Registry.deepSessionController.state.isActive,
                                            Registry.todayDeepWorkSeconds.value)
-                    font: OstrelTheme.bodyMedium.font
-                    color: OstrelColorsX.withOpacity(OstrelColorsX.colors.textPrimary, 0.7)
-                }
-                Text {
-                    objectName: "settingsTitle"
-                    text: "Settings"
-                    font.pixelSize: 30
-                    font.bold: true
-                    color: OstrelColorsX.colors.textPrimary
-                    Accessible.role: Accessible.Heading
-                }
             }
 
-            Rectangle {
+            MessageBanner {
                 objectName: "syncErrorBanner"
-                visible: page.syncError.length > 0
+                textName: "syncErrorText"
                 width: parent.width
-                height: bannerText.implicitHeight + 24
                 radius: 12
-                color: OstrelColorsX.withOpacity(OstrelColorsX.colors.danger, 0.14)
-                border.width: 1
-                border.color: OstrelColorsX.withOpacity(OstrelColorsX.colors.danger, 0.45)
-
-                Icon {
-                    id: bannerIcon
-                    x: 14
-                    anchors.verticalCenter: parent.verticalCenter
-                    name: "cloud_off"
-                    size: 20
-                    color: OstrelColorsX.colors.danger
-                }
-                Text {
-                    id: bannerText
-                    objectName: "syncErrorText"
-                    anchors.left: bannerIcon.right
-                    anchors.leftMargin: 10
-                    anchors.right: parent.right
-                    anchors.rightMargin: 14
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: page.syncError
-                    wrapMode: Text.Wrap
-                    maximumLineCount: 3
-                    elide: Text.ElideRight
-                    font.pixelSize: 13
-                    color: OstrelColorsX.colors.danger
-                    Accessible.role: Accessible.AlertMessage
-                }
+                fillOpacity: 0.14
+                borderOpacity: 0.45
+                padding: 14
+                verticalPadding: 12
+                spacing: 10
+                maximumLineCount: 3
+                icon: "cloud_off"
+                iconSize: 20
+                text: page.syncError
             }
 
             // --- Account -----------------------------------------------------------------------
@@ -602,26 +563,10 @@ Item {
     }
 
     // The page's own scroll thumb along the right edge; the platform's bar is not shown.
-    Rectangle {
-        id: thumbTrack
-        objectName: "settingsThumbTrack"
-        anchors.right: parent.right
-        anchors.rightMargin: 4
-        y: 12
-        width: 3
-        height: Math.max(0, parent.height - 24)
-        radius: 1.5
-        color: OstrelColorsX.withOpacity(OstrelColorsX.colors.border, 0.15)
-
-        Rectangle {
-            objectName: "settingsThumb"
-            width: 3
-            height: 40
-            radius: 1.5
-            y: page.scrollProgress * Math.max(0, thumbTrack.height - 40)
-            color: OstrelColorsX.withOpacity(OstrelColorsX.colors.accent,
-                                             page.scrollProgress >= 1 ? 0.2 : 0.5)
-        }
+    ScrollThumb {
+        id: thumb
+        flickable: flick
+        namePrefix: "settings"
     }
 
     SnackBar {

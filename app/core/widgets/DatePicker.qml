@@ -65,6 +65,7 @@ Popup {
             ToolButton {
                 objectName: "pickerPrevMonth"
                 enabled: !root.atFirstMonth
+                Accessible.name: "Previous month"
                 contentItem: Icon {
                     name: "chevron_left"
                     color: parent.enabled ? OstrelColorsX.colors.textPrimary
@@ -85,6 +86,7 @@ Popup {
             ToolButton {
                 objectName: "pickerNextMonth"
                 enabled: !root.atLastMonth
+                Accessible.name: "Next month"
                 contentItem: Icon {
                     name: "chevron_right"
                     color: parent.enabled ? OstrelColorsX.colors.textPrimary
