@@ -98,6 +98,25 @@ double firstFrame(Child &child, const std::string &target) {
     return std::stod((*match)[1].str()) - monotonicMs(child.started);
 }
 
+// The first frame of the home page comes before its late parts: whether a phone is linked (the
+// banner) and today's deep work (the gauge's arc). The moment both have arrived, from the start,
+// asked through the test hooks every 20 ms.
+double settled(Child &child) {
+    const std::regex answer("^pelto-test: eval (settled|pending)$");
+    for (int i = 0; i < 6000; ++i) {
+        child.send("eval (Registry.linkedDevices.hasData || Registry.linkedDevices.hasError) && "
+                   "Registry.todayDeepWorkSeconds.hasData ? 'settled' : 'pending'");
+        const auto match = child.waitFor(answer, 30s);
+        if (!match)
+            fail(kProgram, "the home page did not answer:\n" + child.logText());
+        if ((*match)[1].str() == "settled")
+            return msBetween(child.started, Clock::now());
+        std::this_thread::sleep_for(20ms);
+    }
+    fail(kProgram, "the home page did not settle:\n" + child.logText());
+    return 0;
+}
+
 void hook(Child &child, const std::string &expression, const std::string &tag) {
     child.send("eval " + expression + ", '" + tag + "'");
     if (!child.waitFor(std::regex("^pelto-test: eval " + tag + "$"), 30s))
@@ -158,6 +177,7 @@ void peltoRound(const std::string &pelto, const SignedInBackend &backend, bool v
         env["PELTO_WALLPAPER_PLAYER"] = "video";
     Child host({pelto}, env);
     record(name + " first frame ms", firstFrame(host, "/home"));
+    record(name + " settled ms", settled(host));
     settle(host, 3s);
     record(name + " rss MB", rssMb(host.pid));
     settle(host, 2s);
@@ -277,6 +297,8 @@ int main(int argc, char *argv[]) {
     row("bare video", "bare video first frame ms", "", "ms", 0);
     row("pelto /home (default player)", "pelto first frame ms", "bare first frame ms", "ms", 2.0);
     row("pelto /home, video", "pelto video first frame ms", "bare first frame ms", "ms", 2.5);
+    row("pelto /home settled (default)", "pelto settled ms", "bare first frame ms", "ms", 2.0);
+    row("pelto /home settled, video", "pelto video settled ms", "bare first frame ms", "ms", 2.5);
     std::printf("\nResident memory\n");
     row("bare, 3 s", "bare rss MB", "", "MB", 0);
     row("bare video, 3 s", "bare video rss MB", "", "MB", 0);

@@ -1,5 +1,4 @@
 import QtQuick
-import QtMultimedia
 import Pelto
 
 // The looping, muted wallpaper video behind a screen; the bottom layer of the sign-in page
@@ -77,15 +76,13 @@ Item {
         }
 
         // Only players that decode video get an output, so screens with the still player never
-        // start the media framework.
+        // start the media framework. By URL, not by type: a type named here would be compiled,
+        // and QtMultimedia imported, with this file.
         Loader {
             id: videoLoader
             anchors.fill: parent
             active: controller.player !== null && !controller.player.hasStill
-            sourceComponent: VideoOutput {
-                objectName: "videoBackgroundOutput"
-                fillMode: VideoOutput.Stretch
-            }
+            source: active ? "WallpaperVideoOutput.qml" : ""
         }
     }
 

@@ -63,51 +63,37 @@ Item {
         anchors.topMargin: 28
         anchors.bottom: parent.bottom
 
+        // The page of the location, by URL: a page named here by type would be compiled, with
+        // everything it uses, when the frame is, although only one of them shows at a time.
         Loader {
             id: page
             objectName: "framePage"
             anchors.fill: parent
-            sourceComponent: frame.location === "/home" ? homePage
-                           : frame.location === "/report" ? reportPage
-                           : frame.location === "/settings" ? settingsPage
-                           : frame.location === "/dashboard" ? dashboardPage
-                           : placeholderPage
-        }
-    }
 
-    Component {
-        id: homePage
-        HomePage {
-            // qmllint disable unqualified
-            backdrop: wallpaperLayer
-            // qmllint enable unqualified
-        }
-    }
+            readonly property string file: page.fileOf(frame.location)
 
-    Component {
-        id: reportPage
-        ReportPageV4 {
-            // qmllint disable unqualified
-            backdrop: wallpaperLayer
-            // qmllint enable unqualified
-        }
-    }
+            function fileOf(location: string): string {
+                switch (location) {
+                case "/home":
+                    return "../home/HomePage.qml"
+                case "/report":
+                    return "../report/ReportPageV4.qml"
+                case "/settings":
+                    return "../settings/SettingsPage.qml"
+                case "/dashboard":
+                    return "../dashboard/DashboardPage.qml"
+                }
+                return ""
+            }
+            function load() {
+                if (page.file === "")
+                    page.sourceComponent = placeholderPage
+                else
+                    page.setSource(page.file, { backdrop: wallpaperLayer })
+            }
 
-    Component {
-        id: settingsPage
-        SettingsPage {
-            // qmllint disable unqualified
-            backdrop: wallpaperLayer
-            // qmllint enable unqualified
-        }
-    }
-
-    Component {
-        id: dashboardPage
-        DashboardPage {
-            // qmllint disable unqualified
-            backdrop: wallpaperLayer
-            // qmllint enable unqualified
+            onFileChanged: load()
+            Component.onCompleted: load()
         }
     }
 

@@ -166,8 +166,18 @@ Item {
                 }
             }
 
-            PhoneBanner {
+            // The banner's place, kept from the first frame when the banner is expected, so
+            // that the timer card does not move when it arrives.
+            Item {
+                objectName: "phoneBannerSlot"
                 width: parent.width
+                visible: phoneBanner.shown || phoneBanner.reserved
+                height: visible ? phoneBanner.fullHeight : 0
+
+                PhoneBanner {
+                    id: phoneBanner
+                    width: parent.width
+                }
             }
 
             GlassCard {

@@ -2,18 +2,50 @@ import QtQuick
 import Pelto
 
 // The invitation to install the phone app, while no phone is linked and until the user closes
-// it (then for seven days, across pages and runs). Takes no space when hidden.
+// it (then for seven days, across pages and runs). Takes no space when hidden. Whether a phone is
+// linked is known only once the backend answered, a moment after the page's first frame: until
+// then `reserved` says whether the last answer had the banner, so that the page can keep its
+// place and nothing below it moves when the banner arrives.
 Item {
     id: root
     objectName: "phoneBanner"
 
     readonly property PhoneBannerController controller: Registry.createPhoneBanner(root)
-    readonly property bool shown: Registry.shouldShowCrossInstallBanner.value
-                                  && root.controller !== null
-                                  && !root.controller.state.dismissed
+    readonly property LinkedDevices linkedDevices: Registry.linkedDevices
+    // The linked devices were known once while this page showed; a later reload of the list
+    // does not take the banner's place away again.
+    property bool answered: false
+    // No phone is linked (false while the devices load or on an error).
+    property bool wanted: Registry.shouldShowCrossInstallBanner.value
+    readonly property bool closed: root.controller === null || root.controller.state.dismissed
+    readonly property bool shown: root.answered && root.wanted && !root.closed
+    readonly property bool reserved: !root.answered && !root.closed
+                                     && root.controller.state.expected
+
+    function checkAnswered() {
+        if (root.linkedDevices.hasData || root.linkedDevices.hasError)
+            root.answered = true
+    }
+
+    Connections {
+        target: root.linkedDevices
+        function onChanged() { root.checkAnswered() }
+    }
+    Component.onCompleted: checkAnswered()
+
+    // An error is no answer to remember: the next page keeps the place as before.
+    function rememberAnswer() {
+        if (root.answered && root.linkedDevices.hasData && root.controller !== null)
+            root.controller.remember(root.wanted)
+    }
+    onAnsweredChanged: rememberAnswer()
+    onWantedChanged: rememberAnswer()
+
+    // The height it takes when shown.
+    readonly property real fullHeight: 52
 
     visible: shown
-    implicitHeight: shown ? 52 : 0
+    implicitHeight: shown ? fullHeight : 0
 
     Rectangle {
         anchors.fill: parent

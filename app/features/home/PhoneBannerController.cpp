@@ -21,6 +21,8 @@ PhoneBannerController::PhoneBannerController(platform::Preferences *preferences,
             m_preferences->getInt(QString::fromLatin1(kDismissedAtKey));
         m_state.dismissed =
             HomeRules::bannerDismissed(dismissedAt, m_clock->nowLocal().toMSecsSinceEpoch());
+        m_state.expected =
+            m_preferences->getBool(QString::fromLatin1(kLastWantedKey)).value_or(true);
     }
 }
 
@@ -31,6 +33,14 @@ void PhoneBannerController::dismiss() {
     }
     PhoneBannerState next = m_state;
     next.dismissed = true;
+    publish(next);
+}
+
+void PhoneBannerController::remember(bool wanted) {
+    if (m_preferences && m_preferences->getBool(QString::fromLatin1(kLastWantedKey)) != wanted)
+        m_preferences->setBool(QString::fromLatin1(kLastWantedKey), wanted);
+    PhoneBannerState next = m_state;
+    next.expected = wanted;
     publish(next);
 }
 

@@ -24,6 +24,7 @@ class PhoneBannerController : public QObject {
     Q_PROPERTY(pelto::home::PhoneBannerState state READ state NOTIFY stateChanged)
 public:
     static constexpr auto kDismissedAtKey = "cross_install_banner_dismissed_at";
+    static constexpr auto kLastWantedKey = "cross_install_banner_last_wanted";
 
     // Reads the stored moment at once. The clock must outlive the controller.
     PhoneBannerController(platform::Preferences *preferences, platform::Clock *clock,
@@ -33,6 +34,9 @@ public:
 
     // The close button: stores now and hides the banner for this page.
     Q_INVOKABLE void dismiss();
+    // The linked devices are known and the banner is (or is not) wanted: stored, so that the
+    // next page reserves the banner's place from its first frame.
+    Q_INVOKABLE void remember(bool wanted);
 
     // The phone app's web page, a build setting.
     static QUrl downloadUrl();

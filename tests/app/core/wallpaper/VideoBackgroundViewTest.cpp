@@ -14,6 +14,7 @@
 #include "core/wallpaper/WallpaperPlayer.h"
 #include "core/wallpaper/WallpaperPlayerFactory.h"
 
+#include <QFile>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -24,6 +25,20 @@
 #include <memory>
 
 using namespace pelto;
+
+namespace {
+
+// Whether a shared library whose file name contains `name` is loaded into this process.
+bool loaded(const char *name) {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(name);
+}
+
+// The media framework's QML plugin and its GStreamer backend.
+constexpr auto kMultimediaQml = "libquickmultimediaplugin";
+constexpr auto kGStreamer = "libgstreamermediaplugin";
+
+} // namespace
 
 // The App's video background as the App runs it: the registry's default player, on a real X
 // server through OpenGL (Mesa's llvmpipe here). The video (QtMultimedia decoding the installed
@@ -36,9 +51,11 @@ public:
     VideoBackgroundViewTest() { testsupport::pinGraphicsDriver(); }
 
 private slots:
+    // First: it also proves that the still picture loads no part of the media framework, which
+    // the video, once played in this process, leaves loaded.
+    void softwareRendererShowsTheStillByDefault();
     void framePlaysTheStoredWallpaper_data();
     void framePlaysTheStoredWallpaper();
-    void softwareRendererShowsTheStillByDefault();
 
 private:
     QTemporaryDir m_dir;
@@ -95,6 +112,8 @@ void VideoBackgroundViewTest::framePlaysTheStoredWallpaper() {
         QVERIFY(player);
         QCOMPARE(player->assetPath(), asset);
         QVERIFY(!player->hasStill());
+        QVERIFY(background->findChild<QObject *>(QStringLiteral("videoBackgroundOutput")));
+        QVERIFY(loaded(kMultimediaQml));
 
         // A decoded frame covers the white window: dark everywhere, corner to corner.
         const auto darkAt = [&view](QPoint point) {
@@ -155,6 +174,8 @@ void VideoBackgroundViewTest::softwareRendererShowsTheStillByDefault() {
         QVERIFY(player->hasStill());
         QCOMPARE(log.lines().filter(QStringLiteral("draws in software")).size(), 1);
         QVERIFY(!background->findChild<QObject *>(QStringLiteral("videoBackgroundOutput")));
+        QVERIFY(!loaded(kMultimediaQml));
+        QVERIFY(!loaded(kGStreamer));
         created.reset();
     }
     di::AppRegistry::setQmlInstance(nullptr);

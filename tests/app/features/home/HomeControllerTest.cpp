@@ -108,6 +108,30 @@ private slots:
         QVERIFY(!PhoneBannerController(prefs.get(), &clock).state().dismissed);
     }
 
+    // The last answer on the linked devices outlives the page and the run: the next page keeps
+    // the banner's place only when the banner was wanted then.
+    void bannerExpectationIsRemembered() {
+        QTemporaryDir dir;
+        FakeClock clock(QDateTime(QDate(2026, 3, 10), QTime(9, 0)));
+        const QString path = dir.filePath(QStringLiteral("prefs.json"));
+        {
+            auto prefs = Preferences::load(path);
+            PhoneBannerController banner(prefs.get(), &clock);
+            QVERIFY(banner.state().expected);
+            QSignalSpy changed(&banner, &PhoneBannerController::stateChanged);
+            banner.remember(false);
+            QVERIFY(!banner.state().expected);
+            QCOMPARE(changed.count(), 1);
+            banner.remember(false);
+            QCOMPARE(changed.count(), 1);
+        }
+        auto prefs = Preferences::load(path);
+        PhoneBannerController next(prefs.get(), &clock);
+        QVERIFY(!next.state().expected);
+        next.remember(true);
+        QVERIFY(PhoneBannerController(prefs.get(), &clock).state().expected);
+    }
+
     // "Set Goal" without turning keeps a goal that is none of the wheel's options.
     void setGoalStoresTheSelection() {
         QTemporaryDir dir;
