@@ -19,11 +19,9 @@ app=${1:?the app folder}
 excluded='
 features/report/ReportPageV4.qml
 features/report/ReportInsightsPanel.qml
-features/report/ReportDatePicker.qml
 features/dashboard/DashboardPage.qml
 features/auth/AuthPage.qml
 features/settings/SettingsPage.qml
-features/presets/Dialogs.qml
 features/home/GoalGauge.qml
 features/home/GoalPickerDialog.qml
 features/home/HomePage.qml

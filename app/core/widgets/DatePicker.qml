@@ -52,7 +52,7 @@ Popup {
         radius: 16
         color: OstrelColorsX.colors.surface
         border.width: 1
-        border.color: Qt.rgba(1, 1, 1, 0.1)
+        border.color: OstrelTheme.whiteAt(0.1)
     }
 
     // The grid's day cells reach the grid by its id (no bound component scope in this Qt).
@@ -138,7 +138,7 @@ Popup {
                 // qmllint enable unqualified
                 objectName: "pickerDay" + (inMonth ? model.day : "")
                 radius: 8
-                color: dayMouse.containsMouse && selectable ? Qt.rgba(1, 1, 1, 0.1) : "transparent"
+                color: dayMouse.containsMouse && selectable ? OstrelTheme.whiteAt(0.1) : "transparent"
 
                 Text {
                     anchors.centerIn: parent

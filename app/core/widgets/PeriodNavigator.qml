@@ -49,7 +49,7 @@ Row {
         }
         background: Rectangle {
             radius: 10
-            color: arrow.hovered && arrow.enabled ? Qt.rgba(1, 1, 1, 0.08) : "transparent"
+            color: arrow.hovered && arrow.enabled ? OstrelTheme.whiteAt(0.08) : "transparent"
         }
     }
 
@@ -93,7 +93,7 @@ Row {
             radius: 10
             color: Qt.rgba(1, 1, 1, chip.hovered ? 0.1 : 0.06)
             border.width: 1
-            border.color: Qt.rgba(1, 1, 1, 0.08)
+            border.color: OstrelTheme.whiteAt(0.08)
         }
         onClicked: root.pickRequested()
     }
