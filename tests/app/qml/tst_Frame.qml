@@ -3,8 +3,9 @@ import QtTest
 import Pelto
 
 // The app frame over the real registry: the sidebar's selection and navigation, its collapse
-// while a session runs and by the host's toggle, and the update banner the host's
-// "updateReady" brings, and the home page keeping the phone banner's place. Writes frame-sidebar-update-banner.png on the xcb run.
+// while a session runs and by the host's toggle, the update banner the host's "updateReady"
+// brings, and the home page keeping the phone banner's place. Writes
+// frame-sidebar-update-banner.png on the xcb run.
 TestCase {
     id: testCase
     name: "Frame"
