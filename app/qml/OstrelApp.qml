@@ -54,31 +54,15 @@ Item {
         color: "#0B0B0F"
     }
 
-    // The top-level page, by URL: a page named here by type would be compiled, with everything
-    // it uses, before the first frame, although a run mostly shows only one of them.
     Loader {
         id: page
         objectName: "routePage"
         anchors.fill: parent
+        sourceComponent: root.pageKind === "auth" ? authPage
+                       : root.pageKind === "onboarding" ? onboardingFlow
+                       : framePage
 
-        readonly property string kind: root.pageKind
         property bool firstPage: true
-
-        function load() {
-            if (page.kind === "auth") {
-                page.setSource("../features/auth/AuthPage.qml")
-            } else if (page.kind === "onboarding") {
-                page.setSource("../features/onboarding/OnboardingFlow.qml")
-                page.item.completed.connect(() => Registry.router.go("/home"))
-            } else {
-                page.setSource("../features/frame/OstrelScaffold.qml",
-                               { location: Qt.binding(() => Registry.router.location) })
-                page.item.navigate.connect(path => Registry.router.go(path))
-            }
-        }
-
-        onKindChanged: load()
-        Component.onCompleted: load()
 
         // A new top-level page fades in; the framed pages change inside the frame at once.
         onLoaded: {
@@ -143,6 +127,26 @@ Item {
                 text: "OK"
                 onClicked: Registry.storageNotice.value = ""
             }
+        }
+    }
+
+    Component {
+        id: authPage
+        AuthPage {}
+    }
+
+    Component {
+        id: onboardingFlow
+        OnboardingFlow {
+            onCompleted: Registry.router.go("/home")
+        }
+    }
+
+    Component {
+        id: framePage
+        OstrelScaffold {
+            location: Registry.router.location
+            onNavigate: path => Registry.router.go(path)
         }
     }
 }

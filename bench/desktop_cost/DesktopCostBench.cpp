@@ -228,7 +228,10 @@ void row(const std::string &label, const std::string &name, const std::string &b
     const Stats value = statsOf(g_values[name]);
     std::printf("%-34s %8.2f / %8.2f / %8.2f %-3s", label.c_str(), value.min, value.median,
                 value.max, unit);
-    if (!base.empty() && g_values.count(base)) {
+    if (!base.empty() && g_values.count(base) && statsOf(g_values[base]).min <= 0) {
+        // A bare idle window can take no measurable CPU at all: no ratio to it, only the figure.
+        std::printf("   × %-16s baseline 0, no ratio", base.c_str());
+    } else if (!base.empty() && g_values.count(base)) {
         const Stats ratio = statsOf(ratios(name, base));
         std::printf("   × %-16s %5.2f / %5.2f / %5.2f", base.c_str(), ratio.min, ratio.median,
                     ratio.max);

@@ -3,8 +3,9 @@ import QtTest
 import Pelto
 
 // The app frame over the real registry: the sidebar's selection and navigation, its collapse
-// while a session runs and by the host's toggle, and the update banner the host's
-// "updateReady" brings. Writes frame-sidebar-update-banner.png on the xcb run.
+// while a session runs and by the host's toggle, the update banner the host's "updateReady"
+// brings, and the home page keeping the phone banner's place. Writes
+// frame-sidebar-update-banner.png on the xcb run.
 TestCase {
     id: testCase
     name: "Frame"
@@ -66,6 +67,49 @@ TestCase {
         mouseMove(frame, frame.width - 10, frame.height - 10)
         waitForRendering(frame)
         grabImage(frame).save(TestScreens.path(name))
+    }
+
+    function topOf(page, name) {
+        return findChild(page, name).mapToItem(page, 0, 0).y
+    }
+
+    // The page's first frame comes before the backend said whether a phone is linked: the banner
+    // arrives later, in the place the page kept for it as the last answer had it, and the timer
+    // card and the presets below it stay where they were drawn first.
+    function test_bannerKeepsItsPlace_data() {
+        return [
+            { tag: "expected and wanted", expected: true, wanted: true },
+            { tag: "neither expected nor wanted", expected: false, wanted: false },
+        ]
+    }
+
+    function test_bannerKeepsItsPlace(data) {
+        const page = findChild(createFrame("/home"), "homePage")
+        const banner = findChild(page, "phoneBanner")
+        verify(!banner.closed)
+        // The real answer first, so that it cannot arrive in the middle of the case.
+        tryVerify(() => banner.answered, 10000, "the linked devices are known")
+        // As on the first frame: no answer yet, the last one as in the row.
+        banner.answered = false
+        banner.wanted = false
+        banner.controller.remember(data.expected)
+        compare(banner.visible, false)
+        waitForRendering(page)
+        const card = topOf(page, "timerCard")
+        const presets = topOf(page, "presetsSlot")
+
+        banner.wanted = data.wanted
+        banner.answered = true
+        compare(banner.visible, data.wanted)
+        compare(banner.controller.state.expected, data.wanted)
+        waitForRendering(page)
+        compare(topOf(page, "timerCard"), card)
+        compare(topOf(page, "presetsSlot"), presets)
+        // The settled page looks as it did before the place was kept: under the header the
+        // column's spacing, and the banner with its spacing when it shows.
+        const header = findChild(page, "homeHeader")
+        compare(card - topOf(page, "homeHeader") - header.height, data.wanted ? 20 + 52 + 20 : 20)
+        banner.controller.remember(true)
     }
 
     function test_selection_data() {

@@ -60,49 +60,6 @@ TestCase {
         grabImage(frame).save(TestScreens.path(name))
     }
 
-    function topOf(page, name) {
-        return findChild(page, name).mapToItem(page, 0, 0).y
-    }
-
-    // The page's first frame comes before the backend said whether a phone is linked: the banner
-    // arrives later, in the place the page kept for it as the last answer had it, and the timer
-    // card and the presets below it stay where they were drawn first.
-    function test_bannerKeepsItsPlace_data() {
-        return [
-            { tag: "expected and wanted", expected: true, wanted: true },
-            { tag: "neither expected nor wanted", expected: false, wanted: false },
-        ]
-    }
-
-    function test_bannerKeepsItsPlace(data) {
-        const page = createHome()
-        const banner = findChild(page, "phoneBanner")
-        verify(!banner.closed)
-        // The real answer first, so that it cannot arrive in the middle of the case.
-        tryVerify(() => banner.answered, 10000, "the linked devices are known")
-        // As on the first frame: no answer yet, the last one as in the row.
-        banner.answered = false
-        banner.wanted = false
-        banner.controller.remember(data.expected)
-        compare(banner.visible, false)
-        waitForRendering(page)
-        const card = topOf(page, "timerCard")
-        const presets = topOf(page, "presetsSlot")
-
-        banner.wanted = data.wanted
-        banner.answered = true
-        compare(banner.visible, data.wanted)
-        compare(banner.controller.state.expected, data.wanted)
-        waitForRendering(page)
-        compare(topOf(page, "timerCard"), card)
-        compare(topOf(page, "presetsSlot"), presets)
-        // The settled page looks as it did before the place was kept: under the header the
-        // column's spacing, and the banner with its spacing when it shows.
-        const header = findChild(page, "homeHeader")
-        compare(card - topOf(page, "homeHeader") - header.height, data.wanted ? 20 + 52 + 20 : 20)
-        banner.controller.remember(true)
-    }
-
     // Runs first (test functions run by name): no deep work yet in this run.
     function test_idle() {
         const page = createHome()
