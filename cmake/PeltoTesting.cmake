@@ -48,6 +48,11 @@ endif()
 function(pelto_use_test_pch target)
     if(PELTO_PCH)
         target_precompile_headers(${target} REUSE_FROM pelto_test_pch)
+        # The moc file of a test is nearly always empty: it compiles in a tenth of a second alone
+        # and in seven with the precompiled header, whose templates GCC still instantiates.
+        set_source_files_properties(
+            ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+            PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     endif()
 endfunction()
 
