@@ -36,7 +36,7 @@ endfunction()
 # built once here with the App's usage requirements instead of once per test. GCC drops a
 # precompiled header when a macro it was built with is defined differently, so it gets only the
 # App's definitions, which every test shares: not QtTest's, whose folder names differ per test.
-if(PELTO_PCH)
+if(PELTO_TEST_PCH)
     add_library(pelto_test_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/PeltoPrecompiled.cpp)
     target_link_libraries(pelto_test_pch PRIVATE pelto_app)
     target_precompile_headers(pelto_test_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/PeltoPrecompiled.h)
@@ -46,7 +46,7 @@ endif()
 # pelto_use_test_pch(<target>): the test executable <target>, which links the App, compiles with
 # the shared precompiled header.
 function(pelto_use_test_pch target)
-    if(PELTO_PCH)
+    if(PELTO_TEST_PCH)
         target_precompile_headers(${target} REUSE_FROM pelto_test_pch)
         # The moc file of a test is nearly always empty: it compiles in a tenth of a second alone
         # and in seven with the precompiled header, whose templates GCC still instantiates.
