@@ -42,7 +42,7 @@ Item {
         midlight: OstrelColorsX.colors.card
         mid: OstrelColorsX.colors.divider
         dark: OstrelColorsX.colors.background
-        shadow: "#000000"
+        shadow: OstrelTheme.black
     }
 
     // Keeps the start-up jobs alive for the run. Each job is built once per registry, so a
@@ -51,7 +51,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: "#0B0B0F"
+        color: OstrelTheme.windowBackground
     }
 
     Loader {
@@ -95,9 +95,9 @@ Item {
         z: 100
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: 24
-        width: Math.min(640, parent.width - 48)
-        height: noticeRow.implicitHeight + 24
+        anchors.bottomMargin: OstrelTheme.spacingXxl
+        width: Math.min(640, parent.width - 2 * OstrelTheme.spacingXxl)
+        height: noticeRow.implicitHeight + 2 * OstrelTheme.spacingM
         radius: OstrelTheme.snackBarRadius
         color: OstrelTheme.snackBarBackground
         border.width: 0.5
@@ -106,9 +106,9 @@ Item {
         Row {
             id: noticeRow
             anchors.fill: parent
-            anchors.margins: 12
-            anchors.leftMargin: 20
-            spacing: 12
+            anchors.margins: OstrelTheme.spacingM
+            anchors.leftMargin: OstrelTheme.spacingXl
+            spacing: OstrelTheme.spacingM
 
             Text {
                 objectName: "storageNoticeText"
@@ -116,7 +116,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 text: storageNotice.text
                 color: OstrelTheme.snackBarText
-                font.pixelSize: 14
+                font.pixelSize: OstrelTheme.fontBody
                 wrapMode: Text.Wrap
             }
 

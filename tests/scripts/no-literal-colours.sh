@@ -22,15 +22,6 @@ features/report/ReportInsightsPanel.qml
 features/dashboard/DashboardPage.qml
 features/auth/AuthPage.qml
 features/settings/SettingsPage.qml
-features/home/GoalGauge.qml
-features/home/GoalPickerDialog.qml
-features/home/HomePage.qml
-features/home/PhoneBanner.qml
-features/home/RollingTime.qml
-features/home/TimerGauge.qml
-core/wallpaper/VideoBackground.qml
-qml/OstrelApp.qml
-features/frame/OstrelScaffold.qml
 '
 
 pattern='["'"'"']#([0-9A-Fa-f]{3}|[0-9A-Fa-f]{4}|[0-9A-Fa-f]{6}|[0-9A-Fa-f]{8})["'"'"']'

@@ -90,7 +90,7 @@ Item {
         objectName: "videoBackgroundVeil"
         anchors.fill: parent
         visible: root.veil
-        color: "black"
+        color: OstrelTheme.black
         opacity: root.veilOpacity
     }
 }

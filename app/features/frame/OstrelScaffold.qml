@@ -13,11 +13,15 @@ Item {
     signal navigate(string path)
 
     // Reading the session controller here creates it: from the first frame on it follows the
-    // menu bar's actions.
-    readonly property DeepSessionController sessions: Registry.deepSessionController
+    // menu bar's actions. Whoever makes the frame may hand in other controllers.
+    property DeepSessionController sessions: Registry.deepSessionController
+    // Made by the sidebar's first expanded view, not before: until then none is read.
+    property UpdateController updateController: frame.collapsed ? null
+                                                                : Registry.updateController
     readonly property bool sessionActive: sessions !== null && sessions.state.isActive
     readonly property bool collapsed: SidebarFormat.collapsed(Registry.sidebarCollapsed.value,
                                                               sessionActive)
+    readonly property string userName: Registry.userDisplayName.value
 
     // What the frosted panels blur: the wallpaper and its veil.
     Item {
@@ -40,9 +44,9 @@ Item {
 
         FrostedPanel {
             visible: panel.width >= 40
-            x: 12
+            x: OstrelTheme.spacingM
             y: 48
-            width: panel.width - 12
+            width: panel.width - OstrelTheme.spacingM
             height: panel.height - 68
             backdrop: wallpaperLayer
 
@@ -50,6 +54,8 @@ Item {
                 anchors.fill: parent
                 location: frame.location
                 collapsed: frame.collapsed
+                updateController: frame.updateController
+                userName: frame.userName
                 onNavigate: path => frame.navigate(path)
             }
         }

@@ -3,8 +3,8 @@ import Pelto
 
 // The sidebar inside the frame's frosted panel: branding, the three destinations, the update
 // banner and the profile card when expanded; the logo over an icon rail when collapsed. The
-// version is Settings' to show. The expanded view is built only while expanded, so its first
-// build is what creates the update controller.
+// version is Settings' to show. The frame hands it the update controller (made when the
+// sidebar first shows expanded) and the user's name.
 //
 // Qt 6.4's qmllint does not see this file's ids from inside the views' components (those
 // holding delegates with required properties), though the engine resolves them.
@@ -15,6 +15,8 @@ Item {
 
     property string location: ""
     property bool collapsed: false
+    required property UpdateController updateController
+    required property string userName
 
     signal navigate(string path)
 
@@ -131,15 +133,14 @@ Item {
 
                 UpdateBanner {
                     width: parent.width
-                    controller: Registry.updateController
+                    controller: root.updateController
                     collapsed: root.collapsed
                 }
 
                 Rectangle {
                     id: profile
                     objectName: "sidebarProfile"
-                    readonly property string name: SidebarFormat.profileName(
-                                                        Registry.userDisplayName.value)
+                    readonly property string name: SidebarFormat.profileName(root.userName)
                     width: parent.width
                     height: 52
                     radius: OstrelTheme.radiusM

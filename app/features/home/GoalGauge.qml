@@ -1,4 +1,5 @@
 import QtQuick
+import Pelto
 
 // The upper half circle of the timer: the track, and over it from the left end the share
 // `progress` (0..1) in the progress colour; no arc at all at 0.
@@ -6,8 +7,8 @@ Canvas {
     id: root
 
     property real progress: 0
-    property color trackColor: "gray"
-    property color progressColor: "orange"
+    property color trackColor: OstrelColorsX.withOpacity(OstrelColorsX.colors.textMuted, 0.15)
+    property color progressColor: OstrelColorsX.colors.orange
     readonly property real strokeWidth: 10
 
     onProgressChanged: requestPaint()

@@ -4,7 +4,8 @@ import Pelto
 
 // "Daily Goal": a wheel of 5 to 180 minutes that starts on the current goal (or on its first
 // item when the goal is none of them); "Set Goal" stores the selection, any other way out
-// changes nothing. Built when opened and gone when closed.
+// changes nothing. Built when opened and gone when closed; whoever opens it may hand it its
+// controller, else it makes its own.
 //
 // Qt 6.4's qmllint does not see `dialog` from the wheel's delegate (it has required
 // properties), though the engine resolves it.
@@ -13,7 +14,7 @@ DialogFrame {
     id: dialog
     objectName: "goalPickerDialog"
 
-    readonly property GoalPickerController controller: Registry.createGoalPicker(dialog)
+    property GoalPickerController controller: Registry.createGoalPicker(dialog)
 
     title: "Daily Goal"
     width: 340
@@ -55,17 +56,15 @@ DialogFrame {
             text: dialog.controller.label(option.modelData)
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
-            font.pixelSize: option.isSelected ? 20 : 15
+            font.pixelSize: option.isSelected ? OstrelTheme.fontTitle : OstrelTheme.fontBodyLarge
             font.weight: option.isSelected ? Font.Bold : Font.Normal
             color: option.isSelected ? OstrelColorsX.colors.textPrimary
                                      : OstrelColorsX.colors.textMuted
         }
     }
 
-    footer: Row {
-        layoutDirection: Qt.RightToLeft
-        padding: 16
-        spacing: 8
+    footer: DialogFooter {
+        onCancelled: dialog.close()
         PrimaryButton {
             objectName: "goalPickerSet"
             text: "Set Goal"
@@ -73,10 +72,6 @@ DialogFrame {
                 dialog.controller.confirm()
                 dialog.close()
             }
-        }
-        TextButton {
-            text: "Cancel"
-            onClicked: dialog.close()
         }
     }
 }

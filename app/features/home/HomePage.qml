@@ -4,20 +4,23 @@ import Pelto
 // The page of "/home": the greeting, the timer card with today's focus against the goal, and
 // the presets below it. While a deep-work session runs the column fades out and a centred focus
 // card shows the session. Its first build creates the home controller, which starts tracking.
+// The controllers come from the registry unless whoever makes the page hands in others; the
+// parts below take theirs from here.
 Item {
     id: page
     objectName: "homePage"
 
     // The frame's wallpaper layer, which the glass cards blur.
     property Item backdrop: null
-    // Shown below the timer card: the presets strip.
-    property Component presetsSection: presetsStripComponent
 
     // "Start Session" was pressed: the session set-up dialog opens from here.
     signal startSessionRequested()
 
-    readonly property DeepSessionController sessions: Registry.deepSessionController
-    readonly property HomeController controller: Registry.homeController
+    property DeepSessionController sessions: Registry.deepSessionController
+    property HomeController controller: Registry.homeController
+    property PresetsStripController presetsController: Registry.createPresetsStrip(page)
+    property PhoneBannerController phoneBannerController: Registry.createPhoneBanner(page)
+    property LinkedDevices linkedDevices: Registry.linkedDevices
     readonly property bool sessionActive: sessions !== null && sessions.state.isActive
     readonly property int goalMinutes: Registry.dailyGoalMinutes.value
     readonly property int todayMinutes: HomeFormat.todayMinutes(
@@ -25,6 +28,8 @@ Item {
                                             Registry.todayDeepWorkSeconds.hasData,
                                             sessions.state)
     readonly property string displayName: HomeFormat.displayName(Registry.userDisplayName.value)
+    // No phone is linked (false while the devices load or on an error).
+    readonly property bool phoneWanted: Registry.shouldShowCrossInstallBanner.value
     // Asked again whenever the situation it is picked for may have moved: a session starting or
     // ending, today's deep work, the streak. The service keeps the line while its key holds.
     // The three are passed, not merely read: the compiled binding drops a bare read, and with it
@@ -110,11 +115,6 @@ Item {
         SessionSetupDialog {}
     }
 
-    Component {
-        id: presetsStripComponent
-        PresetsStrip {}
-    }
-
     NumberAnimation {
         id: focusAnimation
         target: page
@@ -136,17 +136,17 @@ Item {
 
         Column {
             id: column
-            readonly property real sidePadding: HomeFormat.sidePadding(page.Window.width)
+            readonly property real sidePadding: OstrelTheme.pageSidePadding(page.Window.width)
             x: sidePadding
             width: surround.width - 2 * sidePadding
-            topPadding: 12
-            bottomPadding: 12
-            spacing: 20
+            topPadding: OstrelTheme.spacingM
+            bottomPadding: OstrelTheme.spacingM
+            spacing: OstrelTheme.spacingXl
 
             Column {
                 objectName: "homeHeader"
                 width: parent.width
-                spacing: 4
+                spacing: OstrelTheme.spacingXs
 
                 Text {
                     objectName: "homeGreeting"
@@ -177,6 +177,10 @@ Item {
                 PhoneBanner {
                     id: phoneBanner
                     width: parent.width
+                    controller: page.phoneBannerController
+                    linkedDevices: page.linkedDevices
+                    wanted: page.phoneWanted
+                    onDownloadRequested: Registry.openPhoneAppPage()
                 }
             }
 
@@ -184,7 +188,7 @@ Item {
                 id: timerCard
                 objectName: "timerCard"
                 width: parent.width
-                padding: 24
+                padding: OstrelTheme.spacingXxl
                 backdrop: page.backdrop
 
                 TimerGauge {
@@ -216,10 +220,16 @@ Item {
                 }
             }
 
-            Loader {
+            Item {
                 objectName: "presetsSlot"
                 width: parent.width
-                sourceComponent: page.presetsSection
+                height: presetsStrip.height
+
+                PresetsStrip {
+                    id: presetsStrip
+                    width: parent.width
+                    controller: page.presetsController
+                }
             }
         }
     }
@@ -233,7 +243,7 @@ Item {
         width: side
         height: side
         anchors.centerIn: parent
-        padding: 24
+        padding: OstrelTheme.spacingXxl
         scale: 1 + 0.03 * page.timerScale
         opacity: page.surroundFade
         backdrop: page.backdrop
@@ -269,7 +279,7 @@ Item {
                 }
                 Text {
                     text: "🦊 Focused"
-                    font.pixelSize: 13
+                    font.pixelSize: OstrelTheme.fontLabel
                     font.weight: Font.DemiBold
                     color: OstrelColorsX.colors.accent
                 }

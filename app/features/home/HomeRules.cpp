@@ -57,14 +57,6 @@ HomeRules::GaugeColor HomeRules::gaugeColor(bool sessionActive, double progress)
     return progress >= 1.0 ? GaugeColor::Success : GaugeColor::Orange;
 }
 
-double HomeRules::sidePadding(double windowWidth) {
-    if (windowWidth > 1400)
-        return windowWidth * 0.12;
-    if (windowWidth > 1100)
-        return windowWidth * 0.08;
-    return 52;
-}
-
 double HomeRules::gaugeWidth(double cardWidth) {
     return std::clamp(cardWidth * 0.85, 0.0, 650.0);
 }
@@ -159,10 +151,6 @@ QString HomeFormat::gaugeColor(bool sessionActive, double progress) const {
         break;
     }
     return QStringLiteral("orange");
-}
-
-double HomeFormat::sidePadding(double windowWidth) const {
-    return HomeRules::sidePadding(windowWidth);
 }
 
 double HomeFormat::gaugeWidth(double cardWidth) const {

@@ -13,8 +13,8 @@
 namespace pelto::home {
 
 // The home page's rules as pure functions: today's minutes, the time texts, the gauge, the
-// page's side padding, the phone banner's dismissal and the goal picker's values. Stateless;
-// any thread. HomeFormat hands them to QML.
+// phone banner's dismissal and the goal picker's values (the side padding is the theme's, as on
+// every page). Stateless; any thread. HomeFormat hands them to QML.
 class HomeRules {
 public:
     enum class GaugeColor { Orange, Success, Accent };
@@ -45,8 +45,6 @@ public:
     static double sessionProgress(const domain::DeepSessionState &session);
     static GaugeColor gaugeColor(bool sessionActive, double progress);
 
-    // Horizontal padding from the whole window's width: 12 % above 1400, 8 % above 1100, else 52.
-    static double sidePadding(double windowWidth);
     // The gauge's width in a card W wide, and the focus card's side on a page H high.
     static double gaugeWidth(double cardWidth);
     static double focusCardSide(double pageHeight);
@@ -86,7 +84,6 @@ public:
     Q_INVOKABLE double sessionProgress(const pelto::domain::DeepSessionState &session) const;
     // "orange", "success" or "accent": the theme's colour slot.
     Q_INVOKABLE QString gaugeColor(bool sessionActive, double progress) const;
-    Q_INVOKABLE double sidePadding(double windowWidth) const;
     Q_INVOKABLE double gaugeWidth(double cardWidth) const;
     Q_INVOKABLE double focusCardSide(double pageHeight) const;
 };

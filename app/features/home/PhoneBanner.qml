@@ -5,18 +5,20 @@ import Pelto
 // it (then for seven days, across pages and runs). Takes no space when hidden. Whether a phone is
 // linked is known only once the backend answered, a moment after the page's first frame: until
 // then `reserved` says whether the last answer had the banner, so that the page can keep its
-// place and nothing below it moves when the banner arrives.
+// place and nothing below it moves when the banner arrives. "Download" is the page's to act on.
 Item {
     id: root
     objectName: "phoneBanner"
 
-    readonly property PhoneBannerController controller: Registry.createPhoneBanner(root)
-    readonly property LinkedDevices linkedDevices: Registry.linkedDevices
+    required property PhoneBannerController controller
+    required property LinkedDevices linkedDevices
+    // No phone is linked (false while the devices load or on an error).
+    required property bool wanted
     // The linked devices were known once while this page showed; a later reload of the list
     // does not take the banner's place away again.
     property bool answered: false
-    // No phone is linked (false while the devices load or on an error).
-    property bool wanted: Registry.shouldShowCrossInstallBanner.value
+
+    signal downloadRequested()
     readonly property bool closed: root.controller === null || root.controller.state.dismissed
     readonly property bool shown: root.answered && root.wanted && !root.closed
     readonly property bool reserved: !root.answered && !root.closed
@@ -49,15 +51,15 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        radius: 14
+        radius: OstrelTheme.radiusMl
         color: OstrelColorsX.colors.glassFill
         border.width: 0.5
-        border.color: Qt.rgba(1, 1, 1, 0.12)
+        border.color: OstrelTheme.whiteAt(0.12)
     }
 
     Icon {
         id: phoneIcon
-        x: 16
+        x: OstrelTheme.spacingL
         anchors.verticalCenter: parent.verticalCenter
         name: "phone_iphone"
         size: 22
@@ -66,9 +68,9 @@ Item {
 
     Text {
         anchors.left: phoneIcon.right
-        anchors.leftMargin: 12
+        anchors.leftMargin: OstrelTheme.spacingM
         anchors.right: download.left
-        anchors.rightMargin: 8
+        anchors.rightMargin: OstrelTheme.spacingS
         anchors.verticalCenter: parent.verticalCenter
         text: "Get Pelto on iPhone to track phone unlocks during sessions."
         elide: Text.ElideRight
@@ -80,17 +82,17 @@ Item {
         id: download
         objectName: "phoneBannerDownload"
         anchors.right: closeIcon.left
-        anchors.rightMargin: 4
+        anchors.rightMargin: OstrelTheme.spacingXs
         anchors.verticalCenter: parent.verticalCenter
         text: "Download"
-        onClicked: Registry.openPhoneAppPage()
+        onClicked: root.downloadRequested()
     }
 
     Icon {
         id: closeIcon
         objectName: "phoneBannerClose"
         anchors.right: parent.right
-        anchors.rightMargin: 14
+        anchors.rightMargin: OstrelTheme.spacingMl
         anchors.verticalCenter: parent.verticalCenter
         name: "close"
         size: 18

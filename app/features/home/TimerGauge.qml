@@ -29,13 +29,12 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         progress: root.progress
         progressColor: root.progressColor
-        trackColor: OstrelColorsX.withOpacity(OstrelColorsX.colors.textMuted, 0.15)
     }
 
     Column {
         width: parent.width
         y: 0.3 * root.gaugeWidth / 2
-        spacing: 2
+        spacing: OstrelTheme.spacingXxs
 
         Text {
             visible: !root.active

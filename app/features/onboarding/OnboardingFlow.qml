@@ -12,8 +12,15 @@ Item {
 
     signal completed()
 
-    readonly property int step: Registry.onboardingController.state.stepIndex
-    readonly property bool done: Registry.onboardingController.state.hasCompletedOnboarding
+    // The one controller every screen's decision goes to; the registry's unless whoever makes
+    // the flow hands in another.
+    property OnboardingController controller: Registry.onboardingController
+    // The wallpaper settings the backdrop follows.
+    readonly property bool wallpaperEnabled: Registry.videoBgEnabled.value
+    readonly property real overlayDark: Registry.videoBgOverlayDark.value
+
+    readonly property int step: flow.controller.state.stepIndex
+    readonly property bool done: flow.controller.state.hasCompletedOnboarding
     property bool completionSent: false
 
     function finish() {
@@ -59,7 +66,7 @@ Item {
 
         Loader {
             anchors.fill: parent
-            active: Registry.videoBgEnabled.value
+            active: flow.wallpaperEnabled
             sourceComponent: VideoBackground {
                 variant: "onboarding"
             }
@@ -67,15 +74,15 @@ Item {
 
         OstrelGradientBackground {
             anchors.fill: parent
-            visible: !Registry.videoBgEnabled.value
+            visible: !flow.wallpaperEnabled
         }
 
         Rectangle {
             objectName: "veil"
             anchors.fill: parent
-            visible: Registry.videoBgEnabled.value
+            visible: flow.wallpaperEnabled
             color: OstrelTheme.black
-            opacity: 0.85 * Registry.videoBgOverlayDark.value
+            opacity: 0.85 * flow.overlayDark
         }
     }
 
@@ -139,13 +146,17 @@ Item {
 
     // Each screen takes input only while it is the current one: a screen fading out cannot
     // act a second time.
+    //
+    // Qt 6.4's qmllint does not see the flow's id from inside these components, though the
+    // engine resolves it.
+    // qmllint disable unqualified
     Component {
         id: welcomeScreen
         WelcomeScreen {
             enabled: StackView.status !== StackView.Deactivating
             logoSource: Wallpapers.logoUrl
-            onGetStarted: Registry.onboardingController.nextStepFrom(Onboarding.Welcome)
-            onLogin: Registry.onboardingController.nextStepFrom(Onboarding.Welcome)
+            onGetStarted: flow.controller.nextStepFrom(Onboarding.Welcome)
+            onLogin: flow.controller.nextStepFrom(Onboarding.Welcome)
         }
     }
 
@@ -153,7 +164,7 @@ Item {
         id: enterNameScreen
         EnterNameScreen {
             enabled: StackView.status !== StackView.Deactivating
-            onContinueWith: name => Registry.onboardingController.setDisplayName(name)
+            onContinueWith: name => flow.controller.setDisplayName(name)
         }
     }
 
@@ -162,15 +173,15 @@ Item {
         FocusProfileScreen {
             enabled: StackView.status !== StackView.Deactivating
             onContinueWith: (distraction, goalIndex) =>
-                            Registry.onboardingController.answerFocusProfile(distraction, goalIndex)
+                            flow.controller.answerFocusProfile(distraction, goalIndex)
         }
     }
 
     Component {
         id: calculatingScreen
         CalculatingScreen {
-            controller: Registry.onboardingController
-            onFinished: Registry.onboardingController.nextStepFrom(Onboarding.Calculating)
+            controller: flow.controller
+            onFinished: flow.controller.nextStepFrom(Onboarding.Calculating)
         }
     }
 
@@ -178,10 +189,10 @@ Item {
         id: permissionScreen
         OnboardingPermissionScreen {
             enabled: StackView.status !== StackView.Deactivating
-            hasPermission: Registry.onboardingController.state.hasPermission
+            hasPermission: flow.controller.state.hasPermission
             logoSource: Wallpapers.logoUrl
-            onOpenSettings: Registry.onboardingController.requestPermissions()
-            onContinueRequested: Registry.onboardingController.nextStepFrom(Onboarding.Permission)
+            onOpenSettings: flow.controller.requestPermissions()
+            onContinueRequested: flow.controller.nextStepFrom(Onboarding.Permission)
         }
     }
 
@@ -189,11 +200,13 @@ Item {
         id: planReadyScreen
         PlanReadyScreen {
             enabled: StackView.status !== StackView.Deactivating
-            goalIndex: Registry.onboardingController.state.goalIndex
+            goalIndex: flow.controller.state.goalIndex
             logoSource: Wallpapers.logoUrl
-            onStart: Registry.onboardingController.completeOnboarding()
+            onStart: flow.controller.completeOnboarding()
         }
     }
+
+    // qmllint enable unqualified
 
     Component {
         id: emptyScreen

@@ -14,11 +14,10 @@ DialogFrame {
     topPadding: 0
     bottomPadding: OstrelTheme.spacingXs
 
-    footer: Row {
-        layoutDirection: Qt.RightToLeft
-        padding: OstrelTheme.spacingL
+    footer: DialogFooter {
         topPadding: OstrelTheme.spacingS
-        spacing: OstrelTheme.spacingS
+        cancelName: "presetDeleteCancel"
+        onCancelled: dialog.close()
 
         DangerTextButton {
             objectName: "presetDeleteConfirm"
@@ -27,11 +26,6 @@ DialogFrame {
                 dialog.confirmed()
                 dialog.close()
             }
-        }
-        TextButton {
-            objectName: "presetDeleteCancel"
-            text: "Cancel"
-            onClicked: dialog.close()
         }
     }
 }

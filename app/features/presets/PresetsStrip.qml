@@ -5,12 +5,12 @@ import Pelto
 // row of preset cards and the "Create New" card. A card plays its preset at once, opens it in
 // the preset editor or, after a confirmation, deletes it. While the row can scroll further a
 // fade over its right edge says so. The cards are read at creation and after each of the
-// strip's own changes.
+// strip's own changes. The home page hands it its controller.
 Item {
     id: strip
     objectName: "presetsStrip"
 
-    readonly property PresetsStripController controller: Registry.createPresetsStrip(strip)
+    required property PresetsStripController controller
     readonly property real cardWidth: 164
     readonly property bool canScrollRight: controller.canScrollRight(row.contentX - row.originX,
                                                                      row.contentWidth - row.width)

@@ -29,19 +29,13 @@ DialogFrame {
         onAccepted: dialog.save()
     }
 
-    footer: Row {
-        layoutDirection: Qt.RightToLeft
-        padding: OstrelTheme.spacingL
-        spacing: OstrelTheme.spacingS
+    footer: DialogFooter {
+        onCancelled: dialog.close()
 
         PrimaryButton {
             objectName: "savePresetSave"
             text: "Save"
             onClicked: dialog.save()
-        }
-        TextButton {
-            text: "Cancel"
-            onClicked: dialog.close()
         }
     }
 }

@@ -14,10 +14,9 @@ DialogFrame {
              + "This cannot be undone."
     width: 420
 
-    footer: Row {
-        layoutDirection: Qt.RightToLeft
-        padding: OstrelTheme.spacingL
-        spacing: OstrelTheme.spacingS
+    footer: DialogFooter {
+        cancelName: "deleteAllCancel"
+        onCancelled: dialog.close()
         DangerButton {
             objectName: "deleteAllConfirm"
             text: "Delete"
@@ -25,11 +24,6 @@ DialogFrame {
                 dialog.controller.deleteAllData()
                 dialog.close()
             }
-        }
-        TextButton {
-            objectName: "deleteAllCancel"
-            text: "Cancel"
-            onClicked: dialog.close()
         }
     }
 }

@@ -43,20 +43,14 @@ DialogFrame {
         onAccepted: dialog.save()
     }
 
-    footer: Row {
-        layoutDirection: Qt.RightToLeft
-        padding: OstrelTheme.spacingL
-        spacing: OstrelTheme.spacingS
+    footer: DialogFooter {
+        cancelName: "editNameCancel"
+        onCancelled: dialog.close()
         PrimaryButton {
             objectName: "editNameSave"
             text: "Save"
             busy: dialog.saving
             onClicked: dialog.save()
-        }
-        TextButton {
-            objectName: "editNameCancel"
-            text: "Cancel"
-            onClicked: dialog.close()
         }
     }
 }

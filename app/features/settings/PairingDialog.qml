@@ -15,14 +15,15 @@ DialogFrame {
         height: Math.max(implicitHeight, 120)
     }
 
-    footer: Item {
-        implicitHeight: closeButton.implicitHeight + 40
+    footer: DialogFooter {
+        id: footer
+        cancellable: false
+        leftPadding: OstrelTheme.spacingXxl
+        rightPadding: OstrelTheme.spacingXxl
+        bottomPadding: OstrelTheme.spacingXxl
         OutlinedButton {
-            id: closeButton
             objectName: "pairingClose"
-            x: 24
-            y: 16
-            width: parent.width - 48
+            width: footer.availableWidth
             text: "Close"
             onClicked: dialog.close()
         }

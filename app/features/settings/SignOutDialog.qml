@@ -13,10 +13,9 @@ DialogFrame {
     message: "Are you sure you want to sign out?"
     width: 380
 
-    footer: Row {
-        layoutDirection: Qt.RightToLeft
-        padding: OstrelTheme.spacingL
-        spacing: OstrelTheme.spacingS
+    footer: DialogFooter {
+        cancelName: "signOutCancel"
+        onCancelled: dialog.close()
         DangerButton {
             objectName: "signOutConfirm"
             text: "Sign Out"
@@ -24,11 +23,6 @@ DialogFrame {
                 dialog.controller.signOut()
                 dialog.close()
             }
-        }
-        TextButton {
-            objectName: "signOutCancel"
-            text: "Cancel"
-            onClicked: dialog.close()
         }
     }
 }

@@ -133,21 +133,6 @@ private slots:
         QCOMPARE(HomeRules::displayName(QStringLiteral("Ana")), QStringLiteral("Ana"));
     }
 
-    void layout_data() {
-        QTest::addColumn<double>("windowWidth");
-        QTest::addColumn<double>("padding");
-        QTest::addRow("small") << 900.0 << 52.0;
-        QTest::addRow("exactly 1100") << 1100.0 << 52.0;
-        QTest::addRow("1280") << 1280.0 << 102.4;
-        QTest::addRow("exactly 1400") << 1400.0 << 112.0;
-        QTest::addRow("1600") << 1600.0 << 192.0;
-    }
-
-    void layout() {
-        QFETCH(double, windowWidth);
-        QTEST(HomeRules::sidePadding(windowWidth), "padding");
-    }
-
     void sizes() {
         QCOMPARE(HomeRules::gaugeWidth(500), 425.0);
         QCOMPARE(HomeRules::gaugeWidth(1000), 650.0);
