@@ -30,6 +30,7 @@ Item {
     readonly property string displayName: HomeFormat.displayName(Registry.userDisplayName.value)
     // No phone is linked (false while the devices load or on an error).
     readonly property bool phoneWanted: Registry.shouldShowCrossInstallBanner.value
+    readonly property bool userAway: Registry.userAway.value
     // Asked again whenever the situation it is picked for may have moved: a session starting or
     // ending, today's deep work, the streak. The service keeps the line while its key holds.
     // The three are passed, not merely read: the compiled binding drops a bare read, and with it
@@ -194,6 +195,7 @@ Item {
                 TimerGauge {
                     width: parent.width
                     gaugeWidth: HomeFormat.gaugeWidth(width)
+                    away: page.userAway
                     active: false
                     progress: HomeFormat.idleProgress(page.todayMinutes, page.goalMinutes)
                     progressColor: page.gaugeColor(HomeFormat.gaugeColor(false, progress))
@@ -256,6 +258,7 @@ Item {
                 width: parent.width
                 anchors.verticalCenter: parent.verticalCenter
                 gaugeWidth: 0.75 * width
+                away: page.userAway
                 active: true
                 progress: HomeFormat.sessionProgress(page.sessions.state)
                 progressColor: OstrelColorsX.colors.accent

@@ -18,6 +18,8 @@ Row {
     id: root
 
     property string text: ""
+    // The user is away from the computer: as good as unseen.
+    required property bool away
     property real fontSize: 56
     property color color: OstrelColorsX.colors.textPrimary
     // How many positions are rolling right now; 0 once every digit stands in place.
@@ -29,7 +31,7 @@ Row {
     WindowPresence {
         id: presence
         window: root.Window.window
-        away: Registry.userAway.value
+        away: root.away
     }
 
     RollingTimeModel {

@@ -15,6 +15,8 @@ Item {
     property string timeText: ""
     property string goalLine: ""
     property string title: ""
+    // The user is away: the time's digits change without rolling.
+    required property bool away
 
     signal startRequested()
     signal endRequested()
@@ -60,6 +62,7 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             text: root.timeText
             fontSize: 56
+            away: root.away
         }
         Text {
             objectName: root.active ? "" : "goalLine"
