@@ -15,7 +15,8 @@ Item {
     // Reading the session controller here creates it: from the first frame on it follows the
     // menu bar's actions. Whoever makes the frame may hand in other controllers.
     property DeepSessionController sessions: Registry.deepSessionController
-    // Made by the sidebar's first expanded view, not before: until then none is read.
+    // Read only while the sidebar shows expanded: its first expanded view makes the update
+    // controller, and the collapsed rail, which has no banner, needs none.
     property UpdateController updateController: frame.collapsed ? null
                                                                 : Registry.updateController
     readonly property bool sessionActive: sessions !== null && sessions.state.isActive
