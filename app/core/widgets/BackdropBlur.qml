@@ -9,6 +9,11 @@ import Qt5Compat.GraphicalEffects
 // The copy reaches `margin` beyond each edge of the backdrop, where the backdrop has no pixels,
 // so that glass near the window's edge darkens toward it as it did when each card blurred its own
 // surroundings.
+//
+// The blur works on a copy at a quarter of the size (`reduction`) and is drawn back scaled up:
+// a blur this wide leaves no detail that the full size would keep, and a sixteenth of the pixels
+// is what lets a video wallpaper play on a software rasteriser, where every frame of the video
+// redoes the blur on the CPU.
 Item {
     id: root
 
@@ -16,6 +21,8 @@ Item {
     // FastBlur's radius.
     property real radius: 64
     readonly property real margin: 48
+    // How much smaller than the backdrop the blur is worked out.
+    readonly property real reduction: 4
     // What the glass surfaces sample: in this item's coordinates, a point of the backdrop lies at
     // itself plus `margin`.
     readonly property Item blurred: blur
@@ -32,9 +39,11 @@ Item {
 
     ShaderEffectSource {
         id: pixels
-        anchors.fill: parent
+        width: root.width / root.reduction
+        height: root.height / root.reduction
         sourceItem: root.source
         sourceRect: Qt.rect(-root.margin, -root.margin, root.width, root.height)
+        textureSize: Qt.size(Math.ceil(width), Math.ceil(height))
         hideSource: false
         visible: false
         live: true
@@ -42,9 +51,14 @@ Item {
 
     FastBlur {
         id: blur
-        anchors.fill: parent
+        width: pixels.width
+        height: pixels.height
+        transform: Scale {
+            xScale: root.reduction
+            yScale: root.reduction
+        }
         source: pixels
-        radius: root.radius
+        radius: root.radius / root.reduction
         transparentBorder: false
         // Kept as a texture: the glass surfaces copy their rectangles out of it without blurring
         // again.

@@ -11,6 +11,15 @@ QtObject {
         BackdropBlur {}
     }
 
+    // Whether `backdrop` moves by itself (a playing video wallpaper), as its layer says through a
+    // `moving` property; a backdrop without one is still. Over a still backdrop a glass surface
+    // keeps its drawn picture from frame to frame; over a moving one it is drawn afresh anyway.
+    function moving(backdrop: Item): bool {
+        // qmllint disable missing-property
+        return backdrop !== null && backdrop.moving === true
+        // qmllint enable missing-property
+    }
+
     function of(source: Item, radius: real): BackdropBlur {
         if (!source || !source.parent)
             return null
