@@ -21,8 +21,15 @@ Item {
     // FastBlur's radius.
     property real radius: 64
     readonly property real margin: 48
-    // How much smaller than the backdrop the blur is worked out.
-    readonly property real reduction: 4
+    // How much smaller than the backdrop the blur is worked out: a quarter for the wide blurs the
+    // glass uses; a narrow one would lose its shape at that size.
+    readonly property real reduction: radius >= 32 ? 4 : 1
+    // FastBlur mixes halved copies of its source, picked by the radius (64 takes the 16th and
+    // 32nd, 48 the 8th and 16th ...). On a quarter-size source the same blur is the copies two
+    // halvings up, which this radius picks; so the glass looks as it did at full size.
+    readonly property real reducedRadius: reduction === 1
+                                          ? radius
+                                          : 64 * Math.pow(Math.sqrt(radius / 64) - 1 / 3, 2)
     // What the glass surfaces sample: in this item's coordinates, a point of the backdrop lies at
     // itself plus `margin`.
     readonly property Item blurred: blur
@@ -58,7 +65,7 @@ Item {
             yScale: root.reduction
         }
         source: pixels
-        radius: root.radius / root.reduction
+        radius: root.reducedRadius
         transparentBorder: false
         // Kept as a texture: the glass surfaces copy their rectangles out of it without blurring
         // again.

@@ -15,9 +15,10 @@ QtObject {
     // `moving` property; a backdrop without one is still. Over a still backdrop a glass surface
     // keeps its drawn picture from frame to frame; over a moving one it is drawn afresh anyway.
     function moving(backdrop: Item): bool {
-        // qmllint disable missing-property
+        // A property of the backdrop's own, not of Item.
+        // qmllint disable type
         return backdrop !== null && backdrop.moving === true
-        // qmllint enable missing-property
+        // qmllint enable type
     }
 
     function of(source: Item, radius: real): BackdropBlur {
