@@ -1,6 +1,6 @@
 // The yardsticks for what the App costs on a desktop all day: the least a Qt Quick program does
 // to show the same thing without the App's pages, glass or wallpaper, in a window the size of the
-// App's main window.
+// App's main window. With no mode it is also the start-up bench's bare window.
 //
 //   desktop_baseline idle          one Rectangle, nothing changes
 //   desktop_baseline text          a time text that changes once a second

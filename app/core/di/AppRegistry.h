@@ -1,5 +1,10 @@
 #pragma once
 
+// The App's object graph as QML sees it: every service made once, on first use, and the
+// factories of the per-screen controllers. Over 400 lines because it declares the whole graph
+// in one place (one accessor per service, most a line or two); the definitions are spread over
+// the AppRegistry*.cpp files by feature.
+
 #include "core/state/SettableBool.h"
 #include "core/state/SettableDouble.h"
 #include "core/state/SettableText.h"

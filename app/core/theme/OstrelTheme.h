@@ -1,5 +1,9 @@
 #pragma once
 
+// The App's look as named tokens for QML: fixed colours, text styles, type scale, radii and
+// spacing. Over 400 lines because every token is a property with its getter, one or two lines
+// each; the tokens belong together so a view finds each name in one file.
+
 #include "OstrelColorScheme.h"
 #include "OstrelGradient.h"
 #include "OstrelTextStyle.h"

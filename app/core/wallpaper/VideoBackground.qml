@@ -19,6 +19,8 @@ Item {
     readonly property real veilOpacity: Wallpapers.veilOpacity(root.variant,
                                                                Registry.videoBgOverlayDark.value)
     readonly property bool ready: controller.ready
+    // A video is drawn frame after frame now (not the still picture, not held still).
+    readonly property bool moving: videoLoader.active && !controller.suspended
     readonly property WallpaperPlayer player: controller.player
 
     // The screen's surroundings changed: the sign-in page reloads when the selected wallpaper

@@ -9,6 +9,11 @@ import Qt5Compat.GraphicalEffects
 // The copy reaches `margin` beyond each edge of the backdrop, where the backdrop has no pixels,
 // so that glass near the window's edge darkens toward it as it did when each card blurred its own
 // surroundings.
+//
+// The blur works on a copy at a quarter of the size (`reduction`) and is drawn back scaled up:
+// a blur this wide leaves no detail that the full size would keep, and a sixteenth of the pixels
+// is what lets a video wallpaper play on a software rasteriser, where every frame of the video
+// redoes the blur on the CPU.
 Item {
     id: root
 
@@ -16,6 +21,15 @@ Item {
     // FastBlur's radius.
     property real radius: 64
     readonly property real margin: 48
+    // How much smaller than the backdrop the blur is worked out: a quarter for the wide blurs the
+    // glass uses; a narrow one would lose its shape at that size.
+    readonly property real reduction: radius >= 32 ? 4 : 1
+    // FastBlur mixes halved copies of its source, picked by the radius (64 takes the 16th and
+    // 32nd, 48 the 8th and 16th ...). On a quarter-size source the same blur is the copies two
+    // halvings up, which this radius picks; so the glass looks as it did at full size.
+    readonly property real reducedRadius: reduction === 1
+                                          ? radius
+                                          : 64 * Math.pow(Math.sqrt(radius / 64) - 1 / 3, 2)
     // What the glass surfaces sample: in this item's coordinates, a point of the backdrop lies at
     // itself plus `margin`.
     readonly property Item blurred: blur
@@ -32,9 +46,11 @@ Item {
 
     ShaderEffectSource {
         id: pixels
-        anchors.fill: parent
+        width: root.width / root.reduction
+        height: root.height / root.reduction
         sourceItem: root.source
         sourceRect: Qt.rect(-root.margin, -root.margin, root.width, root.height)
+        textureSize: Qt.size(Math.ceil(width), Math.ceil(height))
         hideSource: false
         visible: false
         live: true
@@ -42,9 +58,14 @@ Item {
 
     FastBlur {
         id: blur
-        anchors.fill: parent
+        width: pixels.width
+        height: pixels.height
+        transform: Scale {
+            xScale: root.reduction
+            yScale: root.reduction
+        }
         source: pixels
-        radius: root.radius
+        radius: root.reducedRadius
         transparentBorder: false
         // Kept as a texture: the glass surfaces copy their rectangles out of it without blurring
         // again.

@@ -11,6 +11,16 @@ QtObject {
         BackdropBlur {}
     }
 
+    // Whether `backdrop` moves by itself (a playing video wallpaper), as its layer says through a
+    // `moving` property; a backdrop without one is still. Over a still backdrop a glass surface
+    // keeps its drawn picture from frame to frame; over a moving one it is drawn afresh anyway.
+    function moving(backdrop: Item): bool {
+        // A property of the backdrop's own, not of Item.
+        // qmllint disable type
+        return backdrop !== null && backdrop.moving === true
+        // qmllint enable type
+    }
+
     function of(source: Item, radius: real): BackdropBlur {
         if (!source || !source.parent)
             return null

@@ -29,48 +29,69 @@ Item {
     implicitWidth: contentHolder.implicitWidth + 2 * padding
     implicitHeight: contentHolder.implicitHeight + 2 * padding
 
-    // Two black shadows: a wide one 8 down and a tight one 2 down. Each is drawn once into an
-    // image that later frames reuse, instead of being computed afresh for every pixel of every
-    // frame (on a software rasteriser that was a fifth of a frame's cost).
-    RectangularGlow {
-        x: 0
-        y: 8
-        width: root.width
-        height: root.height
-        glowRadius: 14
-        spread: 0
-        cornerRadius: root.radius + glowRadius
-        color: OstrelTheme.blackAt(0.25)
-        cached: true
-    }
-    RectangularGlow {
-        x: 0
-        y: 2
-        width: root.width
-        height: root.height
-        glowRadius: 3
-        spread: 0
-        cornerRadius: root.radius + glowRadius
-        color: OstrelTheme.blackAt(0.08)
-        cached: true
-    }
+    // The card's glass (shadows, blur, fill and edge) as one picture: over a still backdrop a
+    // frame that changes something else (a rolling clock) blends it once instead of drawing its
+    // four layers again, a quarter of a frame's cost on a software rasteriser. Over a moving
+    // backdrop the picture would be redrawn for every frame of it, one pass more, so it is not
+    // kept then. It reaches `reach` beyond the card for the shadows.
+    Item {
+        id: surface
+        readonly property real reach: 24
+        x: -reach
+        y: -reach
+        width: root.width + 2 * reach
+        height: root.height + 2 * reach
+        layer.enabled: !BackdropBlurs.moving(root.backdrop)
 
-    // What lies behind, blurred: the card's rectangle of the backdrop's one shared blurred copy.
-    FrostedBackdrop {
-        anchors.fill: parent
-        backdrop: root.backdrop
-        radius: root.radius
-        // FastBlur's widest setting; close to a Gaussian of deviation 28 at a fraction of its
-        // cost.
-        blurRadius: 64
-    }
+        // Two black shadows: a wide one 8 down and a tight one 2 down. Each is drawn once into an
+        // image that later frames reuse, instead of being computed afresh for every pixel of every
+        // frame (on a software rasteriser that was a fifth of a frame's cost).
+        RectangularGlow {
+            x: surface.reach
+            y: surface.reach + 8
+            width: root.width
+            height: root.height
+            glowRadius: 14
+            spread: 0
+            cornerRadius: root.radius + glowRadius
+            color: OstrelTheme.blackAt(0.25)
+            cached: true
+        }
+        RectangularGlow {
+            x: surface.reach
+            y: surface.reach + 2
+            width: root.width
+            height: root.height
+            glowRadius: 3
+            spread: 0
+            cornerRadius: root.radius + glowRadius
+            color: OstrelTheme.blackAt(0.08)
+            cached: true
+        }
 
-    Rectangle {
-        anchors.fill: parent
-        radius: root.radius
-        color: OstrelColorsX.colors.glassFill
-        border.width: 0.5
-        border.color: OstrelTheme.whiteAt(0.12)
+        // What lies behind, blurred: the card's rectangle of the backdrop's one shared blurred copy.
+        FrostedBackdrop {
+            x: surface.reach
+            y: surface.reach
+            width: root.width
+            height: root.height
+            backdrop: root.backdrop
+            radius: root.radius
+            // FastBlur's widest setting; close to a Gaussian of deviation 28 at a fraction of its
+            // cost.
+            blurRadius: 64
+        }
+
+        Rectangle {
+            x: surface.reach
+            y: surface.reach
+            width: root.width
+            height: root.height
+            radius: root.radius
+            color: OstrelColorsX.colors.glassFill
+            border.width: 0.5
+            border.color: OstrelTheme.whiteAt(0.12)
+        }
     }
 
     Column {

@@ -14,19 +14,26 @@ Item {
     property real blurRadius: 48
     property color fill: OstrelColorsX.withOpacity(OstrelColorsX.colors.surface, 0.55)
 
-    FrostedBackdrop {
+    // The glass as one picture over a still backdrop, as a glass card keeps it: a frame that
+    // changes the content blends it once.
+    Item {
         anchors.fill: parent
-        backdrop: root.backdrop
-        radius: root.radius
-        blurRadius: root.blurRadius
-    }
+        layer.enabled: !BackdropBlurs.moving(root.backdrop)
 
-    Rectangle {
-        anchors.fill: parent
-        radius: root.radius
-        color: root.fill
-        border.width: 0.5
-        border.color: OstrelTheme.whiteAt(0.12)
+        FrostedBackdrop {
+            anchors.fill: parent
+            backdrop: root.backdrop
+            radius: root.radius
+            blurRadius: root.blurRadius
+        }
+
+        Rectangle {
+            anchors.fill: parent
+            radius: root.radius
+            color: root.fill
+            border.width: 0.5
+            border.color: OstrelTheme.whiteAt(0.12)
+        }
     }
 
     Item {

@@ -28,8 +28,11 @@ Item {
     Item {
         id: wallpaperLayer
         anchors.fill: parent
+        // Read by the glass over it (BackdropBlurs.moving).
+        readonly property bool moving: wallpaper.moving
 
         VideoBackground {
+            id: wallpaper
             anchors.fill: parent
             variant: "frame"
             veil: true

@@ -120,4 +120,19 @@ TestCase {
         waitForRendering(scene)
         compare(blurCopies(scene), GraphicsInfo.api === GraphicsInfo.Software ? 0 : 2)
     }
+
+    // A card keeps its glass as one picture over a still backdrop; when the backdrop itself
+    // changes (another wallpaper chosen), the picture follows: the card over the white half turns
+    // dark once that half is black.
+    function test_followsAChangedBackdrop() {
+        const scene = createTemporaryObject(manyCardsComponent, testCase)
+        waitForRendering(scene)
+        // Inside the first card, over the middle of the white half.
+        const shade = () => grabImage(scene).pixel(60, 80).r
+        const overWhite = shade()
+        scene.backdrop.children[0].color = "black"
+        // White and black under the glass differ by about 0.46.
+        tryVerify(() => overWhite - shade() > 0.3, 10000,
+                  "glass over white " + overWhite + ", over black " + shade())
+    }
 }

@@ -1,3 +1,9 @@
+// The backend's sign-in endpoints and the session they hand out: restoring the stored session,
+// refreshing it before it runs out, and each grant (password, sign-up, the browser's code, the
+// login link's callback), update and sign-out. Over 400 lines because every grant shares the
+// session bookkeeping in this file (store, events, the refresh timer); split apart, each piece
+// would need that bookkeeping open to it.
+
 #include "AuthClient.h"
 
 #include "BackendError.h"

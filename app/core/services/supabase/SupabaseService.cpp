@@ -1,3 +1,9 @@
+// The App's calls on the hosted backend, one small function per table or edge function the App
+// uses (profile, settings, devices, device events, deep sessions, focus scores, pairing) on top
+// of BackendClient. Over 400 lines because it is that list: each entry is short and they share
+// the row conversions at the top; splitting it by table would spread those without making any
+// entry simpler.
+
 #include "core/services/supabase/SupabaseService.h"
 
 #include "core/async/NextSignal.h"

@@ -1,6 +1,7 @@
 // The nudge half of TrackingService: session edges, drift nudges, the distraction overlay, the
 // almost-there and encouragement overlays, the warm-up invitation outside sessions and the
-// overlay's answers.
+// overlay's answers. Just over 400 lines: each nudge reads the same session and drift state of
+// TrackingService, which keeps them in one file.
 
 #include "core/services/tracking/TrackingService.h"
 

@@ -10,6 +10,9 @@
 // tables; the text work (conversion, keyword rules, site keys, display names) runs once per
 // distinct application or title instead of once per row, and a title's keywords are all found
 // in one pass over its bytes.
+//
+// Over 400 lines because the four analyses share the row reader, the lookup tables and the
+// worker-thread plumbing kept here; each analysis is one counter class of 40-130 lines.
 #include "data/datasources/agent/AgentBridgeService.h"
 
 #include "data/datasources/agent/AgentDayWindow.h"

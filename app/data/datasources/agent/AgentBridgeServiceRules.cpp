@@ -1,5 +1,7 @@
 // The keyword rules shared by the title rewrite and the day analyses. Every list is tested in
-// the order written; the first match decides.
+// the order written; the first match decides. Over 400 lines because most of it is the rule
+// tables themselves (sites, categories, applications, title keywords); the code that walks them
+// is the small part at the end.
 #include "data/datasources/agent/AgentBridgeService.h"
 #include "data/datasources/agent/BrowserPageJudge.h"
 

@@ -38,6 +38,68 @@ bool loaded(const char *name) {
 constexpr auto kMultimediaQml = "libquickmultimediaplugin";
 constexpr auto kGStreamer = "libgstreamermediaplugin";
 
+// The frame's video background shown in a 640×400 window of its own, over a registry of its own
+// whose files are named after `tag` in `dir`. `storedWallpaper` is the user's choice, if any.
+class BackgroundScene {
+public:
+    BackgroundScene(const QTemporaryDir &dir, const QString &tag, const QString &storedWallpaper)
+        : m_prefs(platform::Preferences::load(dir.filePath(tag + QStringLiteral(".json")))) {
+        if (!storedWallpaper.isEmpty())
+            m_prefs->setString(QStringLiteral("selected_wallpaper"), storedWallpaper);
+        // Never set up: the background reads no backend value.
+        m_client = std::make_unique<backend::BackendClient>(backend::BackendConfig::fromBuild(),
+                                                            m_prefs.get(), &m_clock);
+        m_registry = std::make_unique<di::AppRegistry>(
+            &m_host, &m_clock, m_prefs.get(), m_client.get(),
+            di::AppRegistry::Options{.databasePath = dir.filePath(tag + QStringLiteral(".db"))});
+        di::AppRegistry::setQmlInstance(m_registry.get());
+    }
+    ~BackgroundScene() {
+        m_created.reset();
+        m_view.reset();
+        di::AppRegistry::setQmlInstance(nullptr);
+    }
+
+    // Makes the background and shows its window over `windowColor`; false (with the test failed)
+    // when either did not happen.
+    bool show(QColor windowColor) {
+        m_view = std::make_unique<QQuickView>();
+        app::prepareEngine(m_view->engine());
+        QQmlComponent component(m_view->engine());
+        component.setData("import QtQuick\nimport Pelto\n"
+                          "VideoBackground { variant: \"frame\"; width: 640; height: 400 }",
+                          QUrl(QStringLiteral("memory:/VideoBackgroundViewTest.qml")));
+        // The module's types load on the QML loader thread.
+        if (!QTest::qWaitFor([&component] { return !component.isLoading(); }, 20000)) {
+            QTest::qFail("the QML module did not load", __FILE__, __LINE__);
+            return false;
+        }
+        m_created.reset(component.create());
+        if (!m_created) {
+            QTest::qFail(qPrintable(component.errorString()), __FILE__, __LINE__);
+            return false;
+        }
+        background = qobject_cast<QQuickItem *>(m_created.get());
+        background->setParentItem(m_view->contentItem());
+        m_view->resize(640, 400);
+        m_view->setColor(windowColor);
+        m_view->show();
+        return QTest::qWaitForWindowExposed(m_view.get());
+    }
+    QQuickView &view() { return *m_view; }
+
+    QQuickItem *background = nullptr;
+
+private:
+    testing::FakeHost m_host;
+    platform::FakeClock m_clock{QDateTime(QDate(2026, 5, 20), QTime(9, 0))};
+    std::unique_ptr<platform::Preferences> m_prefs;
+    std::unique_ptr<backend::BackendClient> m_client;
+    std::unique_ptr<di::AppRegistry> m_registry;
+    std::unique_ptr<QQuickView> m_view;
+    std::unique_ptr<QObject> m_created;
+};
+
 } // namespace
 
 // The App's video background as the App runs it: the registry's default player, on a real X
@@ -76,35 +138,12 @@ void VideoBackgroundViewTest::framePlaysTheStoredWallpaper() {
     QFETCH(QString, stored);
     QFETCH(QString, asset);
     qputenv("PELTO_WALLPAPER_PLAYER", "video");
-    testing::FakeHost host;
-    platform::FakeClock clock(QDateTime(QDate(2026, 5, 20), QTime(9, 0)));
-    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
-    auto prefs = platform::Preferences::load(m_dir.filePath(tag + QStringLiteral(".json")));
-    if (!stored.isEmpty())
-        prefs->setString(QStringLiteral("selected_wallpaper"), stored);
-    // Never set up: the background reads no backend value.
-    backend::BackendClient client(backend::BackendConfig::fromBuild(), prefs.get(), &clock);
-    di::AppRegistry registry(&host, &clock, prefs.get(), &client,
-                             {.databasePath = m_dir.filePath(tag + QStringLiteral(".db"))});
-    di::AppRegistry::setQmlInstance(&registry);
-
     {
-        QQuickView view;
-        app::prepareEngine(view.engine());
-        QQmlComponent component(view.engine());
-        component.setData("import QtQuick\nimport Pelto\n"
-                          "VideoBackground { variant: \"frame\"; width: 640; height: 400 }",
-                          QUrl(QStringLiteral("memory:/VideoBackgroundViewTest.qml")));
-        // The module's types load on the QML loader thread.
-        QTRY_VERIFY(!component.isLoading());
-        std::unique_ptr<QObject> created(component.create());
-        QVERIFY2(created, qPrintable(component.errorString()));
-        auto *background = qobject_cast<QQuickItem *>(created.get());
-        background->setParentItem(view.contentItem());
-        view.resize(640, 400);
-        view.setColor(Qt::white);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
+        BackgroundScene scene(m_dir, tag, stored);
+        QVERIFY(scene.show(Qt::white));
+        QQuickItem *background = scene.background;
+        QQuickView &view = scene.view();
 
         // GStreamer loads and decodes in its own threads; this waits for them.
         QTRY_VERIFY_WITH_TIMEOUT(background->property("ready").toBool(), 15000);
@@ -131,54 +170,30 @@ void VideoBackgroundViewTest::framePlaysTheStoredWallpaper() {
         QTRY_VERIFY(controller->suspended());
         view.show();
         QTRY_VERIFY(!controller->suspended());
-        created.reset();
     }
-    di::AppRegistry::setQmlInstance(nullptr);
     qunsetenv("PELTO_WALLPAPER_PLAYER");
 }
 
 void VideoBackgroundViewTest::softwareRendererShowsTheStillByDefault() {
     // As a fresh process would find it.
     wallpaper::SceneRenderer::instance()->reset();
-    testing::FakeHost host;
-    platform::FakeClock clock(QDateTime(QDate(2026, 5, 20), QTime(9, 0)));
-    auto prefs = platform::Preferences::load(m_dir.filePath(QStringLiteral("still.json")));
-    backend::BackendClient client(backend::BackendConfig::fromBuild(), prefs.get(), &clock);
-    di::AppRegistry registry(&host, &clock, prefs.get(), &client,
-                             {.databasePath = m_dir.filePath(QStringLiteral("still.db"))});
-    di::AppRegistry::setQmlInstance(&registry);
+    BackgroundScene scene(m_dir, QStringLiteral("still"), {});
     testing::LogCapture log;
-    {
-        QQuickView view;
-        app::prepareEngine(view.engine());
-        QQmlComponent component(view.engine());
-        component.setData("import QtQuick\nimport Pelto\n"
-                          "VideoBackground { variant: \"frame\"; width: 640; height: 400 }",
-                          QUrl(QStringLiteral("memory:/VideoBackgroundViewTest.qml")));
-        QTRY_VERIFY(!component.isLoading());
-        std::unique_ptr<QObject> created(component.create());
-        QVERIFY2(created, qPrintable(component.errorString()));
-        auto *background = qobject_cast<QQuickItem *>(created.get());
-        background->setParentItem(view.contentItem());
-        view.resize(640, 400);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(scene.show(Qt::white));
+    QQuickItem *background = scene.background;
 
-        QTRY_VERIFY_WITH_TIMEOUT(background->property("ready").toBool(), 15000);
-        // The player was made after the window's first frame had named its renderer.
-        QVERIFY(wallpaper::SceneRenderer::instance()->known());
-        QVERIFY2(wallpaper::SceneRenderer::instance()->software(),
-                 qPrintable(wallpaper::SceneRenderer::instance()->name()));
-        auto *player = background->property("player").value<wallpaper::WallpaperPlayer *>();
-        QVERIFY(player);
-        QVERIFY(player->hasStill());
-        QCOMPARE(log.lines().filter(QStringLiteral("draws in software")).size(), 1);
-        QVERIFY(!background->findChild<QObject *>(QStringLiteral("videoBackgroundOutput")));
-        QVERIFY(!loaded(kMultimediaQml));
-        QVERIFY(!loaded(kGStreamer));
-        created.reset();
-    }
-    di::AppRegistry::setQmlInstance(nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(background->property("ready").toBool(), 15000);
+    // The player was made after the window's first frame had named its renderer.
+    QVERIFY(wallpaper::SceneRenderer::instance()->known());
+    QVERIFY2(wallpaper::SceneRenderer::instance()->software(),
+             qPrintable(wallpaper::SceneRenderer::instance()->name()));
+    auto *player = background->property("player").value<wallpaper::WallpaperPlayer *>();
+    QVERIFY(player);
+    QVERIFY(player->hasStill());
+    QCOMPARE(log.lines().filter(QStringLiteral("draws in software")).size(), 1);
+    QVERIFY(!background->findChild<QObject *>(QStringLiteral("videoBackgroundOutput")));
+    QVERIFY(!loaded(kMultimediaQml));
+    QVERIFY(!loaded(kGStreamer));
 }
 
 QTEST_MAIN(VideoBackgroundViewTest)
