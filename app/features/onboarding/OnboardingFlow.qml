@@ -63,8 +63,13 @@ Item {
     Item {
         id: backdrop
         anchors.fill: parent
+        // Read by the glass over it (BackdropBlurs.moving). The loaded item is a VideoBackground.
+        // qmllint disable type
+        readonly property bool moving: wallpaper.item !== null && wallpaper.item.moving === true
+        // qmllint enable type
 
         Loader {
+            id: wallpaper
             anchors.fill: parent
             active: flow.wallpaperEnabled
             sourceComponent: VideoBackground {
