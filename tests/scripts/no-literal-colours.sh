@@ -21,7 +21,6 @@ features/report/ReportPageV4.qml
 features/report/ReportInsightsPanel.qml
 features/dashboard/DashboardPage.qml
 features/auth/AuthPage.qml
-features/settings/SettingsPage.qml
 features/home/GoalGauge.qml
 features/home/GoalPickerDialog.qml
 features/home/HomePage.qml
