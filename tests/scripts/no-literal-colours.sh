@@ -21,7 +21,6 @@ features/report/ReportPageV4.qml
 features/report/ReportInsightsPanel.qml
 features/dashboard/DashboardPage.qml
 features/auth/AuthPage.qml
-features/settings/SettingsPage.qml
 '
 
 pattern='["'"'"']#([0-9A-Fa-f]{3}|[0-9A-Fa-f]{4}|[0-9A-Fa-f]{6}|[0-9A-Fa-f]{8})["'"'"']'
