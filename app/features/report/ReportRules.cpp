@@ -65,6 +65,25 @@ ReportLeakView chosenLeak(const ReportMetrics &metrics) {
                           ReportRules::leakColor(leak.icon)};
 }
 
+QColor withAlpha(QColor color, double alpha) {
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
+ReportStreakCellView streakCellView(const StreakCell &cell) {
+    using S = theme::OstrelColorScheme;
+    ReportStreakCellView view;
+    view.day = cell;
+    view.letterTone = cell.today ? slot(&S::textPrimary) : slot(&S::textMuted);
+    view.fill = cell.goalDay ? withAlpha(slot(&S::orange), 0.2)
+                             : withAlpha(QColor::fromRgba(theme::ostrelDarkTheme().white), 0.04);
+    view.ring = cell.goalDay ? slot(&S::orange)
+                : cell.today ? slot(&S::textMuted)
+                             : slot(&S::border);
+    view.minutes = QStringLiteral("%1m").arg(cell.minutes);
+    return view;
+}
+
 // A text in bold for the views' rich text.
 QString bold(const QString &text) {
     return QStringLiteral("<b>") + text + QStringLiteral("</b>");
@@ -165,6 +184,8 @@ ReportView ReportRules::present(const ReportState &state) {
     view.levelTone = muscle.levelWarm ? slot(&S::orange) : slot(&S::accent);
     view.focusScore = QStringLiteral("%1 / 100").arg(m.focusScore);
     view.avgBlock = QStringLiteral("Avg: ") + bold(QStringLiteral("%1m").arg(m.avgBlock));
+    for (const StreakCell &cell : state.streakCells)
+        view.streakCells << streakCellView(cell);
     view.streakUnit = m.currentStreak == 1 ? QStringLiteral("day") : QStringLiteral("days");
     const GoalProgress &goal = state.goalProgress;
     view.goalText = bold(QStringLiteral("Goal: ")) +

@@ -56,11 +56,11 @@ FlippableCard {
                 Layout.fillWidth: true
                 spacing: 0
                 Repeater {
-                    model: root.pageState.streakCells
+                    model: root.view.streakCells
                     // Seven cells of equal width: each an item as wide as its share, with the
                     // letter and the circle centred in it.
                     delegate: ReportStreakCell {
-                        required property streakCell modelData
+                        required property reportStreakCellView modelData
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1
                         cell: modelData

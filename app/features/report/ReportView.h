@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/report/ReportInsights.h"
 #include "features/report/ReportMetrics.h"
 
 #include <QColor>
@@ -67,6 +68,26 @@ public:
     bool operator==(const ReportLeakView &) const = default;
 };
 
+// One of the STREAK card's day cells as drawn: its letter bright on today, the circle tinted and
+// ringed orange on a day that met the goal, ringed muted on today, and its minutes ("25m").
+struct ReportStreakCellView {
+    Q_GADGET
+    QML_VALUE_TYPE(reportStreakCellView)
+    Q_PROPERTY(pelto::report::StreakCell day MEMBER day)
+    Q_PROPERTY(QColor letterTone MEMBER letterTone)
+    Q_PROPERTY(QColor fill MEMBER fill)
+    Q_PROPERTY(QColor ring MEMBER ring)
+    Q_PROPERTY(QString minutes MEMBER minutes)
+public:
+    StreakCell day;
+    QColor letterTone;
+    QColor fill;
+    QColor ring;
+    QString minutes;
+
+    bool operator==(const ReportStreakCellView &) const = default;
+};
+
 // What the report's panels show of one state: the choices and texts that follow from the record,
 // made once in C++ so that the views only lay them out.
 struct ReportView {
@@ -89,6 +110,7 @@ struct ReportView {
     Q_PROPERTY(QString focusScore MEMBER focusScore)
     Q_PROPERTY(QString avgBlock MEMBER avgBlock)
     Q_PROPERTY(QString streakUnit MEMBER streakUnit)
+    Q_PROPERTY(QList<pelto::report::ReportStreakCellView> streakCells MEMBER streakCells)
     Q_PROPERTY(QString goalText MEMBER goalText)
     Q_PROPERTY(QColor goalBarTone MEMBER goalBarTone)
     Q_PROPERTY(QString todayFocused MEMBER todayFocused)
@@ -133,9 +155,11 @@ public:
     QColor levelTone;
     QString focusScore;
     QString avgBlock;
-    // STREAK, about today: the rich texts of the goal ("Goal: 20m today", the figure orange) and
-    // of today's minutes ("45m focused", the word muted); the bar is orange below the goal, else
-    // success; the words under it orange once the goal is hit, else muted.
+    // STREAK, about today: the seven day cells (ReportState::streakCells), the rich texts of the
+    // goal ("Goal: 20m today", the figure orange) and of today's minutes ("45m focused", the word
+    // muted); the bar is orange below the goal, else success; the words under it orange once the
+    // goal is hit, else muted.
+    QList<ReportStreakCellView> streakCells;
     QString goalText;
     QColor goalBarTone;
     QString todayFocused;

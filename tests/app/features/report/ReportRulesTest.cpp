@@ -392,6 +392,50 @@ private slots:
         QTEST((QStringList{view.refocusBack, view.refocusLost, view.earlyQuits}), "texts");
     }
 
+    void streakCells_data() {
+        QTest::addColumn<bool>("today");
+        QTest::addColumn<bool>("goalDay");
+        QTest::addColumn<int>("minutes");
+        // letter, fill, ring
+        QTest::addColumn<QList<QRgb>>("tones");
+        QTest::addColumn<QString>("text");
+        const auto &p = palette();
+        const QRgb faintWhite = qRgba(255, 255, 255, qRound(0.04 * 255));
+        const QRgb orangeTint =
+            qRgba(qRed(p.orange), qGreen(p.orange), qBlue(p.orange), qRound(0.2 * 255));
+        QTest::addRow("an empty day")
+            << false << false << 0 << QList<QRgb>{p.textMuted, faintWhite, p.border} << "0m";
+        QTest::addRow("a short day")
+            << false << false << 7 << QList<QRgb>{p.textMuted, faintWhite, p.border} << "7m";
+        QTest::addRow("today, short")
+            << true << false << 12 << QList<QRgb>{p.textPrimary, faintWhite, p.textMuted} << "12m";
+        QTest::addRow("a goal day")
+            << false << true << 40 << QList<QRgb>{p.textMuted, orangeTint, p.orange} << "40m";
+        // The goal's ring wins over today's.
+        QTest::addRow("today, goal met")
+            << true << true << 25 << QList<QRgb>{p.textPrimary, orangeTint, p.orange} << "25m";
+    }
+    void streakCells() {
+        QFETCH(bool, today);
+        QFETCH(bool, goalDay);
+        QFETCH(int, minutes);
+        ReportState state = stateOf(ReportMetrics{});
+        StreakCell cell;
+        cell.date = kDay;
+        cell.letter = QStringLiteral("W");
+        cell.minutes = minutes;
+        cell.goalDay = goalDay;
+        cell.today = today;
+        state.streakCells = {StreakCell{}, cell};
+        const ReportView view = ReportRules::present(state);
+        QCOMPARE(view.streakCells.size(), 2);
+        const ReportStreakCellView &shown = view.streakCells.at(1);
+        QCOMPARE(shown.day, cell);
+        QTEST((QList<QRgb>{shown.letterTone.rgba(), shown.fill.rgba(), shown.ring.rgba()}),
+              "tones");
+        QTEST(shown.minutes, "text");
+    }
+
     void milestonesReached() {
         ReportMetrics metrics;
         metrics.longestSessionMin = 60;
