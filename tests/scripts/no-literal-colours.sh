@@ -17,8 +17,6 @@ app=${1:?the app folder}
 # Views other work is rewriting now; they take the names in the next round, which empties this
 # list.
 excluded='
-features/report/ReportPageV4.qml
-features/report/ReportInsightsPanel.qml
 features/dashboard/DashboardPage.qml
 features/auth/AuthPage.qml
 '

@@ -7,8 +7,9 @@ import Pelto
 GlassCard {
     id: root
 
-    property reportMetrics metrics
-    property int currentHour: -1
+    required property reportMetrics metrics
+    // The current hour when the day shown is today, else -1.
+    required property int currentHour
     property int hoveredHour: -1
     property real hoverX: 0
     readonly property alias bars: bars

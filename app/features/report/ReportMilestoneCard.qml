@@ -7,7 +7,7 @@ import Pelto
 Rectangle {
     id: root
 
-    property milestoneData milestone
+    required property milestoneData milestone
     // qmllint disable type
     readonly property color tone: Qt.rgba(((milestone.color >> 16) & 0xff) / 255,
                                           ((milestone.color >> 8) & 0xff) / 255,

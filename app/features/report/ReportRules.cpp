@@ -65,6 +65,35 @@ ReportLeakView chosenLeak(const ReportMetrics &metrics) {
                           ReportRules::leakColor(leak.icon)};
 }
 
+QColor withAlpha(QColor color, double alpha) {
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
+ReportStreakCellView streakCellView(const StreakCell &cell) {
+    using S = theme::OstrelColorScheme;
+    ReportStreakCellView view;
+    view.day = cell;
+    view.letterTone = cell.today ? slot(&S::textPrimary) : slot(&S::textMuted);
+    view.fill = cell.goalDay ? withAlpha(slot(&S::orange), 0.2)
+                             : withAlpha(QColor::fromRgba(theme::ostrelDarkTheme().white), 0.04);
+    view.ring = cell.goalDay ? slot(&S::orange)
+                : cell.today ? slot(&S::textMuted)
+                             : slot(&S::border);
+    view.minutes = QStringLiteral("%1m").arg(cell.minutes);
+    return view;
+}
+
+// A text in bold for the views' rich text.
+QString bold(const QString &text) {
+    return QStringLiteral("<b>") + text + QStringLiteral("</b>");
+}
+
+QString coloured(const QString &text, const QColor &color) {
+    return QStringLiteral("<font color=\"") + color.name() + QStringLiteral("\">") + text +
+           QStringLiteral("</font>");
+}
+
 } // namespace
 
 QString ReportRules::startText(const QDateTime &start) {
@@ -118,7 +147,17 @@ QColor ReportRules::leakColor(const QString &kind) {
     return slot(&S::textMuted);
 }
 
+QColor ReportRules::refocusColor(int rate) {
+    using S = theme::OstrelColorScheme;
+    if (rate >= kStrongRefocus)
+        return slot(&S::accent);
+    if (rate >= kFairRefocus)
+        return slot(&S::textPrimary);
+    return slot(&S::orange);
+}
+
 ReportView ReportRules::present(const ReportState &state) {
+    using S = theme::OstrelColorScheme;
     const ReportMetrics &m = state.metrics;
     ReportView view;
     view.avgSession = QStringLiteral("%1m").arg(m.avgSessionMin);
@@ -127,6 +166,9 @@ ReportView ReportRules::present(const ReportState &state) {
                       QString::number(*m.changePct) + QLatin1Char('%');
     view.split = format::hoursMinutesText(m.dayMin) + QStringLiteral(" in session  \u00b7  ") +
                  format::hoursMinutesText(m.agentOffSessionMin) + QStringLiteral(" off session");
+    const bool falling = m.changePct && *m.changePct < 0;
+    view.changeIcon = falling ? QStringLiteral("trending_down") : QStringLiteral("trending_up");
+    view.changeTone = falling ? slot(&S::danger) : slot(&S::success);
     view.sessions = newestFirst(m.daySessions);
     view.showPatterns = !m.dangerLabel.isEmpty() || !m.distractions.isEmpty();
     view.distractions = shownDistractions(m.distractions);
@@ -136,7 +178,22 @@ ReportView ReportRules::present(const ReportState &state) {
     const FocusMuscle &muscle = state.focusMuscle;
     view.muscleComparison = (muscle.worse ? QString() : QStringLiteral("+")) +
                             QString::number(muscle.difference) + QStringLiteral("m vs previous");
+    view.muscleIcon =
+        muscle.worse ? QStringLiteral("arrow_downward") : QStringLiteral("arrow_upward");
+    view.muscleTone = muscle.worse ? slot(&S::danger) : slot(&S::success);
+    view.levelTone = muscle.levelWarm ? slot(&S::orange) : slot(&S::accent);
+    view.focusScore = QStringLiteral("%1 / 100").arg(m.focusScore);
+    view.avgBlock = QStringLiteral("Avg: ") + bold(QStringLiteral("%1m").arg(m.avgBlock));
+    for (const StreakCell &cell : state.streakCells)
+        view.streakCells << streakCellView(cell);
     view.streakUnit = m.currentStreak == 1 ? QStringLiteral("day") : QStringLiteral("days");
+    const GoalProgress &goal = state.goalProgress;
+    view.goalText = bold(QStringLiteral("Goal: ")) +
+                    bold(coloured(QStringLiteral("%1m today").arg(goal.goal), slot(&S::orange)));
+    view.goalBarTone = goal.todayMin < goal.goal ? slot(&S::orange) : slot(&S::success);
+    view.todayFocused = bold(QStringLiteral("%1m").arg(goal.todayMin)) +
+                        coloured(QStringLiteral(" focused"), slot(&S::textMuted));
+    view.goalToGoTone = goal.goalHit() ? slot(&S::orange) : slot(&S::textMuted);
     view.goalToGo = state.goalProgress.goalHit()
                         ? QStringLiteral("Goal hit! \U0001F525")
                         : QStringLiteral("%1m to go").arg(state.goalProgress.toGo);
@@ -144,6 +201,13 @@ ReportView ReportRules::present(const ReportState &state) {
         state.refocus.hasDrifts
             ? QStringLiteral("%1 of %2 drifts refocused").arg(m.resisted).arg(m.urges)
             : QStringLiteral("No drifts detected");
+    const RefocusRate &refocus = state.refocus;
+    view.refocusTone = refocusColor(refocus.rate);
+    view.refocusBack = QStringLiteral("%1 back").arg(refocus.back);
+    view.refocusLost = QStringLiteral("%1 lost").arg(refocus.lost);
+    view.earlyQuits = QStringLiteral("%1 quit before 5m").arg(refocus.earlyQuits);
+    view.milestonesReached =
+        QStringLiteral("%1 / %2").arg(state.reachedMilestones).arg(kMilestoneCount);
     return view;
 }
 

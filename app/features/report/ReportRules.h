@@ -15,6 +15,12 @@ namespace pelto::report {
 class ReportRules {
 public:
     static constexpr int kShownDistractions = 3;
+    // The REFOCUS RATE figure is drawn in the accent from this share of drifts refocused, in the
+    // primary text colour from the fair one, in orange below it.
+    static constexpr int kStrongRefocus = 70;
+    static constexpr int kFairRefocus = 40;
+    // The milestones the insights count toward (milestones()).
+    static constexpr int kMilestoneCount = 6;
     // The one category colour the palette has no slot for.
     static constexpr QRgb kEntertainmentColor = 0xFFE879F9;
 
@@ -25,6 +31,8 @@ public:
     // The icon font's name and the colour of a leak's kind (its "icon" value).
     static QString leakIcon(const QString &kind);
     static QColor leakColor(const QString &kind);
+    // The colour of a refocus rate in percent.
+    static QColor refocusColor(int rate);
 
     static ReportView present(const ReportState &state);
 };

@@ -8,7 +8,7 @@ import Pelto
 Rectangle {
     id: root
 
-    property reportSessionLine line
+    required property reportSessionLine line
     readonly property reportSession session: line.session
     readonly property color tone: line.tone
 

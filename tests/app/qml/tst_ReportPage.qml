@@ -25,7 +25,8 @@ TestCase {
             height: 800
 
             property alias page: page
-            property bool ownController: false
+            // The fixture's controller, made by the test; none until then.
+            property ReportController controller: null
             property date today
 
             Item {
@@ -37,8 +38,25 @@ TestCase {
                 id: page
                 anchors.fill: parent
                 backdrop: backdrop
-                createsController: host.ownController
+                controller: host.controller
                 windowWidth: host.width
+            }
+        }
+    }
+
+    // A page as the frame makes it: its controller comes from the registry.
+    Component {
+        id: registryHostComponent
+
+        Item {
+            width: 1280
+            height: 800
+
+            property alias page: page
+
+            ReportPageV4 {
+                id: page
+                anchors.fill: parent
             }
         }
     }
@@ -60,7 +78,7 @@ TestCase {
 
     function makePage(kind, width) {
         const host = createTemporaryObject(hostComponent, testCase, { width: width || 1280 })
-        host.page.controller = ReportFixture.controller(kind, host.page)
+        host.controller = ReportFixture.controller(kind, host)
         tryVerify(() => !host.page.pageState.loading && !host.page.pageState.building, 20000)
         host.today = host.page.pageState.selectedDate
         // The X pointer stays where the last test left it: off the bars.
@@ -105,11 +123,11 @@ TestCase {
     }
 
     function test_registryGivesEachPageItsOwnController() {
-        const first = createTemporaryObject(hostComponent, testCase, { ownController: true })
+        const first = createTemporaryObject(registryHostComponent, testCase)
         verify(first.page.controller !== null)
         compare(first.page.pageState.periodLabel, "Today")
         compare(item(first, "reportNext").enabled, false)
-        const second = createTemporaryObject(hostComponent, testCase, { ownController: true })
+        const second = createTemporaryObject(registryHostComponent, testCase)
         verify(second.page.controller !== first.page.controller)
     }
 

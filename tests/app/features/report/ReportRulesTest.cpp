@@ -283,6 +283,167 @@ private slots:
                            view.streakUnit, view.goalToGo, view.refocusSummary}),
               "texts");
     }
+
+    // The rich texts go to a StyledText label as they are: the tags and the colour names matter.
+    void richTexts_data() {
+        QTest::addColumn<ReportMetrics>("metrics");
+        QTest::addColumn<int>("goal");
+        QTest::addColumn<QStringList>("texts");
+        ReportMetrics short_;
+        short_.avgBlock = 35;
+        short_.focusScore = 72;
+        short_.minutesByDay[kDay] = 12;
+        QTest::addRow("below the goal")
+            << short_ << 30
+            << QStringList{"Avg: <b>35m</b>", "72 / 100",
+                           "<b>Goal: </b><b><font color=\"#e87a3e\">30m today</font></b>",
+                           "<b>12m</b><font color=\"#6b6b7a\"> focused</font>"};
+        QTest::addRow("nothing yet")
+            << ReportMetrics{} << 20
+            << QStringList{"Avg: <b>0m</b>", "0 / 100",
+                           "<b>Goal: </b><b><font color=\"#e87a3e\">20m today</font></b>",
+                           "<b>0m</b><font color=\"#6b6b7a\"> focused</font>"};
+    }
+    void richTexts() {
+        QFETCH(ReportMetrics, metrics);
+        QFETCH(int, goal);
+        const ReportView view = ReportRules::present(stateOf(metrics, goal));
+        QTEST((QStringList{view.avgBlock, view.focusScore, view.goalText, view.todayFocused}),
+              "texts");
+    }
+
+    // The colour choices of the today panel and the insights, at the edges where they turn.
+    void tones_data() {
+        QTest::addColumn<ReportMetrics>("metrics");
+        QTest::addColumn<int>("goal");
+        // change, muscle comparison, level chip, goal bar, words under the bar
+        QTest::addColumn<QList<QRgb>>("tones");
+        QTest::addColumn<QStringList>("icons");
+        const auto &p = palette();
+        ReportMetrics worse;
+        worse.changePct = -1;
+        worse.bestBlock = 20;
+        worse.prevBestBlock = 35;
+        worse.focusScore = 59;
+        worse.minutesByDay[kDay] = 19;
+        QTest::addRow("fell, warm level, one minute short")
+            << worse << 20 << QList<QRgb>{p.danger, p.danger, p.orange, p.orange, p.textMuted}
+            << QStringList{"trending_down", "arrow_downward"};
+        ReportMetrics even;
+        even.changePct = 0;
+        even.bestBlock = 30;
+        even.prevBestBlock = 30;
+        even.focusScore = 60;
+        even.minutesByDay[kDay] = 20;
+        // An unchanged best block counts as worse: no gain.
+        QTest::addRow("no change, level 60, goal just hit")
+            << even << 20 << QList<QRgb>{p.success, p.danger, p.accent, p.success, p.orange}
+            << QStringList{"trending_up", "arrow_downward"};
+        ReportMetrics better;
+        better.changePct = 275;
+        better.bestBlock = 50;
+        better.prevBestBlock = 40;
+        better.focusScore = 90;
+        better.minutesByDay[kDay] = 150;
+        QTest::addRow("rose, past the goal")
+            << better << 20 << QList<QRgb>{p.success, p.success, p.accent, p.success, p.orange}
+            << QStringList{"trending_up", "arrow_upward"};
+    }
+    void tones() {
+        QFETCH(ReportMetrics, metrics);
+        QFETCH(int, goal);
+        const ReportView view = ReportRules::present(stateOf(metrics, goal));
+        QTEST((QList<QRgb>{view.changeTone.rgba(), view.muscleTone.rgba(), view.levelTone.rgba(),
+                           view.goalBarTone.rgba(), view.goalToGoTone.rgba()}),
+              "tones");
+        QTEST((QStringList{view.changeIcon, view.muscleIcon}), "icons");
+    }
+
+    void refocus_data() {
+        QTest::addColumn<int>("urges");
+        QTest::addColumn<int>("resisted");
+        QTest::addColumn<int>("earlyQuits");
+        QTest::addColumn<QRgb>("tone");
+        QTest::addColumn<QStringList>("texts");
+        const auto &p = palette();
+        QTest::addRow("no drifts")
+            << 0 << 0 << 0 << p.orange << QStringList{"0 back", "0 lost", "0 quit before 5m"};
+        QTest::addRow("39 of 100")
+            << 100 << 39 << 0 << p.orange << QStringList{"39 back", "61 lost", "0 quit before 5m"};
+        QTest::addRow("4 of 10") << 10 << 4 << 2 << p.textPrimary
+                                 << QStringList{"4 back", "6 lost", "2 quit before 5m"};
+        QTest::addRow("69 of 100") << 100 << 69 << 0 << p.textPrimary
+                                   << QStringList{"69 back", "31 lost", "0 quit before 5m"};
+        QTest::addRow("7 of 10") << 10 << 7 << 1 << p.accent
+                                 << QStringList{"7 back", "3 lost", "1 quit before 5m"};
+        QTest::addRow("all") << 3 << 3 << 0 << p.accent
+                             << QStringList{"3 back", "0 lost", "0 quit before 5m"};
+    }
+    void refocus() {
+        QFETCH(int, urges);
+        QFETCH(int, resisted);
+        QFETCH(int, earlyQuits);
+        ReportMetrics metrics;
+        metrics.urges = urges;
+        metrics.resisted = resisted;
+        metrics.earlyQuits = earlyQuits;
+        const ReportView view = ReportRules::present(stateOf(metrics));
+        QTEST(view.refocusTone.rgba(), "tone");
+        QTEST((QStringList{view.refocusBack, view.refocusLost, view.earlyQuits}), "texts");
+    }
+
+    void streakCells_data() {
+        QTest::addColumn<bool>("today");
+        QTest::addColumn<bool>("goalDay");
+        QTest::addColumn<int>("minutes");
+        // letter, fill, ring
+        QTest::addColumn<QList<QRgb>>("tones");
+        QTest::addColumn<QString>("text");
+        const auto &p = palette();
+        const QRgb faintWhite = qRgba(255, 255, 255, qRound(0.04 * 255));
+        const QRgb orangeTint =
+            qRgba(qRed(p.orange), qGreen(p.orange), qBlue(p.orange), qRound(0.2 * 255));
+        QTest::addRow("an empty day")
+            << false << false << 0 << QList<QRgb>{p.textMuted, faintWhite, p.border} << "0m";
+        QTest::addRow("a short day")
+            << false << false << 7 << QList<QRgb>{p.textMuted, faintWhite, p.border} << "7m";
+        QTest::addRow("today, short")
+            << true << false << 12 << QList<QRgb>{p.textPrimary, faintWhite, p.textMuted} << "12m";
+        QTest::addRow("a goal day")
+            << false << true << 40 << QList<QRgb>{p.textMuted, orangeTint, p.orange} << "40m";
+        // The goal's ring wins over today's.
+        QTest::addRow("today, goal met")
+            << true << true << 25 << QList<QRgb>{p.textPrimary, orangeTint, p.orange} << "25m";
+    }
+    void streakCells() {
+        QFETCH(bool, today);
+        QFETCH(bool, goalDay);
+        QFETCH(int, minutes);
+        ReportState state = stateOf(ReportMetrics{});
+        StreakCell cell;
+        cell.date = kDay;
+        cell.letter = QStringLiteral("W");
+        cell.minutes = minutes;
+        cell.goalDay = goalDay;
+        cell.today = today;
+        state.streakCells = {StreakCell{}, cell};
+        const ReportView view = ReportRules::present(state);
+        QCOMPARE(view.streakCells.size(), 2);
+        const ReportStreakCellView &shown = view.streakCells.at(1);
+        QCOMPARE(shown.day, cell);
+        QTEST((QList<QRgb>{shown.letterTone.rgba(), shown.fill.rgba(), shown.ring.rgba()}),
+              "tones");
+        QTEST(shown.minutes, "text");
+    }
+
+    void milestonesReached() {
+        ReportMetrics metrics;
+        metrics.longestSessionMin = 60;
+        ReportState state = stateOf(metrics);
+        state.milestones = milestones(metrics);
+        state.reachedMilestones = reachedCount(state.milestones);
+        QCOMPARE(ReportRules::present(state).milestonesReached, QStringLiteral("2 / 6"));
+    }
 };
 
 QTEST_GUILESS_MAIN(ReportRulesTest)
