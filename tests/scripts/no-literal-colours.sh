@@ -20,7 +20,6 @@ excluded='
 features/report/ReportPageV4.qml
 features/report/ReportInsightsPanel.qml
 features/dashboard/DashboardPage.qml
-features/auth/AuthPage.qml
 features/settings/SettingsPage.qml
 features/home/GoalGauge.qml
 features/home/GoalPickerDialog.qml
