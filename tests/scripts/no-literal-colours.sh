@@ -18,7 +18,6 @@ app=${1:?the app folder}
 # list.
 excluded='
 features/dashboard/DashboardPage.qml
-features/auth/AuthPage.qml
 '
 
 pattern='["'"'"']#([0-9A-Fa-f]{3}|[0-9A-Fa-f]{4}|[0-9A-Fa-f]{6}|[0-9A-Fa-f]{8})["'"'"']'

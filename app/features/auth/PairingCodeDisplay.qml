@@ -4,12 +4,12 @@ import Pelto
 // The pairing code for the phone's companion app: the code as text and as a QR code with its
 // countdown, a spinner while it is on its way, "Code expired" with a new-code button once it ran
 // out (or could not be had), and the success once a phone is linked. Asks for a code once, after
-// its first frame; every state comes from the sign-in controller.
+// its first frame; every state comes from the sign-in controller its maker hands it.
 Item {
     id: display
     objectName: "pairingCodeDisplay"
 
-    readonly property AuthController controller: Registry.authController
+    required property AuthController controller
     readonly property authState authState: controller.state
 
     // "success", "loading", "expired" or "code": the first that applies. Before the view has

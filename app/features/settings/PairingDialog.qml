@@ -7,10 +7,14 @@ DialogFrame {
     id: dialog
     objectName: "pairingDialog"
 
+    // The sign-in controller that hands out the codes.
+    property AuthController controller: Registry.authController
+
     title: "Link iPhone"
     width: 420
 
     PairingCodeDisplay {
+        controller: dialog.controller
         width: parent.width
         height: Math.max(implicitHeight, 120)
     }

@@ -350,6 +350,34 @@ private slots:
         QTRY_VERIFY(rig->shown("logoFallback"));
         QVERIFY(!rig->shown("logoImage"));
     }
+
+    // A page given its own controller shows that controller's state and sends the forms'
+    // actions to it, never to the registry's.
+    void givenController() {
+        auto rig = page();
+        QVERIFY(rig);
+        auto given = std::make_unique<auth::AuthController>(auth::AuthController::Dependencies{
+            .supabase = rig->registry->supabaseServiceProvider(),
+            .clock = rig->clock.get(),
+            .authClient = rig->client->auth(),
+        });
+        rig->view->rootObject()->setProperty("controller", QVariant::fromValue(given.get()));
+
+        rig->click("modeSwitchAction");
+        QCOMPARE(given->state().mode, auth::AuthMode::SignUp);
+        QCOMPARE(rig->controller()->state().mode, auth::AuthMode::SignIn);
+        QCOMPARE(rig->text("formTitle"), QStringLiteral("Create account"));
+
+        given->setMode(auth::AuthMode::ForgotPassword);
+        QVERIFY(rig->shown("resetForm"));
+        rig->click("backToSignInLink");
+        QCOMPARE(given->state().mode, auth::AuthMode::SignIn);
+        QVERIFY(rig->shown("signInForm"));
+        QCOMPARE(rig->controller()->state().mode, auth::AuthMode::SignIn);
+
+        // The view goes before the controller it shows.
+        rig->view.reset();
+    }
 };
 
 QTEST_MAIN(AuthPageTest)

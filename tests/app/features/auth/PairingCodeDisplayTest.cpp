@@ -43,6 +43,7 @@ Rectangle {
             color: OstrelColorsX.colors.textPrimary
         }
         PairingCodeDisplay {
+            controller: Registry.authController
             anchors.fill: parent
             anchors.margins: 24
             anchors.topMargin: 64
