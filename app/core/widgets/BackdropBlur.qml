@@ -50,7 +50,6 @@ Item {
         height: root.height / root.reduction
         sourceItem: root.source
         sourceRect: Qt.rect(-root.margin, -root.margin, root.width, root.height)
-        textureSize: Qt.size(Math.ceil(width), Math.ceil(height))
         hideSource: false
         visible: false
         live: true

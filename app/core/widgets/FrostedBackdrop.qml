@@ -45,9 +45,11 @@ Item {
         sourceItem: root.shared
         // The copy holds no detail finer than its own reduced size: taking it at that size
         // spares a full-size pass per surface whenever the copy changes (each video frame).
+        // qmllint disable type
         textureSize: root.shared ? Qt.size(Math.max(1, Math.ceil(width / root.shared.reduction)),
                                            Math.max(1, Math.ceil(height / root.shared.reduction)))
                                  : Qt.size(0, 0)
+        // qmllint enable type
         hideSource: false
         visible: false
         live: true
