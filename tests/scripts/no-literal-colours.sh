@@ -19,7 +19,6 @@ app=${1:?the app folder}
 excluded='
 features/report/ReportPageV4.qml
 features/report/ReportInsightsPanel.qml
-features/dashboard/DashboardPage.qml
 features/auth/AuthPage.qml
 features/settings/SettingsPage.qml
 features/home/GoalGauge.qml
