@@ -11,50 +11,6 @@ RowLayout {
     required property dashboardView view
     required property Item backdrop
 
-    // One of the small cards: a title, its figure and a caption under it.
-    component FigureCard: GlassCard {
-        id: card
-        property string title
-        property string value
-        property string caption
-        property color valueColor: OstrelColorsX.colors.textPrimary
-        Layout.fillWidth: true
-        Layout.fillHeight: true
-        Layout.preferredWidth: 1
-        padding: OstrelTheme.spacingM
-
-        Column {
-            width: parent.width
-            spacing: OstrelTheme.spacingXxs
-            Text {
-                width: parent.width
-                text: card.title
-                elide: Text.ElideRight
-                font.pixelSize: OstrelTheme.fontCaptionSmall
-                font.bold: true
-                font.letterSpacing: 1
-                color: OstrelColorsX.colors.textMuted
-            }
-            Text {
-                objectName: "dashboardCardValue"
-                width: parent.width
-                text: card.value
-                elide: Text.ElideRight
-                font.pixelSize: OstrelTheme.fontTitleLarge
-                font.bold: true
-                color: card.valueColor
-            }
-            Text {
-                objectName: "dashboardCardCaption"
-                width: parent.width
-                text: card.caption
-                elide: Text.ElideRight
-                font: OstrelTheme.bodySmall.font
-                color: OstrelColorsX.colors.textSecondary
-            }
-        }
-    }
-
     spacing: OstrelTheme.spacingM
 
     GlassCard {
@@ -104,28 +60,28 @@ RowLayout {
         rowSpacing: OstrelTheme.spacingM
         columnSpacing: OstrelTheme.spacingM
 
-        FigureCard {
+        DashboardFigureCard {
             objectName: "dashboardCard:streak"
             backdrop: root.backdrop
             title: "DAY STREAK"
             value: root.view.streak
             caption: "day streak"
         }
-        FigureCard {
+        DashboardFigureCard {
             objectName: "dashboardCard:longest"
             backdrop: root.backdrop
             title: "LONGEST"
             value: root.view.longest
             caption: "longest session"
         }
-        FigureCard {
+        DashboardFigureCard {
             objectName: "dashboardCard:average"
             backdrop: root.backdrop
             title: "AVG/SESSION"
             value: root.view.average
             caption: "avg session"
         }
-        FigureCard {
+        DashboardFigureCard {
             objectName: "dashboardCard:score"
             backdrop: root.backdrop
             title: "SCORE"

@@ -16,36 +16,6 @@ RowLayout {
     // The period label was clicked: the page opens its date picker.
     signal pickRequested()
 
-    // One of the three period chips; the selected one is filled with the accent.
-    component PeriodChip: ToolButton {
-        id: chip
-        property string label
-        // A DashboardPeriod, kept untyped: compiled ahead of time, this Qt's comparison of the
-        // state's period with an enum value fails at run time ("Type error").
-        property var period
-        property bool selected: false
-        height: 32
-        hoverEnabled: true
-        leftPadding: OstrelTheme.spacingMl
-        rightPadding: OstrelTheme.spacingMl
-        contentItem: Text {
-            text: chip.label
-            font.pixelSize: OstrelTheme.fontLabel
-            font.bold: true
-            color: chip.selected ? OstrelTheme.white : OstrelColorsX.colors.textSecondary
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-        }
-        background: Rectangle {
-            radius: OstrelTheme.radiusL
-            color: chip.selected ? OstrelColorsX.colors.accent
-                                 : chip.hovered ? OstrelTheme.whiteAt(0.06) : "transparent"
-            border.width: chip.selected ? 0 : 1
-            border.color: OstrelTheme.whiteAt(0.18)
-            Behavior on color { ColorAnimation { duration: 180 } }
-        }
-    }
-
     spacing: OstrelTheme.spacingM
 
     ColumnLayout {
@@ -113,26 +83,29 @@ RowLayout {
         Layout.alignment: Qt.AlignBottom
         spacing: 6
 
-        PeriodChip {
+        DashboardPeriodChip {
+            id: dayChip
             objectName: "dashboardPeriod:day"
             label: "Day"
             period: DashboardPeriod.Day
-            selected: root.pageState.selectedPeriod === period
-            onClicked: root.controller.setSelectedPeriod(period)
+            selected: root.pageState.selectedPeriod === dayChip.period
+            onClicked: root.controller.setSelectedPeriod(dayChip.period)
         }
-        PeriodChip {
+        DashboardPeriodChip {
+            id: weekChip
             objectName: "dashboardPeriod:week"
             label: "Week"
             period: DashboardPeriod.Week
-            selected: root.pageState.selectedPeriod === period
-            onClicked: root.controller.setSelectedPeriod(period)
+            selected: root.pageState.selectedPeriod === weekChip.period
+            onClicked: root.controller.setSelectedPeriod(weekChip.period)
         }
-        PeriodChip {
+        DashboardPeriodChip {
+            id: monthChip
             objectName: "dashboardPeriod:month"
             label: "Month"
             period: DashboardPeriod.Month
-            selected: root.pageState.selectedPeriod === period
-            onClicked: root.controller.setSelectedPeriod(period)
+            selected: root.pageState.selectedPeriod === monthChip.period
+            onClicked: root.controller.setSelectedPeriod(monthChip.period)
         }
     }
 }
