@@ -14,12 +14,6 @@
 set -eu
 app=${1:?the app folder}
 
-# Views other work is rewriting now; they take the names in the next round, which empties this
-# list.
-excluded='
-features/dashboard/DashboardPage.qml
-'
-
 pattern='["'"'"']#([0-9A-Fa-f]{3}|[0-9A-Fa-f]{4}|[0-9A-Fa-f]{6}|[0-9A-Fa-f]{8})["'"'"']'
 pattern="$pattern"'|Qt\.(rgba|rgb|hsla|hsva|hsl|hsv)\([-+0-9.eE, ]*\)'
 pattern="$pattern"'|"(white|black)"'
@@ -27,9 +21,6 @@ pattern="$pattern"'|"(white|black)"'
 hits=0
 cd "$app"
 for file in $(find . -name '*.qml' | sed 's|^\./||' | sort); do
-    if printf '%s\n' "$excluded" | grep -qxF "$file"; then
-        continue
-    fi
     found=$(grep -nE "$pattern" "$file" | grep -vE '^[0-9]+:[[:space:]]*//' || true)
     if [ -n "$found" ]; then
         printf '%s\n' "$found" | sed "s|^|$file:|"

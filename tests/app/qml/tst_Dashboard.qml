@@ -25,7 +25,7 @@ TestCase {
             height: 800
 
             property alias page: page
-            property bool fromRegistry: false
+            property DashboardController controller: null
 
             Item {
                 id: backdrop
@@ -41,7 +41,35 @@ TestCase {
                 anchors.fill: parent
                 anchors.topMargin: 28
                 backdrop: backdrop
-                usesRegistry: host.fromRegistry
+                controller: host.controller
+            }
+        }
+    }
+
+    // The page as the frame makes it, with the registry's controller.
+    Component {
+        id: registryHostComponent
+
+        Item {
+            width: 1280
+            height: 800
+
+            property alias page: page
+
+            Item {
+                id: backdrop
+                anchors.fill: parent
+                VideoBackground {
+                    anchors.fill: parent
+                    variant: "frame"
+                    veil: true
+                }
+            }
+            DashboardPage {
+                id: page
+                anchors.fill: parent
+                anchors.topMargin: 28
+                backdrop: backdrop
             }
         }
     }
@@ -57,7 +85,7 @@ TestCase {
 
     function makePage(kind) {
         const host = createTemporaryObject(hostComponent, testCase)
-        host.page.controller = DashboardFixture.controller(kind, host.page)
+        host.controller = DashboardFixture.controller(kind, host.page)
         settle(host)
         return host
     }
@@ -179,13 +207,13 @@ TestCase {
 
     // One controller for the run: a later visit shows the figures of the last one at once.
     function test_pagesShareTheRegistryController() {
-        const first = createTemporaryObject(hostComponent, testCase, { fromRegistry: true })
+        const first = createTemporaryObject(registryHostComponent, testCase)
         verify(first.page.controller !== null)
         compare(first.page.controller, Registry.dashboardController)
         settle(first)
         const shown = first.page.pageState
         first.destroy()
-        const second = createTemporaryObject(hostComponent, testCase, { fromRegistry: true })
+        const second = createTemporaryObject(registryHostComponent, testCase)
         compare(second.page.controller, Registry.dashboardController)
         verify(!second.page.pageState.loading)
         compare(second.page.pageState.dailyBuckets.length, shown.dailyBuckets.length)
@@ -195,7 +223,7 @@ TestCase {
     // Checked before the event loop runs again, so the backend's answer cannot have come yet.
     function test_beforeTheFirstLoad() {
         const host = createTemporaryObject(hostComponent, testCase)
-        host.page.controller = DashboardFixture.controller("fixture", host.page)
+        host.controller = DashboardFixture.controller("fixture", host.page)
         verify(host.page.pageState.loading)
         verify(item(host, "dashboardLoading").visible)
         compare(item(host, "dashboardTitle").text, "Focus Report")

@@ -1,7 +1,8 @@
 import QtQuick
 import Pelto
 
-// A rounded progress bar that fills from 0 to `value` (0..1) on an ease-out-cubic curve.
+// A rounded progress bar that fills from 0 to `value` (0..1) on an ease-out-cubic curve, or at
+// once where the figures should not move (`animated: false`).
 Item {
     id: root
 
@@ -9,12 +10,15 @@ Item {
     property color color: OstrelColorsX.colors.accent
     property color trackColor: OstrelTheme.whiteAt(0.08)
     property int duration: 600
+    property bool animated: true
+
+    readonly property real clampedValue: Math.max(0, Math.min(1, root.value))
 
     implicitHeight: 6
 
     ReportCountUp {
         id: fill
-        value: Math.max(0, Math.min(1, root.value))
+        value: root.animated ? root.clampedValue : 0
         duration: root.duration
     }
 
@@ -25,7 +29,7 @@ Item {
     }
     Rectangle {
         objectName: "barFill"
-        width: parent.width * fill.shown
+        width: parent.width * (root.animated ? fill.shown : root.clampedValue)
         height: parent.height
         radius: height / 2
         color: root.color
