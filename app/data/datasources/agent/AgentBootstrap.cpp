@@ -8,6 +8,7 @@
 
 #include <QCoro/QCoroFuture>
 #include <QDebug>
+#include <QPointer>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -58,18 +59,28 @@ AgentBootstrap::AgentBootstrap(AgentBridgeService *bridge, db::ActivityDao *acti
 }
 
 QCoro::Task<int> AgentBootstrap::run() {
+    // The App can quit while a batch is on its way: the registry deletes this copy, and the
+    // database thread, winding down, still finishes the batch and resumes it. After each await
+    // the copy ends unless it is still there; rows not marked taken wait for the next start.
+    const QPointer<AgentBootstrap> alive(this);
     co_await m_bridge->ensureRunning();
+    if (!alive)
+        co_return 0;
     int stored = 0;
     int read = 0;
     qint64 afterRowId = 0;
     for (;;) {
         const AgentBacklogBatch batch = co_await m_bridge->readBacklog(afterRowId);
+        if (!alive)
+            co_return stored;
         if (batch.rowIds.isEmpty())
             break;
         afterRowId = batch.rowIds.last();
         read += static_cast<int>(batch.events.size());
         const BatchOutcome outcome = co_await storeBatch(batch.events);
         stored += outcome.stored;
+        if (!alive)
+            co_return stored;
         // Taken only now that the App's database holds them: a run cut short before this line
         // leaves the rows waiting, and the next start finds them already held. Rows that could
         // not be stored stay waiting for the next start.
@@ -80,6 +91,8 @@ QCoro::Task<int> AgentBootstrap::run() {
                 taken.append(rowId);
         }
         co_await m_bridge->markBacklogTaken(taken);
+        if (!alive)
+            co_return stored;
     }
     if (read > 0)
         log(QStringLiteral("AgentBridge: Backfilled %1 / %2 events").arg(stored).arg(read));
@@ -91,6 +104,8 @@ AgentBootstrap::storeBatch(QList<domain::ActivityEvent> events) {
     BatchOutcome outcome;
     if (events.isEmpty())
         co_return outcome;
+    // As in run(): the copy may be deleted while a step is awaited.
+    const QPointer<AgentBootstrap> alive(this);
 
     // Ids the App holds already were stored by an earlier copy that ended before it could mark
     // them taken. Left out up front, since a whole batch of them would otherwise fail row by row.
@@ -105,6 +120,8 @@ AgentBootstrap::storeBatch(QList<domain::ActivityEvent> events) {
         // The insert below meets the same fault and reports it per row.
         held.clear();
     }
+    if (!alive)
+        co_return outcome;
     QList<domain::ActivityEvent> fresh;
     fresh.reserve(events.size());
     for (domain::ActivityEvent &event : events) {
@@ -127,6 +144,8 @@ AgentBootstrap::storeBatch(QList<domain::ActivityEvent> events) {
         // Thousands of rows: their values are built off the UI thread.
         QFuture<std::shared_ptr<Rows>> building = QtConcurrent::run(&rowsOf, fresh, from, to);
         const std::shared_ptr<Rows> batch = co_await building;
+        if (!alive)
+            co_return outcome;
         QString failure;
         try {
             co_await m_activityDao->insertEvents(std::move(*batch));
@@ -134,6 +153,8 @@ AgentBootstrap::storeBatch(QList<domain::ActivityEvent> events) {
         } catch (const std::exception &e) {
             failure = QString::fromUtf8(e.what());
         }
+        if (!alive)
+            co_return outcome;
         if (failure.isNull())
             continue;
         if (to - from == 1) {

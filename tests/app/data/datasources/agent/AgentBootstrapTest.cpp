@@ -120,6 +120,27 @@ private slots:
                          }));
     }
 
+    // The App quits while the copy waits on a step (the agent check, a read, a batch): the copy
+    // is deleted, and the step that finishes afterwards ends it without touching it. What was
+    // not marked taken is still waiting for the next start.
+    void aCopyDeletedOnItsWayEndsQuietly() {
+        AgentDbFixture agent;
+        for (int i = 0; i < 300; ++i)
+            agent.insert(kNow.addSecs(-1000 + i), QStringLiteral("appSwitch"),
+                         QStringLiteral("code"));
+
+        auto bootstrap = std::make_unique<AgentBootstrap>(m_bridge.get(), m_dao.get());
+        QCoro::Task<int> copying = bootstrap->run();
+        bootstrap.reset();
+        QCOMPARE(await(std::move(copying)), 0);
+        QCOMPARE(agent.untakenIds().size(), 300);
+
+        // A later start copies them all.
+        AgentBootstrap next(m_bridge.get(), m_dao.get());
+        QCOMPARE(await(next.run()), 300);
+        QVERIFY(agent.untakenIds().isEmpty());
+    }
+
     // The whole backlog is stored, 5,000 rows to a transaction; when one fails, the rows that
     // cannot be stored are found and skipped one by one and the rest is stored. A row the App
     // already holds (a copy cut short after storing, before marking) is skipped and taken; any
