@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Pelto
+import "PageItems.js" as PageItems
 
 // The "Focus Report" page over dashboard controllers of its own (DashboardFixture: a user with a
 // known month of sessions up to the registry's fake today, or a controller whose loads fail).
@@ -99,30 +100,10 @@ TestCase {
     }
     // The texts of the visible items called `name`, in tree order.
     function texts(host, name) {
-        const out = []
-        collect(host.page, name, out)
-        return out
-    }
-    function collect(parentItem, name, out) {
-        const kids = parentItem.children
-        for (let i = 0; i < kids.length; ++i) {
-            if (kids[i].objectName === name && kids[i].visible)
-                out.push(kids[i].text)
-            collect(kids[i], name, out)
-        }
+        return PageItems.texts(host.page, name)
     }
     function visibleItems(host, name) {
-        const out = []
-        collectItems(host.page, name, out)
-        return out
-    }
-    function collectItems(parentItem, name, out) {
-        const kids = parentItem.children
-        for (let i = 0; i < kids.length; ++i) {
-            if (kids[i].objectName === name && kids[i].visible)
-                out.push(kids[i])
-            collectItems(kids[i], name, out)
-        }
+        return PageItems.visibleItems(host.page, name)
     }
     function shortDate(d) {
         return months[d.getMonth()] + " " + d.getDate()

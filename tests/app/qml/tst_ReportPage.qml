@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Pelto
+import "PageItems.js" as PageItems
 
 // The daily report page over report controllers of its own (ReportFixture: a known full day
 // yesterday, no session at all, or a database that cannot be opened), on the registry's fake
@@ -91,17 +92,7 @@ TestCase {
         return found
     }
     function texts(host, name) {
-        const out = []
-        collect(host.page, name, out)
-        return out
-    }
-    function collect(parentItem, name, out) {
-        const kids = parentItem.children
-        for (let i = 0; i < kids.length; ++i) {
-            if (kids[i].objectName === name && kids[i].visible)
-                out.push(kids[i].text)
-            collect(kids[i], name, out)
-        }
+        return PageItems.texts(host.page, name)
     }
     // The label of the date `daysAgo` before the host's today (by the registry's fake clock).
     function dayLabel(host, daysAgo) {
@@ -250,11 +241,9 @@ TestCase {
         const eleven = bars.mapToItem(host, bars.width * 11.5 / 24, bars.height / 2)
         mouseMove(host, eleven.x, eleven.y)
         tryCompare(card, "hoveredHour", 11)
-        const labels = []
-        collect(card.tooltip, "tooltipLabel", labels)
+        const labels = PageItems.texts(card.tooltip, "tooltipLabel")
         compare(labels, ["Focus", "Fragmented"])
-        const minutes = []
-        collect(card.tooltip, "tooltipMinutes", minutes)
+        const minutes = PageItems.texts(card.tooltip, "tooltipMinutes")
         compare(minutes, ["59m", "1m"])
         compare(findChild(card.tooltip, "tooltipSwitches").text, "2 switches")
         shoot(host, "report-full-day-agent-tooltip")
@@ -390,11 +379,9 @@ TestCase {
         const three = card.bars.mapToItem(host, card.bars.width * 15.5 / 24, card.bars.height / 2)
         mouseMove(host, three.x, three.y)
         tryCompare(card, "hoveredHour", 15)
-        const labels = []
-        collect(card.tooltip, "tooltipLabel", labels)
+        const labels = PageItems.texts(card.tooltip, "tooltipLabel")
         compare(labels, ["Off-screen"])
-        const minutes = []
-        collect(card.tooltip, "tooltipMinutes", minutes)
+        const minutes = PageItems.texts(card.tooltip, "tooltipMinutes")
         compare(minutes, ["60m"])
         mouseMove(host, 5, 5)
         tryCompare(card, "hoveredHour", -1)
@@ -490,8 +477,7 @@ TestCase {
         tryCompare(card, "hoveredHour", 14)
         compare(findChild(tip, "tooltipRange").text, "2 PM – 3 PM")
         tryCompare(item(host, "heroTotal"), "text", "2h 30m", 3000)
-        const labels = []
-        collect(tip, "tooltipLabel", labels)
+        const labels = PageItems.texts(tip, "tooltipLabel")
         verify(labels.length > 0)
         verify(labels.indexOf("Off-screen") < 0)
         shoot(host, "report-hover-tooltip")
@@ -500,8 +486,7 @@ TestCase {
         const three = bars.mapToItem(host, bars.width * 3.5 / 24, y)
         mouseMove(host, three.x, three.y)
         tryCompare(card, "hoveredHour", 3)
-        const offLabels = []
-        collect(tip, "tooltipLabel", offLabels)
+        const offLabels = PageItems.texts(tip, "tooltipLabel")
         compare(offLabels, [])
 
         mouseMove(host, 5, 5)
@@ -518,18 +503,15 @@ TestCase {
         const four = bars.mapToItem(host, bars.width * 16.5 / 24, y)
         mouseMove(host, four.x, four.y)
         tryCompare(card, "hoveredHour", 16)
-        const before = []
-        collect(card.tooltip, "tooltipLabel", before)
+        const before = PageItems.texts(card.tooltip, "tooltipLabel")
         compare(before, [])
 
         // Yesterday at 4 PM held the 25-minute session.
         stepBack(host, 1)
         compare(card.hoveredHour, 16)
-        const labels = []
-        collect(card.tooltip, "tooltipLabel", labels)
+        const labels = PageItems.texts(card.tooltip, "tooltipLabel")
         compare(labels, ["Focus"])
-        const minutes = []
-        collect(card.tooltip, "tooltipMinutes", minutes)
+        const minutes = PageItems.texts(card.tooltip, "tooltipMinutes")
         compare(minutes, ["25m"])
         compare(findChild(card.tooltip, "tooltipSwitches").text, "1 switch")
     }
