@@ -3,6 +3,7 @@
 #include "core/async/DetachedTask.h"
 #include "core/di/AppRegistry.h"
 #include "core/platform/Clock.h"
+#include "core/platform/LogLine.h"
 #include "core/platform/Preferences.h"
 #include "core/routing/AppRouter.h"
 #include "core/services/backend/BackendClient.h"
@@ -66,10 +67,6 @@ namespace {
 
 constexpr auto kRuntimeName = "peltoAppRuntime";
 
-void log(const QString &line) {
-    qInfo().noquote() << line;
-}
-
 double monotonicMs() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -124,9 +121,9 @@ private:
         const double at = monotonicMs();
         if (m_frameLocation.isEmpty() || !m_seen.insert(m_frameLocation).second)
             return;
-        log(QStringLiteral("pelto: first frame of %1 at %2 ms")
-                .arg(m_frameLocation)
-                .arg(at, 0, 'f', 3));
+        logLine(QStringLiteral("pelto: first frame of %1 at %2 ms")
+                    .arg(m_frameLocation)
+                    .arg(at, 0, 'f', 3));
     }
 
     QPointer<routing::AppRouter> m_router;
@@ -176,18 +173,19 @@ private:
         const QString command = line.section(QLatin1Char(' '), 0, 0);
         const QString argument = line.section(QLatin1Char(' '), 1);
         if (command == QLatin1String("locate"))
-            log(QStringLiteral("pelto-test: locate %1 %2").arg(argument, locate(argument)));
+            logLine(QStringLiteral("pelto-test: locate %1 %2").arg(argument, locate(argument)));
         else if (command == QLatin1String("eval"))
-            log(QStringLiteral("pelto-test: eval ") + evaluate(argument));
+            logLine(QStringLiteral("pelto-test: eval ") + evaluate(argument));
         else if (command == QLatin1String("grab"))
-            log(QStringLiteral("pelto-test: grab ") +
-                (m_view && m_view->grabWindow().save(argument, "PNG") ? QStringLiteral("ok")
-                                                                      : QStringLiteral("error")));
+            logLine(QStringLiteral("pelto-test: grab ") +
+                    (m_view && m_view->grabWindow().save(argument, "PNG")
+                         ? QStringLiteral("ok")
+                         : QStringLiteral("error")));
         else if (command == QLatin1String("hang-teardown")) {
             g_hangTeardown = true;
-            log(QStringLiteral("pelto-test: hang-teardown ok"));
+            logLine(QStringLiteral("pelto-test: hang-teardown ok"));
         } else
-            log(QStringLiteral("pelto-test: unknown command ") + command);
+            logLine(QStringLiteral("pelto-test: unknown command ") + command);
     }
 
     // Items of the visual tree under `from` named `name` that a user can see: visible, with a
@@ -305,8 +303,8 @@ QCoro::Task<void> startUp(Host *host, StartOptions options) {
     try {
         co_await notifications->init();
     } catch (...) {
-        log(QStringLiteral("NotificationService init failed: ") +
-            async::errorText(std::current_exception()));
+        logLine(QStringLiteral("NotificationService init failed: ") +
+                async::errorText(std::current_exception()));
     }
     if (!runtime || !view)
         co_return;

@@ -1,5 +1,7 @@
 #include "AuthService.h"
 
+#include "DevLog.h"
+#include "JsonFields.h"
 #include "SqliteDatabase.h"
 #include "TableSchema.h"
 #include "TokenSigner.h"
@@ -88,13 +90,6 @@ std::optional<nlohmann::json> parseObject(const QByteArray &body) {
     return value;
 }
 
-QString stringField(const nlohmann::json &object, const char *key) {
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_string())
-        return {};
-    return QString::fromStdString(it->get<std::string>());
-}
-
 bool plausibleEmail(const QString &email) {
     const qsizetype at = email.indexOf(QLatin1Char('@'));
     return at > 0 && at < email.size() - 1 && !email.contains(QLatin1Char(' ')) &&
@@ -107,10 +102,6 @@ QString pkceChallenge(const QString &verifier, const QString &method) {
     return QString::fromLatin1(
         QCryptographicHash::hash(verifier.toUtf8(), QCryptographicHash::Sha256)
             .toBase64(kBase64Url));
-}
-
-void logLine(const QString &line) {
-    QTextStream(stdout) << "devbackend: " << line << Qt::endl;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "DevBackendServer.h"
 
 #include "AvatarArt.h"
+#include "DevLog.h"
 #include "JsonDepth.h"
 #include "RequestGuard.h"
 
@@ -96,10 +97,6 @@ HttpReply tooDeep(const QString &path) {
 bool isWebSocketUpgrade(const QHttpServerRequest &request) {
     return request.value(QByteArrayLiteral("upgrade")).compare("websocket", Qt::CaseInsensitive) ==
            0;
-}
-
-void logLine(const QString &line) {
-    QTextStream(stdout) << "devbackend: " << line << Qt::endl;
 }
 
 [[noreturn]] void failOn(const QString &path, const char *what) {

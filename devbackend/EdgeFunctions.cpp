@@ -1,6 +1,7 @@
 #include "EdgeFunctions.h"
 
 #include "AppClassifier.h"
+#include "JsonFields.h"
 #include "SqliteDatabase.h"
 #include "TableSchema.h"
 
@@ -24,13 +25,6 @@ HttpReply functionError(int status, const QString &message) {
     ojson body;
     body["error"] = message.toStdString();
     return HttpReply::json(status, body);
-}
-
-QString stringField(const nlohmann::json &object, const char *key) {
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_string())
-        return {};
-    return QString::fromStdString(it->get<std::string>());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "RealtimeHub.h"
 
 #include "JsonDepth.h"
+#include "JsonFields.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -16,13 +17,6 @@ namespace {
 using ojson = nlohmann::ordered_json;
 
 constexpr auto kMaxMessageBytes = 64 * 1024;
-
-QString stringField(const nlohmann::json &object, const char *key) {
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_string())
-        return {};
-    return QString::fromStdString(it->get<std::string>());
-}
 
 // A row value as the text a `column=eq.value` filter compares with.
 QString filterText(const ojson &value) {

@@ -2,6 +2,7 @@
 
 #include "core/async/DetachedTask.h"
 #include "core/platform/Clock.h"
+#include "core/platform/LogLine.h"
 #include "core/services/backend/AuthClient.h"
 #include "core/services/backend/RealtimeChannel.h"
 #include "core/services/device/DeviceService.h"
@@ -34,10 +35,6 @@ constexpr std::array<std::pair<const char *, const char *>, 6> kFriendlyMessages
     {supabase::SupabaseService::kNoBrowserError,
      "No web browser is installed to sign in with Apple."},
 }};
-
-void logLine(const QString &line) {
-    qInfo().noquote() << line;
-}
 
 // The outcome of an action started by a view is in the state; the flag is not needed.
 QCoro::Task<void> ignoreResult(QCoro::Task<bool> task) {

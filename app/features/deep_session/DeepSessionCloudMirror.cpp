@@ -1,6 +1,7 @@
 #include "features/deep_session/DeepSessionCloudMirror.h"
 
 #include "core/async/DetachedTask.h"
+#include "core/platform/LogLine.h"
 #include "core/services/device/DeviceService.h"
 #include "core/services/offline/OfflineQueue.h"
 #include "core/services/supabase/SupabaseService.h"
@@ -18,10 +19,6 @@ namespace {
 
 using ojson = nlohmann::ordered_json;
 using Gateway = supabase::SupabaseService;
-
-void log(const QString &line) {
-    qInfo().noquote() << line;
-}
 
 // The online action of a write whose mirror went away before the queue ran it: failing makes
 // the queue store the write, so it still reaches the backend at a later replay.
@@ -138,7 +135,8 @@ QCoro::Task<void> DeepSessionCloudMirror::createRow(QString localId, int duratio
             ? std::optional<EndValues>(m_endedBeforeCloudId.take(localId))
             : std::nullopt;
     if (failure) {
-        log(QStringLiteral("Ostrel: Failed to create cloud session: ") + async::errorText(failure));
+        logLine(QStringLiteral("Ostrel: Failed to create cloud session: ") +
+                async::errorText(failure));
         co_return;
     }
     // Stored for a later replay, which creates the row under the session's id: the session's
@@ -188,8 +186,8 @@ QCoro::Task<void> DeepSessionCloudMirror::syncProgress(QString cloudId, int elap
                                                   phoneUnlocks, std::nullopt);
         Q_UNUSED(ranOnline);
     } catch (...) {
-        log(QStringLiteral("Ostrel: Failed to sync session to cloud: ") +
-            async::errorText(std::current_exception()));
+        logLine(QStringLiteral("Ostrel: Failed to sync session to cloud: ") +
+                async::errorText(std::current_exception()));
     }
 }
 
@@ -227,8 +225,8 @@ QCoro::Task<void> DeepSessionCloudMirror::endRow(QString cloudId, EndValues valu
         ranOnline = co_await updateRow(cloudId, values.elapsedSeconds, values.switchCount,
                                        values.phoneUnlocks, status);
     } catch (...) {
-        log(QStringLiteral("Ostrel: Failed to end cloud session: ") +
-            async::errorText(std::current_exception()));
+        logLine(QStringLiteral("Ostrel: Failed to end cloud session: ") +
+                async::errorText(std::current_exception()));
         co_return;
     }
     // Stored for a later replay: the phone hears nothing until the row itself was updated.
@@ -287,7 +285,7 @@ QCoro::Task<void> DeepSessionCloudMirror::sendDeviceEvent(QString deviceId, QStr
         event.sessionId = std::move(cloudId);
         co_await m_cloud.supabase->publishDeviceEvent(std::move(event));
     } catch (...) {
-        log(context + QStringLiteral(": ") + async::errorText(std::current_exception()));
+        logLine(context + QStringLiteral(": ") + async::errorText(std::current_exception()));
     }
 }
 

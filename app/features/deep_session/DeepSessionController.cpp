@@ -3,6 +3,7 @@
 #include "core/async/DetachedTask.h"
 #include "core/database/daos/DeepSessionDao.h"
 #include "core/platform/Clock.h"
+#include "core/platform/LogLine.h"
 #include "core/platform/Preferences.h"
 #include "data/datasources/platform/ChannelCall.h"
 #include "features/deep_session/TrackingToggle.h"
@@ -22,10 +23,6 @@ namespace pelto::deep_session {
 namespace {
 
 using namespace std::chrono_literals;
-
-void log(const QString &line) {
-    qInfo().noquote() << line;
-}
 
 QCoro::Task<void> updateRow(db::DeepSessionDao *dao, QString localId,
                             db::DeepSessionRecordsCompanion changes) {
@@ -77,9 +74,9 @@ QCoro::Task<void> DeepSessionController::endLeftoverSessions() {
     for (const db::DeepSessionRecord &row : rows) {
         if (row.status != QLatin1String("active"))
             continue;
-        log(QStringLiteral("Ostrel: Ending session left open — %1 (%2s)")
-                .arg(row.id)
-                .arg(row.elapsedSeconds));
+        logLine(QStringLiteral("Ostrel: Ending session left open — %1 (%2s)")
+                    .arg(row.id)
+                    .arg(row.elapsedSeconds));
         db::DeepSessionRecordsCompanion changes;
         changes.status = QStringLiteral("cancelled");
         async::startDetached(updateRow(m_dao, row.id, std::move(changes)),
@@ -130,7 +127,7 @@ void DeepSessionController::startSession(int minutes, bool autoSuppress,
     // "completed" and count a negative or empty session everywhere; one whose seconds leave 32
     // bits cannot be counted at all. Nothing starts and a running session goes on.
     if (minutes < kMinMinutes || minutes > kMaxMinutes) {
-        log(QStringLiteral("Ostrel: Refusing a deep session of %1 minutes").arg(minutes));
+        logLine(QStringLiteral("Ostrel: Refusing a deep session of %1 minutes").arg(minutes));
         return;
     }
     stopTimers();
@@ -152,7 +149,8 @@ void DeepSessionController::startSession(int minutes, bool autoSuppress,
     next.focusApps = focusApps;
     publish(std::move(next));
 
-    log(QStringLiteral("Ostrel: Deep session started — %1m (local: %2)").arg(minutes).arg(localId));
+    logLine(
+        QStringLiteral("Ostrel: Deep session started — %1m (local: %2)").arg(minutes).arg(localId));
     pushMenuBar();
 
     const QString focusAppsJson = QString::fromUtf8(
@@ -196,9 +194,9 @@ void DeepSessionController::tick() {
 
 void DeepSessionController::complete() {
     stopTimers();
-    log(QStringLiteral("Ostrel: Session complete! %1s, %2 switches")
-            .arg(m_state.durationSeconds)
-            .arg(m_state.switchCount));
+    logLine(QStringLiteral("Ostrel: Session complete! %1s, %2 switches")
+                .arg(m_state.durationSeconds)
+                .arg(m_state.switchCount));
     finishLocalRow(m_state, QStringLiteral("completed"));
     finishCloudRecord(m_state, QStringLiteral("completed"));
     publish(domain::DeepSessionState{});
@@ -214,9 +212,9 @@ void DeepSessionController::endSession() {
 void DeepSessionController::finishEarly() {
     stopTimers();
     if (m_state.isActive && m_state.elapsedSeconds >= 1)
-        log(QStringLiteral("Ostrel: Session ended — %1s, %2 switches")
-                .arg(m_state.elapsedSeconds)
-                .arg(m_state.switchCount));
+        logLine(QStringLiteral("Ostrel: Session ended — %1s, %2 switches")
+                    .arg(m_state.elapsedSeconds)
+                    .arg(m_state.switchCount));
     finishLocalRow(m_state, QStringLiteral("cancelled"));
     finishCloudRecord(m_state, QStringLiteral("cancelled"));
 }
@@ -300,7 +298,7 @@ void DeepSessionController::onMenuBarEvent(const Value &event) {
         return;
     const QString action = event.is_string() ? QString::fromStdString(event.get<std::string>())
                                              : QString::fromStdString(event.dump());
-    log(QStringLiteral("Ostrel: Menu bar action — ") + action);
+    logLine(QStringLiteral("Ostrel: Menu bar action — ") + action);
     if (action == QLatin1String("startSession")) {
         if (!m_state.isActive) {
             const qint64 minutes = m_preferences->getInt(QString::fromLatin1(kLastDurationKey))
@@ -325,8 +323,8 @@ void DeepSessionController::toggleTracking() {
         else
             tracking->startTracking();
     } catch (...) {
-        log(QStringLiteral("Ostrel: Toggle tracking error: ") +
-            async::errorText(std::current_exception()));
+        logLine(QStringLiteral("Ostrel: Toggle tracking error: ") +
+                async::errorText(std::current_exception()));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/async/DetachedTask.h"
 #include "core/platform/Clock.h"
+#include "core/platform/LogLine.h"
 #include "core/platform/Preferences.h"
 #include "core/services/supabase/SupabaseService.h"
 #include "data/datasources/agent/AgentBridgeService.h"
@@ -22,10 +23,6 @@ namespace pelto::onboarding {
 namespace {
 
 constexpr std::array<int, 5> kGoalMinutes{30, 60, 120, 180, 240};
-
-void logLine(const QString &line) {
-    qInfo().noquote() << line;
-}
 
 nlohmann::ordered_json optionalNumber(const std::optional<int> &value) {
     return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);

@@ -6,6 +6,7 @@
 #include "core/database/daos/FocusScoreDao.h"
 #include "core/database/daos/SessionDao.h"
 #include "core/platform/Clock.h"
+#include "core/platform/LogLine.h"
 #include "core/platform/Preferences.h"
 #include "core/services/notifications/NotificationService.h"
 #include "core/services/offline/OfflineQueue.h"
@@ -29,10 +30,6 @@ namespace {
 // The sync stores a pulled wallpaper choice where this controller reads it.
 static_assert(std::string_view(SettingsController::kSelectedWallpaperKey) ==
               sync::SyncService::kSelectedWallpaperKey);
-
-void log(const QString &line) {
-    qInfo().noquote() << line;
-}
 
 QString key(const char *name) {
     return QString::fromLatin1(name);
@@ -198,8 +195,8 @@ QCoro::Task<void> SettingsController::setNotificationSwitch(bool daily, bool ena
         try {
             co_await m_deps.notifications->requestPermission();
         } catch (...) {
-            log(QStringLiteral("Ostrel: Notification permission request failed: ") +
-                async::errorText(std::current_exception()));
+            logLine(QStringLiteral("Ostrel: Notification permission request failed: ") +
+                    async::errorText(std::current_exception()));
         }
         if (!self)
             co_return;
@@ -282,7 +279,7 @@ QCoro::Task<void> SettingsController::runExport() {
         co_return;
     if (failure) {
         const QString error = async::errorText(failure);
-        log(QStringLiteral("Ostrel: Export failed: ") + error);
+        logLine(QStringLiteral("Ostrel: Export failed: ") + error);
         emit exportFailed(error);
     } else if (path) {
         emit exportFinished(*path);
@@ -308,7 +305,7 @@ QCoro::Task<bool> SettingsController::deleteAllDataAsync() {
             // Clearing the store now would drop the session that a retry needs, and leave the
             // account behind on the server while the App claims everything is gone.
             const QString error = async::errorText(failure);
-            log(QStringLiteral("Ostrel: Failed to delete account: ") + error);
+            logLine(QStringLiteral("Ostrel: Failed to delete account: ") + error);
             emit deleteFailed(QStringLiteral("Your account could not be deleted (") + error +
                               QStringLiteral("). Nothing was removed; please try again."));
             co_return false;
@@ -320,8 +317,8 @@ QCoro::Task<bool> SettingsController::deleteAllDataAsync() {
         try {
             co_await dropQueuedWrites(*user);
         } catch (...) {
-            log(QStringLiteral("Ostrel: Failed to drop the deleted account's queued writes: ") +
-                async::errorText(std::current_exception()));
+            logLine(QStringLiteral("Ostrel: Failed to drop the deleted account's queued writes: ") +
+                    async::errorText(std::current_exception()));
         }
         if (!self)
             co_return false;
@@ -338,8 +335,8 @@ QCoro::Task<bool> SettingsController::deleteAllDataAsync() {
 QCoro::Task<void> SettingsController::dropQueuedWrites(QString userId) {
     const qint64 removed = co_await offline::OfflineQueue::dropForUser(m_deps.database, userId);
     if (removed > 0)
-        log(QStringLiteral("Ostrel: Dropped ") + QString::number(removed) +
-            QStringLiteral(" queued writes of the deleted account"));
+        logLine(QStringLiteral("Ostrel: Dropped ") + QString::number(removed) +
+                QStringLiteral(" queued writes of the deleted account"));
 }
 
 void SettingsController::deleteAllData() {
@@ -378,8 +375,8 @@ QCoro::Task<void> SettingsController::saveDisplayNameAsync(QString name) {
             co_await m_deps.supabase->updateProfile(std::move(update));
         } catch (...) {
             // The stored name is what the App shows first, so the change stands without it.
-            log(QStringLiteral("Ostrel: Failed to update the profile name: ") +
-                async::errorText(std::current_exception()));
+            logLine(QStringLiteral("Ostrel: Failed to update the profile name: ") +
+                    async::errorText(std::current_exception()));
         }
         if (!self)
             co_return;

@@ -4,6 +4,7 @@
 #include "core/database/AppCategoryCacheCompanion.h"
 #include "core/database/daos/AppCategoryDao.h"
 #include "core/platform/Clock.h"
+#include "core/platform/LogLine.h"
 #include "core/services/AppIndexService.h"
 
 #include <QNetworkAccessManager>
@@ -20,10 +21,6 @@ namespace {
 
 // A request that neither completes nor fails within this time is abandoned as an error.
 constexpr int kTransferTimeoutMs = 30000;
-
-void log(const QString &line) {
-    qInfo().noquote() << line;
-}
 
 QString textOr(const nlohmann::json &object, const char *key, const QString &fallback) {
     const auto it = object.find(key);
@@ -69,8 +66,8 @@ QCoro::Task<void> AppClassificationService::initialize() {
     try {
         co_await run();
     } catch (const std::exception &e) {
-        log(QStringLiteral("Pelto: classification init failed: %1")
-                .arg(QString::fromUtf8(e.what())));
+        logLine(QStringLiteral("Pelto: classification init failed: %1")
+                    .arg(QString::fromUtf8(e.what())));
     }
 }
 
@@ -91,10 +88,10 @@ QCoro::Task<void> AppClassificationService::run() {
     }
     if (missing.isEmpty()) {
         m_cache = known;
-        log(QStringLiteral("Pelto: All %1 apps classified locally.").arg(apps.size()));
+        logLine(QStringLiteral("Pelto: All %1 apps classified locally.").arg(apps.size()));
         co_return;
     }
-    log(QStringLiteral("Pelto: %1 uncategorized apps, classifying...").arg(missing.size()));
+    logLine(QStringLiteral("Pelto: %1 uncategorized apps, classifying...").arg(missing.size()));
 
     const std::optional<QString> token = co_await m_accessToken();
     if (!self)
@@ -111,9 +108,9 @@ QCoro::Task<void> AppClassificationService::run() {
         try {
             co_await classifyBatch(number, batch, *token, &known);
         } catch (const std::exception &e) {
-            log(QStringLiteral("Pelto: classify batch %1 error: %2")
-                    .arg(number)
-                    .arg(QString::fromUtf8(e.what())));
+            logLine(QStringLiteral("Pelto: classify batch %1 error: %2")
+                        .arg(number)
+                        .arg(QString::fromUtf8(e.what())));
         }
         if (!self)
             co_return;
@@ -156,7 +153,7 @@ AppClassificationService::classifyBatch(int number, QList<QPair<QString, QString
                                                      : std::string("request timed out"));
     }
     if (status != 200) {
-        log(QStringLiteral("Pelto: classify batch %1 failed: %2").arg(number).arg(answer));
+        logLine(QStringLiteral("Pelto: classify batch %1 failed: %2").arg(number).arg(answer));
         co_return;
     }
 
@@ -194,7 +191,7 @@ AppClassificationService::classifyBatch(int number, QList<QPair<QString, QString
         co_return;
     const qsizetype count = static_cast<qsizetype>(rows.size());
     co_await m_dao->upsertCategories(std::move(rows));
-    log(QStringLiteral("Pelto: Batch %1: %2 apps classified.").arg(number).arg(count));
+    logLine(QStringLiteral("Pelto: Batch %1: %2 apps classified.").arg(number).arg(count));
 }
 
 } // namespace pelto::services

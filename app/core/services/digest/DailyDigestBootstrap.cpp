@@ -3,20 +3,13 @@
 #include "core/database/daos/DeepSessionDao.h"
 #include "core/database/daos/FocusScoreDao.h"
 #include "core/platform/Clock.h"
+#include "core/platform/LogLine.h"
 #include "core/platform/Preferences.h"
 #include "core/services/digest/DailyDigestService.h"
 #include "core/services/digest/DigestUploader.h"
 #include "core/services/digest/SyncedDatesTracker.h"
 
 namespace pelto::services {
-
-namespace {
-
-void log(const QString &line) {
-    qInfo().noquote() << line;
-}
-
-} // namespace
 
 DailyDigestBootstrap::DailyDigestBootstrap(platform::Preferences *preferences,
                                            DailyDigestService *service,
@@ -98,17 +91,18 @@ QCoro::Task<void> DailyDigestBootstrap::runOnce() {
             if (!self || !m_preferences)
                 co_return;
             tracker.markSynced(digest.date);
-            log(QStringLiteral("DailyDigest: Synced %1").arg(digest.date));
+            logLine(QStringLiteral("DailyDigest: Synced %1").arg(digest.date));
         } catch (const std::exception &e) {
             if (!self)
                 co_return;
-            log(QStringLiteral("DailyDigest: Sync failed: %1").arg(QString::fromUtf8(e.what())));
+            logLine(
+                QStringLiteral("DailyDigest: Sync failed: %1").arg(QString::fromUtf8(e.what())));
             break;
         }
     }
     m_preferences->setString(lastRunKey, today);
-    log(QStringLiteral("DailyDigest: Bootstrap complete \u2014 %1 digests processed")
-            .arg(completed.size()));
+    logLine(QStringLiteral("DailyDigest: Bootstrap complete \u2014 %1 digests processed")
+                .arg(completed.size()));
 }
 
 QCoro::Task<DailyDigest> DailyDigestBootstrap::complete(DailyDigest digest) {

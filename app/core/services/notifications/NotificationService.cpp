@@ -1,6 +1,7 @@
 #include "core/services/notifications/NotificationService.h"
 
 #include "core/platform/Clock.h"
+#include "core/platform/LogLine.h"
 #include "core/services/notifications/DbusNotificationBackend.h"
 #include "core/services/notifications/NotificationBackend.h"
 
@@ -8,14 +9,6 @@
 #include <QDBusConnection>
 
 namespace pelto::services {
-
-namespace {
-
-void log(const QString &line) {
-    qInfo().noquote() << line;
-}
-
-} // namespace
 
 NotificationService &NotificationService::instance() {
     static NotificationService *s_instance = [] {
@@ -43,14 +36,14 @@ QCoro::Task<void> NotificationService::init() {
     if (!self)
         co_return;
     m_initialised = true;
-    log(QStringLiteral("NotificationService: initialised (macos)"));
+    logLine(QStringLiteral("NotificationService: initialised (macos)"));
 }
 
 QCoro::Task<bool> NotificationService::requestPermission() {
     const std::optional<bool> answer = co_await m_backend->requestPermission();
     const bool granted = answer.value_or(false);
-    log(QStringLiteral("NotificationService: permission granted=%1")
-            .arg(granted ? QStringLiteral("true") : QStringLiteral("false")));
+    logLine(QStringLiteral("NotificationService: permission granted=%1")
+                .arg(granted ? QStringLiteral("true") : QStringLiteral("false")));
     co_return granted;
 }
 
@@ -66,25 +59,25 @@ QCoro::Task<void> NotificationService::reschedule(bool notifyDailySummary,
 QCoro::Task<void> NotificationService::scheduleDailySummary(bool enabled) {
     if (!enabled) {
         co_await m_backend->cancel(kDailySummaryId);
-        log(QStringLiteral("NotificationService: daily summary cancelled"));
+        logLine(QStringLiteral("NotificationService: daily summary cancelled"));
         co_return;
     }
     const QString body = QStringLiteral("Tap to see how you focused today.");
     const QString title = QStringLiteral("Your daily focus summary \U0001F4CA");
     co_await scheduleDaily(body, kDailySummaryHour, kDailySummaryId, title);
-    log(QStringLiteral("NotificationService: daily summary scheduled at 21:00"));
+    logLine(QStringLiteral("NotificationService: daily summary scheduled at 21:00"));
 }
 
 QCoro::Task<void> NotificationService::scheduleStreakReminder(bool enabled) {
     if (!enabled) {
         co_await m_backend->cancel(kStreakReminderId);
-        log(QStringLiteral("NotificationService: streak reminder cancelled"));
+        logLine(QStringLiteral("NotificationService: streak reminder cancelled"));
         co_return;
     }
     const QString body = QStringLiteral("You haven't focused yet today. Don't break the streak!");
     const QString title = QStringLiteral("Keep your streak alive \U0001F525");
     co_await scheduleDaily(body, kStreakReminderHour, kStreakReminderId, title);
-    log(QStringLiteral("NotificationService: streak reminder scheduled at 20:00"));
+    logLine(QStringLiteral("NotificationService: streak reminder scheduled at 20:00"));
 }
 
 QCoro::Task<void> NotificationService::scheduleDaily(QString body, int hour, int id,

@@ -6,6 +6,7 @@
 #include "core/database/PendingSyncOperation.h"
 #include "core/database/PendingSyncOperationsCompanion.h"
 #include "core/platform/Clock.h"
+#include "core/platform/LogLine.h"
 #include "core/platform/network/ConnectivityMonitor.h"
 #include "core/services/backend/AuthEvent.h"
 #include "core/services/offline/OfflineQueueGateway.h"
@@ -24,10 +25,6 @@ namespace {
 using ojson = nlohmann::ordered_json;
 using async::errorText;
 using async::startDetached;
-
-void log(const QString &line) {
-    qInfo().noquote() << line;
-}
 
 ojson decodeObject(const QString &text) {
     std::optional<ojson> value = db::jsonObjectColumn(text);
@@ -80,7 +77,8 @@ QCoro::Task<bool> OfflineQueue::execute(nlohmann::ordered_json data, OnlineActio
     if (!self)
         co_return false;
     if (checkError)
-        log(QStringLiteral("Ostrel: Connectivity check failed, queuing: ") + errorText(checkError));
+        logLine(QStringLiteral("Ostrel: Connectivity check failed, queuing: ") +
+                errorText(checkError));
 
     if (online && m_gateway->isAuthenticated()) {
         std::exception_ptr actionError;
@@ -93,7 +91,7 @@ QCoro::Task<bool> OfflineQueue::execute(nlohmann::ordered_json data, OnlineActio
             co_return true;
         if (!self)
             co_return false;
-        log(QStringLiteral("Ostrel: Online action failed, queuing: ") + errorText(actionError));
+        logLine(QStringLiteral("Ostrel: Online action failed, queuing: ") + errorText(actionError));
     }
     co_await enqueue(std::move(data), std::move(operation), std::move(targetTable));
     co_return false;
@@ -109,8 +107,8 @@ QCoro::Task<void> OfflineQueue::enqueue(nlohmann::ordered_json data, QString ope
                                 db::AppDatabase::InsertMode::Plain);
     if (!self)
         co_return;
-    log(QStringLiteral("Ostrel: Queued offline operation: ") + operation + QStringLiteral(" on ") +
-        targetTable);
+    logLine(QStringLiteral("Ostrel: Queued offline operation: ") + operation +
+            QStringLiteral(" on ") + targetTable);
     // A write stored while the link is up (its direct write failed) would otherwise wait for a
     // change of the network that may never come.
     armRetry();
@@ -173,8 +171,8 @@ QCoro::Task<void> OfflineQueue::replayIfOnline() {
         co_return;
     if (checkError) {
         // Not knowing is no reason to give up on the stored writes: look again later.
-        log(QStringLiteral("Ostrel: Connectivity check failed, replay postponed: ") +
-            errorText(checkError));
+        logLine(QStringLiteral("Ostrel: Connectivity check failed, replay postponed: ") +
+                errorText(checkError));
         armRetry();
         co_return;
     }
@@ -230,16 +228,16 @@ QCoro::Task<void> OfflineQueue::drainQueue() {
             ops.push_back(std::move(op));
     }
     if (held > 0)
-        log(QStringLiteral("Ostrel: Holding ") + QString::number(held) +
-            QStringLiteral(" stored operations of another user"));
+        logLine(QStringLiteral("Ostrel: Holding ") + QString::number(held) +
+                QStringLiteral(" stored operations of another user"));
     if (ops.empty()) {
         m_isDraining = false;
         m_retryDelay = kFirstRetryDelay;
         m_retryTimer->stop();
         co_return;
     }
-    log(QStringLiteral("Ostrel: Draining offline queue (") + QString::number(ops.size()) +
-        QStringLiteral(" items)"));
+    logLine(QStringLiteral("Ostrel: Draining offline queue (") + QString::number(ops.size()) +
+            QStringLiteral(" items)"));
 
     bool failed = false;
     bool userChanged = false;
@@ -264,8 +262,8 @@ QCoro::Task<void> OfflineQueue::drainQueue() {
         if (!self)
             co_return;
         if (failure) {
-            log(QStringLiteral("Ostrel: Failed to drain op ") + QString::number(op.id) +
-                QStringLiteral(": ") + errorText(failure));
+            logLine(QStringLiteral("Ostrel: Failed to drain op ") + QString::number(op.id) +
+                    QStringLiteral(": ") + errorText(failure));
             failed = true;
             break;
         }

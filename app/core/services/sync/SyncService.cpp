@@ -2,6 +2,7 @@
 
 #include "core/async/DetachedTask.h"
 #include "core/platform/Clock.h"
+#include "core/platform/LogLine.h"
 #include "core/platform/Preferences.h"
 #include "core/services/backend/AuthEvent.h"
 #include "core/services/backend/RealtimeChannel.h"
@@ -20,10 +21,6 @@ namespace pelto::sync {
 namespace {
 
 using ojson = nlohmann::ordered_json;
-
-void log(const QString &line) {
-    qInfo().noquote() << line;
-}
 
 // A pulled column: absent when missing or null; another type than expected fails the pull.
 std::optional<qint64> wholeNumber(const ojson &row, const char *column) {
@@ -56,8 +53,8 @@ QString textOrNull(const ojson &row, const char *column) {
 }
 
 void refuse(const char *column, const QString &value) {
-    log(QStringLiteral("Ostrel: Ignoring pulled %1 out of range: %2")
-            .arg(QString::fromLatin1(column), value));
+    logLine(QStringLiteral("Ostrel: Ignoring pulled %1 out of range: %2")
+                .arg(QString::fromLatin1(column), value));
 }
 
 bool knownWallpaper(const QString &key) {
@@ -142,11 +139,11 @@ QCoro::Task<void> SyncService::push(domain::SettingsState state, quint64 generat
         co_return;
     --m_pushesInFlight;
     if (failure) {
-        log(QStringLiteral("Ostrel: Failed to push settings: ") + async::errorText(failure));
+        logLine(QStringLiteral("Ostrel: Failed to push settings: ") + async::errorText(failure));
         if (m_deps.supabase->userId() == user)
             armRetry();
     } else {
-        log(QStringLiteral("Ostrel: Settings pushed to cloud"));
+        logLine(QStringLiteral("Ostrel: Settings pushed to cloud"));
         m_retryDelay = kFirstRetryDelay;
         m_retryTimer.reset();
         // A later change keeps its mark until its own upload.
@@ -185,7 +182,7 @@ void SyncService::pushUnsynced() {
     // A push already scheduled or on its way carries the latest state (one that fails retries).
     if (m_pushTimer || m_pushesInFlight > 0)
         return;
-    log(QStringLiteral("Ostrel: Pushing settings changed while they could not be sent"));
+    logLine(QStringLiteral("Ostrel: Pushing settings changed while they could not be sent"));
     async::startDetached(push(sink->currentSettings(), m_changeGeneration),
                          QStringLiteral("Ostrel: Settings push"));
 }
@@ -210,7 +207,7 @@ QCoro::Task<void> SyncService::pullSettingsFromCloud() {
     // The backend's row is older than a change of this computer that has not reached it yet:
     // that change is sent instead of being overwritten.
     if (claimUnsyncedChange(*user)) {
-        log(QStringLiteral("Ostrel: Settings not pulled: a local change waits to be pushed"));
+        logLine(QStringLiteral("Ostrel: Settings not pulled: a local change waits to be pushed"));
         pushUnsynced();
         co_return;
     }
@@ -228,7 +225,7 @@ QCoro::Task<void> SyncService::pullSettingsFromCloud() {
     if (!self)
         co_return;
     if (failure)
-        log(QStringLiteral("Ostrel: Failed to pull settings: ") + async::errorText(failure));
+        logLine(QStringLiteral("Ostrel: Failed to pull settings: ") + async::errorText(failure));
     emit pullFinished(!failure);
 }
 
@@ -284,7 +281,7 @@ void SyncService::applyPulledSettings(const ojson &row) {
             m_deps.preferences->setString(QString::fromLatin1(kSelectedWallpaperKey),
                                           *wallpaperKey);
     }
-    log(QStringLiteral("Ostrel: Settings pulled from cloud"));
+    logLine(QStringLiteral("Ostrel: Settings pulled from cloud"));
 }
 
 void SyncService::startListeningToDeviceEvents() {
@@ -298,10 +295,10 @@ void SyncService::startListeningToDeviceEvents() {
             self->handleDeviceEvent(row);
     });
     m_linkedDevices = m_deps.supabase->subscribeToLinkedDevices([](const ojson &row) {
-        log(QStringLiteral("Ostrel: Linked device updated: ") + textOrNull(row, "device_name"));
+        logLine(QStringLiteral("Ostrel: Linked device updated: ") + textOrNull(row, "device_name"));
     });
     m_listeningUser = user;
-    log(QStringLiteral("Ostrel: Subscribed to device events and linked devices"));
+    logLine(QStringLiteral("Ostrel: Subscribed to device events and linked devices"));
 }
 
 void SyncService::stopListeningToDeviceEvents() {
@@ -331,8 +328,8 @@ void SyncService::onSignOut() {
 
 void SyncService::handleDeviceEvent(const nlohmann::ordered_json &row) {
     const QString eventType = textOrNull(row, "event_type");
-    log(QStringLiteral("Ostrel: Received device event: ") + eventType + QStringLiteral(" from ") +
-        textOrNull(row, "source_device_type"));
+    logLine(QStringLiteral("Ostrel: Received device event: ") + eventType +
+            QStringLiteral(" from ") + textOrNull(row, "source_device_type"));
     if (eventType == QLatin1String("phone_unlocked"))
         handlePhoneUnlocked();
     emit deviceEventHandled(eventType);

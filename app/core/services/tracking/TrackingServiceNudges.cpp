@@ -3,6 +3,7 @@
 // overlay's answers. Just over 400 lines: each nudge reads the same session and drift state of
 // TrackingService, which keeps them in one file.
 
+#include "core/platform/LogLine.h"
 #include "core/services/tracking/TrackingService.h"
 
 #include "core/async/DetachedTask.h"
@@ -34,10 +35,6 @@ constexpr std::array<const char *, 10> kDistractingTitleKeywords = {
 // productive work.
 constexpr qint64 kDistractingAbove = 6;
 constexpr qint64 kProductiveBelow = 4;
-
-void log(const QString &line) {
-    qInfo().noquote() << line;
-}
 
 // Both compare the whole application id (unlike the agent bridge's keyword rules, which look
 // for substrings of the id).
@@ -135,11 +132,11 @@ void TrackingService::checkSessionEdges(const domain::DeepSessionState &session,
         m_lastProductiveBundleId.reset();
         m_breakTimer.reset();
         m_untrackedFocusSince.reset();
-        log(QStringLiteral("Ostrel: Per-session nudge state reset"));
+        logLine(QStringLiteral("Ostrel: Per-session nudge state reset"));
         if (fromEvent) {
             if (!session.focusApps.isEmpty())
                 m_lastProductiveBundleId = session.focusApps.constFirst();
-            log(QStringLiteral("Ostrel: New session detected — nudge state reset"));
+            logLine(QStringLiteral("Ostrel: New session detected — nudge state reset"));
         }
     } else if (!session.isActive && m_wasSessionActive) {
         m_warmupShown = false;
@@ -205,23 +202,24 @@ void TrackingService::runEventRules(const domain::ActivityEvent &event,
     if (!result.isDistracted)
         return;
     if (cooldownActive(now)) {
-        log(QStringLiteral("Ostrel: Nudge suppressed — cooldown active (%1s)")
-                .arg(nudgeCooldownSeconds()));
+        logLine(QStringLiteral("Ostrel: Nudge suppressed — cooldown active (%1s)")
+                    .arg(nudgeCooldownSeconds()));
         return;
     }
     if (m_driftNudgeCount >= kMaxDriftNudges) {
-        log(QStringLiteral("Ostrel: Max drift nudges (2) reached — silent"));
+        logLine(QStringLiteral("Ostrel: Max drift nudges (2) reached — silent"));
         return;
     }
     ++m_driftNudgeCount;
-    log(QStringLiteral("Ostrel: Distraction detected! (drift nudge %1/2)").arg(m_driftNudgeCount));
+    logLine(
+        QStringLiteral("Ostrel: Distraction detected! (drift nudge %1/2)").arg(m_driftNudgeCount));
     m_lastNudgeAt = now;
     showDistractionOverlay(result);
 }
 
 void TrackingService::driftNudge(const QString &message) {
     if (m_driftNudgeCount >= kMaxDriftNudges) {
-        log(QStringLiteral("Ostrel: Max drift nudges (2) reached — silent"));
+        logLine(QStringLiteral("Ostrel: Max drift nudges (2) reached — silent"));
         return;
     }
     // A nudge held back by the cooldown still uses up one of the session's drift nudges.
@@ -232,10 +230,10 @@ void TrackingService::driftNudge(const QString &message) {
 void TrackingService::focusAppNudge(const QString &message) {
     const QDateTime now = m_clock->nowLocal();
     if (cooldownActive(now)) {
-        log(QStringLiteral("Ostrel: Focus-app nudge suppressed — cooldown active"));
+        logLine(QStringLiteral("Ostrel: Focus-app nudge suppressed — cooldown active"));
         return;
     }
-    log(QStringLiteral("Ostrel: Focus-app nudge — ") + message);
+    logLine(QStringLiteral("Ostrel: Focus-app nudge — ") + message);
     m_lastNudgeAt = now;
     sessionCall([](TrackedSession *session) { session->onUrgeDetected(); });
     showOverlay(QStringLiteral("concerned"), 10, message, true);
@@ -245,7 +243,7 @@ void TrackingService::showDistractionOverlay(const domain::DistractionResult &re
     if (result.reasons.isEmpty())
         return;
     const QString text = distractionText(result.reasons.constFirst());
-    log(QStringLiteral("Ostrel: Showing overlay - ") + text);
+    logLine(QStringLiteral("Ostrel: Showing overlay - ") + text);
     sessionCall([](TrackedSession *session) { session->onUrgeDetected(); });
     const bool alert = result.severity == domain::DistractionSeverity::hard;
     showOverlay(alert ? QStringLiteral("alert") : QStringLiteral("concerned"), 10, text, true);
@@ -258,7 +256,7 @@ bool TrackingService::checkAlmostThere(const domain::DeepSessionState &session) 
     if (remaining < 1 || remaining > kAlmostThereSeconds)
         return false;
     m_almostThereShown = true;
-    log(QStringLiteral("Ostrel: Almost-there nudge (%1s left)").arg(remaining));
+    logLine(QStringLiteral("Ostrel: Almost-there nudge (%1s left)").arg(remaining));
     showOverlay(QStringLiteral("happy"), 10, QStringLiteral("You're so close."), false);
     sessionCall([](TrackedSession *session) { session->onUrgeDetected(); });
     return true;
@@ -310,8 +308,8 @@ void TrackingService::onReNudgeTick() {
                                     : classificationOf(*app).distractionScore < kProductiveBelow;
         if (progress >= 0.75 && productive) {
             m_encouragementShown = true;
-            log(QStringLiteral("Ostrel: Mid-session encouragement at %1%")
-                    .arg(qRound64(progress * 100)));
+            logLine(QStringLiteral("Ostrel: Mid-session encouragement at %1%")
+                        .arg(qRound64(progress * 100)));
             showOverlay(QStringLiteral("happy"), 4,
                         QStringLiteral("You're in the zone. Keep going."), false);
             return;
@@ -349,7 +347,7 @@ void TrackingService::checkWarmup() {
     if (minutes < kWarmupMinutes)
         return;
     m_warmupShown = true;
-    log(QStringLiteral("Ostrel: Warm-up invitation after %1m of untracked focus").arg(minutes));
+    logLine(QStringLiteral("Ostrel: Warm-up invitation after %1m of untracked focus").arg(minutes));
     showOverlay(QStringLiteral("happy"), 30, l10n::AppStrings::warmupInvitation(minutes), false,
                 QStringLiteral("warmup"));
 }
@@ -359,8 +357,8 @@ void TrackingService::checkWarmup() {
 void TrackingService::onNudgeResponse(const QString &response) {
     if (response == QLatin1String("snooze")) {
         m_snoozedUntil = m_clock->nowLocal().addSecs(kSnoozeSeconds);
-        log(QStringLiteral("Ostrel: Nudge snoozed until ") +
-            m_snoozedUntil->toString(Qt::ISODateWithMs));
+        logLine(QStringLiteral("Ostrel: Nudge snoozed until ") +
+                m_snoozedUntil->toString(Qt::ISODateWithMs));
         m_breakTimer.reset();
         m_breakTimer = m_clock->createTimer();
         connect(m_breakTimer.get(), &platform::Timer::timeout, this, &TrackingService::onBreakOver);
@@ -370,11 +368,11 @@ void TrackingService::onNudgeResponse(const QString &response) {
         m_lastNudgeAt.reset();
         sessionCall([](TrackedSession *session) { session->onUrgeResisted(); });
         if (m_lastProductiveBundleId) {
-            log(QStringLiteral("Ostrel: Refocus → switching to ") + *m_lastProductiveBundleId);
+            logLine(QStringLiteral("Ostrel: Refocus → switching to ") + *m_lastProductiveBundleId);
             activateApp(*m_lastProductiveBundleId);
         }
     } else if (response == QLatin1String("start_session")) {
-        log(QStringLiteral("Ostrel: User chose to start session from warmup prompt"));
+        logLine(QStringLiteral("Ostrel: User chose to start session from warmup prompt"));
         // The warm-up session's intention is the empty text, not none.
         sessionCall([](TrackedSession *session) {
             session->startSession(kWarmupSessionMinutes, true, {}, QStringLiteral(""));
@@ -385,7 +383,7 @@ void TrackingService::onNudgeResponse(const QString &response) {
 void TrackingService::onBreakOver() {
     if (!sessionState().isActive)
         return;
-    log(QStringLiteral("Ostrel: Break-over nudge"));
+    logLine(QStringLiteral("Ostrel: Break-over nudge"));
     showOverlay(QStringLiteral("happy"), 15, QStringLiteral("Break's over. Ready to get back?"),
                 true);
 }

@@ -2,6 +2,7 @@
 
 #include "core/database/ActivityEventsCompanion.h"
 #include "core/database/daos/ActivityDao.h"
+#include "core/platform/LogLine.h"
 #include "data/datasources/agent/AgentBridgeService.h"
 #include "data/datasources/agent/AgentEventRow.h"
 #include "domain/entities/EventType.h"
@@ -20,10 +21,6 @@
 namespace pelto::data {
 
 namespace {
-
-void log(const QString &line) {
-    qInfo().noquote() << line;
-}
 
 using Rows = std::vector<db::ActivityEventsCompanion>;
 
@@ -95,7 +92,7 @@ QCoro::Task<int> AgentBootstrap::run() {
             co_return stored;
     }
     if (read > 0)
-        log(QStringLiteral("AgentBridge: Backfilled %1 / %2 events").arg(stored).arg(read));
+        logLine(QStringLiteral("AgentBridge: Backfilled %1 / %2 events").arg(stored).arg(read));
     co_return stored;
 }
 
@@ -126,7 +123,7 @@ AgentBootstrap::storeBatch(QList<domain::ActivityEvent> events) {
     fresh.reserve(events.size());
     for (domain::ActivityEvent &event : events) {
         if (held.contains(event.id)) {
-            log(QStringLiteral("AgentBridge: Skipped event %1: already stored").arg(event.id));
+            logLine(QStringLiteral("AgentBridge: Skipped event %1: already stored").arg(event.id));
             continue;
         }
         fresh.append(std::move(event));
@@ -159,7 +156,7 @@ AgentBootstrap::storeBatch(QList<domain::ActivityEvent> events) {
             continue;
         if (to - from == 1) {
             const QString &id = fresh.at(from).id;
-            log(QStringLiteral("AgentBridge: Skipped event %1: %2").arg(id, failure));
+            logLine(QStringLiteral("AgentBridge: Skipped event %1: %2").arg(id, failure));
             if (const std::optional<qint64> rowId = AgentEventRow::rowIdOf(id))
                 outcome.unstoredRowIds.insert(*rowId);
             continue;

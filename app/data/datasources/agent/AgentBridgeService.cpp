@@ -1,6 +1,7 @@
 #include "data/datasources/agent/AgentBridgeService.h"
 
 #include "core/platform/Clock.h"
+#include "core/platform/LogLine.h"
 #include "core/platform/process/AutoServiceManager.h"
 #include "core/platform/process/ProcessCommandRunner.h"
 #include "core/platform/process/SystemdServiceManager.h"
@@ -32,10 +33,6 @@ using platform::ServiceDefinition;
 using platform::SystemdServiceManager;
 
 namespace {
-
-void log(const QString &line) {
-    qInfo().noquote() << line;
-}
 
 // Development builds of the agent, relative to a folder above the App: the build trees of the
 // two presets.
@@ -130,7 +127,7 @@ QCoro::Task<bool> AgentBridgeService::enableAgent() {
 
 QCoro::Task<void> AgentBridgeService::ensureRunning() {
     if (!QFileInfo::exists(QString::fromStdString(paths::agentEnabledFlagPath()))) {
-        log(QStringLiteral("AgentBridge: Agent not enabled by user — skipping"));
+        logLine(QStringLiteral("AgentBridge: Agent not enabled by user — skipping"));
         co_return;
     }
     QPointer<AgentBridgeService> self(this);
@@ -139,9 +136,9 @@ QCoro::Task<void> AgentBridgeService::ensureRunning() {
         co_return;
     }
     if (running) {
-        log(QStringLiteral("AgentBridge: Agent already running"));
+        logLine(QStringLiteral("AgentBridge: Agent already running"));
     } else {
-        log(QStringLiteral("AgentBridge: Agent not running — installing"));
+        logLine(QStringLiteral("AgentBridge: Agent not running — installing"));
         co_await installAgent();
         if (!self) {
             co_return;
@@ -158,7 +155,7 @@ QCoro::Task<bool> AgentBridgeService::isAgentRunning() {
 QCoro::Task<bool> AgentBridgeService::installAgent() {
     const std::optional<QString> binary = resolveAgentBinaryPath();
     if (!binary) {
-        log(QStringLiteral("AgentBridge: Agent binary not found — skipping install"));
+        logLine(QStringLiteral("AgentBridge: Agent binary not found — skipping install"));
         co_return false;
     }
     QPointer<AgentBridgeService> self(this);
@@ -186,17 +183,17 @@ QCoro::Task<bool> AgentBridgeService::installAgent() {
                                      file.errorString().toStdString());
         }
     } catch (const std::exception &error) {
-        log(QStringLiteral("AgentBridge: Install failed: ") + QString::fromUtf8(error.what()));
+        logLine(QStringLiteral("AgentBridge: Install failed: ") + QString::fromUtf8(error.what()));
         co_return false;
     }
-    log(QStringLiteral("AgentBridge: Plist written to ") + unitPath);
+    logLine(QStringLiteral("AgentBridge: Plist written to ") + unitPath);
 
     const CommandResult unloaded = co_await m_services->unload();
     if (!self) {
         co_return false;
     }
     if (!unloaded.started) {
-        log(QStringLiteral("AgentBridge: Install failed: ") + unloaded.error);
+        logLine(QStringLiteral("AgentBridge: Install failed: ") + unloaded.error);
         co_return false;
     }
 
@@ -205,15 +202,15 @@ QCoro::Task<bool> AgentBridgeService::installAgent() {
         co_return false;
     }
     if (!loaded.started) {
-        log(QStringLiteral("AgentBridge: Install failed: ") + loaded.error);
+        logLine(QStringLiteral("AgentBridge: Install failed: ") + loaded.error);
         co_return false;
     }
     if (!loaded.succeeded()) {
         const QString reason = loaded.timedOut ? loaded.error : loaded.standardError;
-        log(QStringLiteral("AgentBridge: launchctl load failed: ") + reason);
+        logLine(QStringLiteral("AgentBridge: launchctl load failed: ") + reason);
         co_return false;
     }
-    log(QStringLiteral("AgentBridge: Agent installed and loaded"));
+    logLine(QStringLiteral("AgentBridge: Agent installed and loaded"));
     co_return true;
 }
 

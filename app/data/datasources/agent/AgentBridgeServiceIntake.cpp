@@ -1,4 +1,5 @@
 // Taking the agent's rows: the live stream's factory and the start-up copy.
+#include "core/platform/LogLine.h"
 #include "data/datasources/agent/AgentBridgeService.h"
 
 #include "core/platform/Clock.h"
@@ -20,10 +21,6 @@ namespace pelto::data {
 
 namespace {
 constexpr int kBackfillLimit = 5000;
-
-void log(const QString &line) {
-    qInfo().noquote() << line;
-}
 
 // What the start-up copy's worker gives back. Logging is left to the caller's thread, so the
 // lines keep their order with the rest of the start-up.
@@ -111,7 +108,7 @@ QCoro::Task<AgentBacklogBatch> AgentBridgeService::readBacklog(qint64 afterRowId
     if (!QFileInfo::exists(path)) {
         // Whatever the agent writes from now on is new, and the live stream's.
         m_backlog->settle(0);
-        log(QStringLiteral("AgentBridge: Database not found at ") + path);
+        logLine(QStringLiteral("AgentBridge: Database not found at ") + path);
         co_return AgentBacklogBatch();
     }
     // The clock is the UI thread's; a stamp that does not parse gets the time the copy began.
@@ -123,10 +120,10 @@ QCoro::Task<AgentBacklogBatch> AgentBridgeService::readBacklog(qint64 afterRowId
         throw AgentDbError(*read.openError);
     }
     if (read.readError) {
-        log(QStringLiteral("AgentBridge: Failed to read events: ") + *read.readError);
+        logLine(QStringLiteral("AgentBridge: Failed to read events: ") + *read.readError);
     } else if (!read.batch.events.isEmpty()) {
-        log(QStringLiteral("AgentBridge: Read ") + QString::number(read.batch.events.size()) +
-            QStringLiteral(" unsynced events"));
+        logLine(QStringLiteral("AgentBridge: Read ") + QString::number(read.batch.events.size()) +
+                QStringLiteral(" unsynced events"));
     }
     co_return read.batch;
 }
@@ -138,7 +135,7 @@ QCoro::Task<bool> AgentBridgeService::markBacklogTaken(QList<qint64> rowIds) {
     QFuture<std::optional<QString>> work = QtConcurrent::run(&markRowsTaken, agentDbPath(), rowIds);
     const std::optional<QString> error = co_await work;
     if (error) {
-        log(QStringLiteral("AgentBridge: Failed to mark events taken: ") + *error);
+        logLine(QStringLiteral("AgentBridge: Failed to mark events taken: ") + *error);
         co_return false;
     }
     co_return true;

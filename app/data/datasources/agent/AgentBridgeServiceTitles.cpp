@@ -1,5 +1,6 @@
 // The title rewrite and the file-mode lock-down: what the App changes in the agent's files
 // besides taking rows.
+#include "core/platform/LogLine.h"
 #include "data/datasources/agent/AgentBridgeService.h"
 
 #include "core/platform/Clock.h"
@@ -27,10 +28,6 @@ namespace {
 
 constexpr qint64 kTitleMaxAgeSeconds = 86'400;
 constexpr qsizetype kRewriteChunk = 500;
-
-void log(const QString &line) {
-    qInfo().noquote() << line;
-}
 
 void restrictToOwner(const QString &path) {
     if (::chmod(QFile::encodeName(path).constData(), S_IRUSR | S_IWUSR) != 0) {
@@ -135,10 +132,10 @@ QCoro::Task<void> AgentBridgeService::cleanupSensitiveTitles() {
     QFuture<TitleRewrite> work = QtConcurrent::run(&rewriteOldTitles, path, cutoff);
     const TitleRewrite rewrite = co_await work;
     if (rewrite.error) {
-        log(QStringLiteral("AgentBridge: Title cleanup failed: ") + *rewrite.error);
+        logLine(QStringLiteral("AgentBridge: Title cleanup failed: ") + *rewrite.error);
     } else if (rewrite.cleaned > 0) {
-        log(QStringLiteral("AgentBridge: Cleaned ") + QString::number(rewrite.cleaned) +
-            QStringLiteral(" sensitive window titles (older than 24 h)"));
+        logLine(QStringLiteral("AgentBridge: Cleaned ") + QString::number(rewrite.cleaned) +
+                QStringLiteral(" sensitive window titles (older than 24 h)"));
     }
 }
 
@@ -154,7 +151,8 @@ void AgentBridgeService::lockDownDbPermissions(const QString &dbPath) {
             }
         }
     } catch (const std::exception &error) {
-        log(QStringLiteral("AgentBridge: Failed to chmod DB: ") + QString::fromUtf8(error.what()));
+        logLine(QStringLiteral("AgentBridge: Failed to chmod DB: ") +
+                QString::fromUtf8(error.what()));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "data/datasources/agent/AgentEventStream.h"
 
 #include "core/platform/Clock.h"
+#include "core/platform/LogLine.h"
 #include "data/datasources/agent/AgentBacklog.h"
 #include "data/datasources/agent/AgentBridgeService.h"
 #include "data/datasources/agent/AgentEventRow.h"
@@ -19,9 +20,6 @@ namespace {
 constexpr auto kPollInterval = 2s;
 constexpr int kPollLimit = 500;
 
-void log(const QString &line) {
-    qInfo().noquote() << line;
-}
 } // namespace
 
 AgentEventStream::AgentEventStream(QString dbPath, platform::Clock &clock,
@@ -57,7 +55,7 @@ void AgentEventStream::cancel() {
     m_listening = false;
     m_pollTimer.reset();
     m_pollDb.close();
-    log(QStringLiteral("AgentBridge: Polling stopped, DB disposed"));
+    logLine(QStringLiteral("AgentBridge: Polling stopped, DB disposed"));
 }
 
 void AgentEventStream::pollOnce() {
@@ -70,7 +68,7 @@ void AgentEventStream::pollOnce() {
             m_pollDb = AgentDbConnection::open(m_dbPath, AgentDbConnection::Mode::ReadWrite);
             m_pollDb.exec("PRAGMA journal_mode=WAL");
             AgentBridgeService::lockDownDbPermissions(m_dbPath);
-            log(QStringLiteral("AgentBridge: Polling DB opened"));
+            logLine(QStringLiteral("AgentBridge: Polling DB opened"));
         }
         // Rows the start-up copy owns are left to it: taken here they would reach tracking but
         // never the App's database.
@@ -94,7 +92,7 @@ void AgentEventStream::pollOnce() {
         // read again by a later pass.
         AgentEventRow::markTaken(m_pollDb, ids);
     } catch (const std::exception &error) {
-        log(QStringLiteral("AgentBridge: Poll error: ") + QString::fromUtf8(error.what()));
+        logLine(QStringLiteral("AgentBridge: Poll error: ") + QString::fromUtf8(error.what()));
         m_pollDb.close();
         return;
     }
