@@ -41,6 +41,10 @@ if(PELTO_TEST_PCH)
     target_link_libraries(pelto_test_pch PRIVATE pelto_app)
     target_precompile_headers(pelto_test_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/PeltoPrecompiled.h)
     set_target_properties(pelto_test_pch PROPERTIES AUTOMOC OFF)
+    if(PELTO_SANITIZE)
+        # Built with the tests' flags (tests/CMakeLists.txt).
+        target_compile_options(pelto_test_pch PRIVATE -fno-sanitize=undefined)
+    endif()
 endif()
 
 # pelto_use_test_pch(<target>): the test executable <target>, which links the App, compiles with
