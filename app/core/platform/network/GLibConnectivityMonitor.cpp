@@ -1,8 +1,11 @@
 #include "core/platform/network/GLibConnectivityMonitor.h"
 
-// GLib's headers use "signals" as an identifier, which Qt defines as a keyword.
+// GLib's headers use "signals" as an identifier, which Qt defines as a keyword; the keyword
+// is back after them for whatever this file is compiled with (a batch of sources).
+#pragma push_macro("signals")
 #undef signals
 #include <gio/gio.h>
+#pragma pop_macro("signals")
 
 namespace pelto::platform {
 
