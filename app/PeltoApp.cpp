@@ -23,6 +23,7 @@
 #include <QSocketNotifier>
 #include <QThreadPool>
 
+#include <malloc.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -351,5 +352,12 @@ di::AppRegistry *runningRegistry(Host *host) {
 } // namespace pelto::app
 
 extern "C" Q_DECL_EXPORT void pelto_app_start(pelto::Host *host) {
+    // On a software renderer every texture and layer (a glass card's picture and its depth
+    // buffer) is a malloc'd block of a few hundred kilobytes to a few megabytes, made afresh when
+    // its item changes size (the sidebar narrowing at a session's start). glibc raises its mmap
+    // threshold to the largest such block freed, after which they come from the heap and their
+    // freed space stays resident: 25-30 MB for the rest of the run. A fixed threshold keeps
+    // large blocks mapped and gives them back to the system when freed.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     pelto::app::start(host);
 }

@@ -16,6 +16,17 @@
 // the process's threads (their scheduler statistics) as a share of one core, and the frames the
 // scene graph drew (Qt Quick's own frame timing lines, QSG_RENDER_TIMING). Every figure is
 // printed with its ratio to its baseline of the same round: min / median / max over the rounds.
+//
+//   desktop_cost PELTO DEVBACKEND BASELINE VIDEO_FILE memory [still|video|both [MINUTES]]
+//
+// Resident memory over a long session instead (default: both players, 10 minutes): the bare
+// windows' memory 3 s after their first frame, then for each player `pelto` on the signed-in
+// home with the agent (PeltoAgent beside PELTO) recording into that home; its memory 3 s after
+// the page settled, then a session started and the user switching between applications (real
+// X windows activated through openbox every 3-9 s, now and then back to the App's own window),
+// its memory sampled every minute up to MINUTES. Prints the series (resident, and of it the
+// anonymous memory and the mapped files) and its growth from the 3 s figure and from the first
+// minute, and how many of the agent's rows the App took.
 // Plain program, no Qt.
 #include "ChildProcess.h"
 #include "ProcessBench.h"
@@ -201,6 +212,224 @@ void peltoRound(const std::string &pelto, const SignedInBackend &backend, bool v
     }
 }
 
+// --- resident memory over a session with switches ---------------------------------------------
+
+double loadAverage() {
+    std::ifstream in("/proc/loadavg");
+    double load = 0;
+    in >> load;
+    return load;
+}
+
+struct Resident {
+    double rss = 0;
+    double anon = 0;
+    double file = 0;
+};
+
+Resident residentOf(pid_t pid) {
+    return {static_cast<double>(statusValue(pid, "VmRSS")) / 1024.0,
+            static_cast<double>(statusValue(pid, "RssAnon")) / 1024.0,
+            static_cast<double>(statusValue(pid, "RssFile")) / 1024.0};
+}
+
+// Applications the user goes to during the session, as X windows (instance, class, title):
+// work, chat, a browser on a work page and on a video site, music.
+struct SwitchTarget {
+    const char *instance;
+    const char *wmClass;
+    const char *title;
+};
+const SwitchTarget kSwitchTargets[] = {
+    {"code", "Code", "DesktopCostBench.cpp - pelto"},
+    {"gnome-terminal-server", "Gnome-terminal", "build: cmake --build"},
+    {"slack", "Slack", "general | team chat"},
+    {"firefox-esr", "firefox-esr", "Design notes - Mozilla Firefox"},
+    {"firefox-esr", "firefox-esr", "Cat videos - YouTube - Mozilla Firefox"},
+    {"spotify", "Spotify", "Focus playlist"},
+};
+
+// The App's main window among the managed windows of process `pid` (the largest of them).
+Window mainWindowOf(X &x, pid_t pid) {
+    const Atom clientList = XInternAtom(x.display, "_NET_CLIENT_LIST", False);
+    const Atom wmPid = XInternAtom(x.display, "_NET_WM_PID", False);
+    Atom type;
+    int format;
+    unsigned long count = 0;
+    unsigned long after;
+    unsigned char *data = nullptr;
+    Window best = 0;
+    long bestArea = 0;
+    if (XGetWindowProperty(x.display, x.root, clientList, 0, 4096, False, XA_WINDOW, &type, &format,
+                           &count, &after, &data) != Success ||
+        data == nullptr)
+        return 0;
+    const auto *windows = reinterpret_cast<unsigned long *>(data);
+    for (unsigned long i = 0; i < count; ++i) {
+        unsigned char *pidData = nullptr;
+        unsigned long pidCount = 0;
+        if (XGetWindowProperty(x.display, windows[i], wmPid, 0, 1, False, XA_CARDINAL, &type,
+                               &format, &pidCount, &after, &pidData) == Success &&
+            pidData != nullptr && pidCount == 1 &&
+            static_cast<pid_t>(reinterpret_cast<unsigned long *>(pidData)[0]) == pid) {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(x.display, windows[i], &attributes) &&
+                long(attributes.width) * attributes.height > bestArea) {
+                bestArea = long(attributes.width) * attributes.height;
+                best = windows[i];
+            }
+        }
+        if (pidData != nullptr)
+            XFree(pidData);
+    }
+    XFree(data);
+    return best;
+}
+
+// Asks openbox to activate `window`; whether it did within two seconds.
+bool activate(X &x, Window window) {
+    x.requestActivation(window);
+    const auto deadline = Clock::now() + 2s;
+    while (Clock::now() < deadline) {
+        if (x.activeWindow() == window)
+            return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return false;
+}
+
+// How many rows the agent wrote and how many of them the App took.
+std::pair<long long, long long> agentRows(const std::string &path) {
+    sqlite3 *db = nullptr;
+    long long rows = 0;
+    long long taken = 0;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 1000);
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT count(*), coalesce(sum(synced), 0) FROM events", -1,
+                               &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW) {
+            rows = sqlite3_column_int64(stmt, 0);
+            taken = sqlite3_column_int64(stmt, 1);
+        }
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return {rows, taken};
+}
+
+void printResident(const std::string &label, const Resident &resident) {
+    std::printf("  %-10s %8.1f %8.1f %8.1f\n", label.c_str(), resident.rss, resident.anon,
+                resident.file);
+}
+
+double bareResident(const std::vector<std::string> &argv,
+                    const std::map<std::string, std::string> &env) {
+    Child bare(argv, traced(env));
+    (void)firstFrame(bare, "bare");
+    settle(bare, 3s);
+    return residentOf(bare.pid).rss;
+}
+
+void memoryRun(const std::string &pelto, const SignedInBackend &backend, bool video, int minutes) {
+    const std::string name = video ? "memory-video" : "memory-still";
+    auto env = backend.signedInHome(name);
+    std::filesystem::create_directories(env.at("XDG_STATE_HOME") + "/pelto");
+    const std::string database = env.at("XDG_DATA_HOME") + "/pelto/agent_events.db";
+    // The agent records the switches into this home, as it runs beside the App all day.
+    Child agent({(std::filesystem::path(pelto).parent_path() / "PeltoAgent").string()}, env);
+    waitForDatabaseRow(kProgram, database, "events", 0, Clock::now() + 30s);
+
+    env["PELTO_TEST_HOOKS"] = "1";
+    env["PELTO_TRACE_FRAMES"] = "1";
+    env["PELTO_WALLPAPER_PLAYER"] = video ? "video" : "still";
+    Child host({pelto}, env);
+    (void)firstFrame(host, "/home");
+    (void)settled(host);
+    settle(host, 3s);
+    const double loadBefore = loadAverage();
+    std::vector<std::pair<std::string, Resident>> series{{"3 s", residentOf(host.pid)}};
+
+    hook(host, "Registry.deepSessionController.startSession(90)", "started");
+    X x(kProgram);
+    std::vector<Window> windows;
+    for (const SwitchTarget &target : kSwitchTargets)
+        windows.push_back(x.makeWindow(target.instance, target.wmClass, target.title));
+    const Window own = mainWindowOf(x, host.pid);
+
+    Pacing pacing(3000, 9000);
+    const auto started = Clock::now();
+    auto nextSwitch = started + pacing.next();
+    int switches = 0;
+    int missed = 0;
+    for (int minute = 1; minute <= minutes;) {
+        const auto now = Clock::now();
+        if (now >= nextSwitch) {
+            // One switch in five goes back to the App, the rest to another application.
+            const Window target = own != 0 && switches % 5 == 4
+                                      ? own
+                                      : windows[static_cast<size_t>(switches) % windows.size()];
+            ++switches;
+            if (!activate(x, target))
+                ++missed;
+            nextSwitch = Clock::now() + pacing.next();
+        }
+        if (now >= started + std::chrono::minutes(minute)) {
+            series.emplace_back(std::to_string(minute) + " min", residentOf(host.pid));
+            std::fprintf(stderr, "%s: %d min, %.1f MB\n", name.c_str(), minute,
+                         series.back().second.rss);
+            ++minute;
+            continue;
+        }
+        (void)host.waitFor(kNever, 1s);
+        agent.drain();
+    }
+    const auto [rows, taken] = agentRows(database);
+
+    std::printf("\n%s, a session with %d switches (%d not taken by the window manager), "
+                "load average %.1f / %.1f; the agent wrote %lld rows, the App took %lld\n",
+                video ? "pelto, video forced" : "pelto, still picture", switches, missed,
+                loadBefore, loadAverage(), rows, taken);
+    std::printf("  %-10s %8s %8s %8s   (MB)\n", "after", "resident", "anon", "file");
+    for (const auto &[label, resident] : series)
+        printResident(label, resident);
+    const double first = series.front().second.rss;
+    const double minuteOne = series.size() > 1 ? series[1].second.rss : first;
+    const double last = series.back().second.rss;
+    double peak = first;
+    for (const auto &entry : series)
+        peak = std::max(peak, entry.second.rss);
+    std::printf("  growth: %+.1f MB from 3 s, %+.1f MB from the first minute; peak %.1f MB\n",
+                last - first, last - minuteOne, peak);
+}
+
+int memoryMain(const std::string &pelto, const std::string &devbackend, const std::string &baseline,
+               const std::string &video, const std::string &players, int minutes) {
+    if (players != "still" && players != "video" && players != "both") {
+        std::fprintf(stderr, "%s: the player is still, video or both, not %s\n", kProgram,
+                     players.c_str());
+        return 2;
+    }
+    const SignedInBackend backend(kProgram, pelto, devbackend);
+    const double bare = bareResident({baseline, "idle"}, backend.signedOutHome("bare-memory"));
+    std::printf("Resident memory over a session with switches, %d minutes; nproc %ld\n", minutes,
+                sysconf(_SC_NPROCESSORS_ONLN));
+    std::printf("bare window, 3 s: %.1f MB\n", bare);
+    if (players != "still") {
+        const double bareVideo =
+            bareResident({baseline, "video", video}, backend.signedOutHome("bare-video-memory"));
+        std::printf("bare video window, 3 s: %.1f MB\n", bareVideo);
+    }
+    std::fflush(stdout);
+    if (players != "video") {
+        memoryRun(pelto, backend, false, minutes);
+        std::fflush(stdout);
+    }
+    if (players != "still")
+        memoryRun(pelto, backend, true, minutes);
+    return 0;
+}
+
 struct Stats {
     double min = 0;
     double median = 0;
@@ -241,25 +470,24 @@ void row(const std::string &label, const std::string &name, const std::string &b
     std::printf("\n");
 }
 
-double loadAverage() {
-    std::ifstream in("/proc/loadavg");
-    double load = 0;
-    in >> load;
-    return load;
-}
-
 } // namespace
 
 int main(int argc, char *argv[]) {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: %s PELTO DEVBACKEND BASELINE VIDEO_FILE [SECONDS [ROUNDS]]\n",
-                     kProgram);
+        std::fprintf(stderr,
+                     "usage: %s PELTO DEVBACKEND BASELINE VIDEO_FILE [SECONDS [ROUNDS]]\n"
+                     "       %s PELTO DEVBACKEND BASELINE VIDEO_FILE memory "
+                     "[still|video|both [MINUTES]]\n",
+                     kProgram, kProgram);
         return 2;
     }
     const std::string pelto = argv[1];
     const std::string devbackend = argv[2];
     const std::string baseline = argv[3];
     const std::string video = argv[4];
+    if (argc > 5 && std::strcmp(argv[5], "memory") == 0)
+        return memoryMain(pelto, devbackend, baseline, video, argc > 6 ? argv[6] : "both",
+                          argc > 7 ? std::atoi(argv[7]) : 10);
     const int seconds = argc > 5 ? std::atoi(argv[5]) : 15;
     const int rounds = argc > 6 ? std::atoi(argv[6]) : 3;
     const SignedInBackend backend(kProgram, pelto, devbackend);

@@ -90,6 +90,19 @@ public:
         return std::nullopt;
     }
 
+    // Reads whatever output is waiting, without waiting for more, so that a child whose lines
+    // nobody matches never blocks on a full pipe.
+    void drain() {
+        char chunk[4096];
+        ssize_t got = 0;
+        while ((got = read(m_out, chunk, sizeof chunk)) > 0)
+            m_buffer.append(chunk, static_cast<size_t>(got));
+        for (auto end = m_buffer.find('\n'); end != std::string::npos; end = m_buffer.find('\n')) {
+            log.push_back(m_buffer.substr(0, end));
+            m_buffer.erase(0, end + 1);
+        }
+    }
+
     void send(const std::string &line) {
         const std::string text = line + "\n";
         if (write(m_in, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
@@ -129,17 +142,19 @@ private:
 };
 
 // A fresh home for one start: the XDG folders the App reads and writes, all under one folder.
+// The runtime folder holds the host's single-instance lock, so a start never meets another
+// benchmark's or another user session's App running at the same time.
 inline std::map<std::string, std::string> freshHome(const std::string &root,
                                                     const std::string &name) {
     const std::string home = root + "/" + name;
     std::map<std::string, std::string> env{
-        {"XDG_DATA_HOME", home + "/data"},
-        {"XDG_CONFIG_HOME", home + "/config"},
-        {"XDG_CACHE_HOME", home + "/cache"},
-        {"XDG_STATE_HOME", home + "/state"},
+        {"XDG_DATA_HOME", home + "/data"},      {"XDG_CONFIG_HOME", home + "/config"},
+        {"XDG_CACHE_HOME", home + "/cache"},    {"XDG_STATE_HOME", home + "/state"},
+        {"XDG_RUNTIME_DIR", home + "/runtime"},
     };
     for (const auto &[key, folder] : env)
         std::filesystem::create_directories(folder);
+    std::filesystem::permissions(env.at("XDG_RUNTIME_DIR"), std::filesystem::perms::owner_all);
     return env;
 }
 

@@ -13,7 +13,9 @@ Item {
     property real radius: 20
     // FastBlur's radius; surfaces of one strength share one copy.
     property real blurRadius: 64
+    // A hidden surface lets go of the copy, and with it its two textures of the surface's size.
     readonly property bool blurring: backdrop !== null && GraphicsInfo.api !== GraphicsInfo.Software
+                                     && visible
     // The copy this surface samples; null while it draws nothing.
     property BackdropBlur shared: null
 
@@ -62,11 +64,21 @@ Item {
         visible: false
     }
 
+    // The shape as the mask's texture, as the effect would take it by itself, but given up with
+    // the copy.
+    ShaderEffectSource {
+        id: shapePixels
+        anchors.fill: parent
+        sourceItem: root.shared ? shape : null
+        hideSource: false
+        visible: false
+    }
+
     OpacityMask {
         anchors.fill: parent
         visible: root.shared !== null
         source: root.shared ? pixels : null
-        maskSource: shape
+        maskSource: shapePixels
     }
 
     Connections {

@@ -33,19 +33,24 @@ Item {
     // frame that changes something else (a rolling clock) blends it once instead of drawing its
     // four layers again, a quarter of a frame's cost on a software rasteriser. Over a moving
     // backdrop the picture would be redrawn for every frame of it, one pass more, so it is not
-    // kept then. It reaches `reach` beyond the card for the shadows.
+    // kept then. It reaches `reach` beyond the card for the shadows. A hidden card (the home
+    // page's timer card during a session) lets its picture go: each one held is a texture and a
+    // depth buffer of the card's size.
     Item {
         id: surface
         readonly property real reach: 24
+        readonly property bool moving: BackdropBlurs.moving(root.backdrop)
         x: -reach
         y: -reach
         width: root.width + 2 * reach
         height: root.height + 2 * reach
-        layer.enabled: !BackdropBlurs.moving(root.backdrop)
+        layer.enabled: root.visible && !moving
 
-        // Two black shadows: a wide one 8 down and a tight one 2 down. Each is drawn once into an
-        // image that later frames reuse, instead of being computed afresh for every pixel of every
-        // frame (on a software rasteriser that was a fifth of a frame's cost).
+        // Two black shadows: a wide one 8 down and a tight one 2 down. Over a moving backdrop
+        // each is drawn once into an image that later frames reuse, instead of being computed
+        // afresh for every pixel of every frame (on a software rasteriser that was a fifth of a
+        // frame's cost); over a still one the card's picture holds them already, and an image of
+        // each besides would only take memory.
         RectangularGlow {
             x: surface.reach
             y: surface.reach + 8
@@ -55,7 +60,7 @@ Item {
             spread: 0
             cornerRadius: root.radius + glowRadius
             color: OstrelTheme.blackAt(0.25)
-            cached: true
+            cached: surface.moving
         }
         RectangularGlow {
             x: surface.reach
@@ -66,7 +71,7 @@ Item {
             spread: 0
             cornerRadius: root.radius + glowRadius
             color: OstrelTheme.blackAt(0.08)
-            cached: true
+            cached: surface.moving
         }
 
         // What lies behind, blurred: the card's rectangle of the backdrop's one shared blurred copy.

@@ -15,10 +15,10 @@ Item {
     property color fill: OstrelColorsX.withOpacity(OstrelColorsX.colors.surface, 0.55)
 
     // The glass as one picture over a still backdrop, as a glass card keeps it: a frame that
-    // changes the content blends it once.
+    // changes the content blends it once. Hidden, the pane lets the picture go.
     Item {
         anchors.fill: parent
-        layer.enabled: !BackdropBlurs.moving(root.backdrop)
+        layer.enabled: root.visible && !BackdropBlurs.moving(root.backdrop)
 
         FrostedBackdrop {
             anchors.fill: parent

@@ -31,8 +31,9 @@ Item {
         anchors.fill: parent
         // The geometry renderer draws hard edges; a multisampled layer smooths the corners.
         // The software renderer smooths them itself and has no multisampling (and its API is
-        // unknown until the scene graph starts).
-        layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
+        // unknown until the scene graph starts). A hidden card (the strip during a session)
+        // gives its layer's buffers up.
+        layer.enabled: visible && GraphicsInfo.api !== GraphicsInfo.Software
                        && GraphicsInfo.api !== GraphicsInfo.Unknown
         layer.samples: 4
 
