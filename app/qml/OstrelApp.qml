@@ -45,9 +45,25 @@ Item {
         shadow: OstrelTheme.black
     }
 
-    // Keeps the start-up jobs alive for the run. Each job is built once per registry, so a
-    // second root view (tests make several) starts nothing twice.
-    Component.onCompleted: Registry.startStartupJobs()
+    // Keeps the start-up jobs alive for the run, started once the window drew the first frame.
+    // Each job is built once per registry, so a second root view (tests make several) starts
+    // nothing twice. A root placed in its window after its creation (the host's view) starts
+    // them when it gets there; one never placed in a window, at once.
+    readonly property var shownIn: root.Window.window
+    onShownInChanged: {
+        if (root.shownIn)
+            Registry.startStartupJobsAfterFrame(root.shownIn)
+    }
+    function startJobsWithoutWindow() {
+        if (!root.shownIn)
+            Registry.startStartupJobs()
+    }
+    Component.onCompleted: {
+        if (root.shownIn)
+            Registry.startStartupJobsAfterFrame(root.shownIn)
+        else
+            Qt.callLater(root.startJobsWithoutWindow)
+    }
 
     Rectangle {
         anchors.fill: parent

@@ -47,12 +47,21 @@
 #include <QJSEngine>
 #include <QPointer>
 #include <QQmlEngine>
+#include <QQuickWindow>
+#include <QTimer>
 
+#include <chrono>
+#include <memory>
 #include <stdexcept>
 
 namespace pelto::di {
 
 namespace {
+
+using namespace std::chrono_literals;
+
+// How long the start-up jobs wait for a shown window's first frame before they start anyway.
+constexpr auto kStartupJobsFrameWait = 3s;
 
 // The registry QML's `Registry` singleton hands out.
 QPointer<AppRegistry> qmlInstance;
@@ -248,6 +257,25 @@ void AppRegistry::startStartupJobs() {
     settingsControllerProvider();
     // Listens to the phone's events for whoever is signed in, restored or not.
     syncServiceProvider();
+}
+
+void AppRegistry::startStartupJobsAfterFrame(QObject *window) {
+    auto *quickWindow = qobject_cast<QQuickWindow *>(window);
+    if (!quickWindow || !quickWindow->isVisible()) {
+        startStartupJobs();
+        return;
+    }
+    // Every job is built once, so whichever of the two comes second starts nothing.
+    // frameSwapped comes from the render thread; the queued connection brings it back here.
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = connect(
+        quickWindow, &QQuickWindow::frameSwapped, this,
+        [this, once] {
+            disconnect(*once);
+            startStartupJobs();
+        },
+        Qt::QueuedConnection);
+    QTimer::singleShot(kStartupJobsFrameWait, this, [this] { startStartupJobs(); });
 }
 
 } // namespace pelto::di

@@ -392,6 +392,12 @@ public:
     // Builds the jobs that start-up keeps alive for the run: device registration, the sidebar
     // channel, classification, the agent bootstrap, the daily digest and the weekly goal check.
     Q_INVOKABLE void startStartupJobs();
+    // The same once `window` (a QQuickWindow) has drawn its first frame: none of the jobs shows
+    // on it, and building them holds the UI thread (the installed applications read from disk,
+    // the first requests) while the window waits for its first picture. A window that is not
+    // shown, or none, starts them at once; one that stays undrawn (minimised at start) starts
+    // them after a few seconds.
+    Q_INVOKABLE void startStartupJobsAfterFrame(QObject *window);
 
 private:
     QCoro::Task<HostReply> onSidebarCall(QString method, Value arguments);
