@@ -45,25 +45,10 @@ Item {
         shadow: OstrelTheme.black
     }
 
-    // Keeps the start-up jobs alive for the run, started once the window drew the first frame.
-    // Each job is built once per registry, so a second root view (tests make several) starts
-    // nothing twice. A root placed in its window after its creation (the host's view) starts
-    // them when it gets there; one never placed in a window, at once.
-    readonly property var shownIn: root.Window.window
-    onShownInChanged: {
-        if (root.shownIn)
-            Registry.startStartupJobsAfterFrame(root.shownIn)
-    }
-    function startJobsWithoutWindow() {
-        if (!root.shownIn)
-            Registry.startStartupJobs()
-    }
-    Component.onCompleted: {
-        if (root.shownIn)
-            Registry.startStartupJobsAfterFrame(root.shownIn)
-        else
-            Qt.callLater(root.startJobsWithoutWindow)
-    }
+    // Keeps the start-up jobs alive for the run, started once the window has drawn the first
+    // frame. Each job is built once per registry, so a second root view (tests make several)
+    // starts nothing twice.
+    Component.onCompleted: Registry.startStartupJobsFor(root)
 
     Rectangle {
         anchors.fill: parent

@@ -47,6 +47,7 @@
 #include <QJSEngine>
 #include <QPointer>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
 
@@ -259,9 +260,35 @@ void AppRegistry::startStartupJobs() {
     syncServiceProvider();
 }
 
-void AppRegistry::startStartupJobsAfterFrame(QObject *window) {
-    auto *quickWindow = qobject_cast<QQuickWindow *>(window);
-    if (!quickWindow || !quickWindow->isVisible()) {
+void AppRegistry::startStartupJobsFor(QObject *root) {
+    auto *item = qobject_cast<QQuickItem *>(root);
+    if (!item) {
+        startStartupJobs();
+        return;
+    }
+    if (item->window()) {
+        startStartupJobsAfterFrame(item->window());
+        return;
+    }
+    // A root made before it is placed in its window (the host's view) gets there within the
+    // same call; one still in no window by the next pass of the event loop starts them at once.
+    auto placed = std::make_shared<QMetaObject::Connection>();
+    *placed = connect(item, &QQuickItem::windowChanged, this, [this, placed](QQuickWindow *window) {
+        if (!window)
+            return;
+        disconnect(*placed);
+        startStartupJobsAfterFrame(window);
+    });
+    QTimer::singleShot(0, item, [self = QPointer<AppRegistry>(this), item, placed] {
+        if (!self || item->window())
+            return;
+        disconnect(*placed);
+        self->startStartupJobs();
+    });
+}
+
+void AppRegistry::startStartupJobsAfterFrame(QQuickWindow *window) {
+    if (!window || !window->isVisible()) {
         startStartupJobs();
         return;
     }
@@ -269,7 +296,7 @@ void AppRegistry::startStartupJobsAfterFrame(QObject *window) {
     // frameSwapped comes from the render thread; the queued connection brings it back here.
     auto once = std::make_shared<QMetaObject::Connection>();
     *once = connect(
-        quickWindow, &QQuickWindow::frameSwapped, this,
+        window, &QQuickWindow::frameSwapped, this,
         [this, once] {
             disconnect(*once);
             startStartupJobs();
