@@ -8,10 +8,15 @@
 #include <QCommandLineParser>
 #include <QDeadlineTimer>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTextStream>
+#include <QTimer>
 
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -44,6 +49,27 @@ void exitWhenShown(HostProcess &host) {
     QObject::connect(view, &QQuickView::statusChanged, view, check);
     QObject::connect(view, &QWindow::visibleChanged, view, check);
     QObject::connect(view, &QQuickWindow::frameSwapped, view, check);
+}
+
+// Runs `work` on the UI thread once `window` has drawn its first frame, or after a few seconds if
+// it draws none (minimised at start): for work the first picture does not need, which would
+// otherwise hold the UI thread while the window waits for it.
+void afterFirstFrame(QQuickWindow *window, std::function<void()> work) {
+    auto pending = std::make_shared<std::function<void()>>(std::move(work));
+    auto runOnce = [pending] {
+        if (*pending)
+            std::exchange(*pending, {})();
+    };
+    // frameSwapped comes from the render thread; the queued connection brings it back here.
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [connection, runOnce] {
+            QObject::disconnect(*connection);
+            runOnce();
+        },
+        Qt::QueuedConnection);
+    QTimer::singleShot(3s, window, runOnce);
 }
 
 // How long a second start waits for the running host to answer: that host may itself be
@@ -136,10 +162,12 @@ int run(QApplication &app, SingleInstanceLock &lock) {
     QObject::connect(&links, &LoginLinkServer::showRequested, &host,
                      [&host] { host.showMainWindow(); });
 
-    const QString installError =
-        DesktopIntegration::installApplicationEntry(QCoreApplication::applicationFilePath());
-    if (!installError.isEmpty())
-        QTextStream(stderr) << "pelto: " << installError << Qt::endl;
+    afterFirstFrame(host.mainView(), [] {
+        const QString installError =
+            DesktopIntegration::installApplicationEntry(QCoreApplication::applicationFilePath());
+        if (!installError.isEmpty())
+            QTextStream(stderr) << "pelto: " << installError << Qt::endl;
+    });
 
     if (link)
         host.deliverLoginLink(*link);

@@ -45,9 +45,10 @@ Item {
         shadow: OstrelTheme.black
     }
 
-    // Keeps the start-up jobs alive for the run. Each job is built once per registry, so a
-    // second root view (tests make several) starts nothing twice.
-    Component.onCompleted: Registry.startStartupJobs()
+    // Keeps the start-up jobs alive for the run, started once the window has drawn the first
+    // frame. Each job is built once per registry, so a second root view (tests make several)
+    // starts nothing twice.
+    Component.onCompleted: Registry.startStartupJobsFor(root)
 
     Rectangle {
         anchors.fill: parent

@@ -47,12 +47,22 @@
 #include <QJSEngine>
 #include <QPointer>
 #include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTimer>
 
+#include <chrono>
+#include <memory>
 #include <stdexcept>
 
 namespace pelto::di {
 
 namespace {
+
+using namespace std::chrono_literals;
+
+// How long the start-up jobs wait for a shown window's first frame before they start anyway.
+constexpr auto kStartupJobsFrameWait = 3s;
 
 // The registry QML's `Registry` singleton hands out.
 QPointer<AppRegistry> qmlInstance;
@@ -248,6 +258,51 @@ void AppRegistry::startStartupJobs() {
     settingsControllerProvider();
     // Listens to the phone's events for whoever is signed in, restored or not.
     syncServiceProvider();
+}
+
+void AppRegistry::startStartupJobsFor(QObject *root) {
+    auto *item = qobject_cast<QQuickItem *>(root);
+    if (!item) {
+        startStartupJobs();
+        return;
+    }
+    if (item->window()) {
+        startStartupJobsAfterFrame(item->window());
+        return;
+    }
+    // A root made before it is placed in its window (the host's view) gets there within the
+    // same call; one still in no window by the next pass of the event loop starts them at once.
+    auto placed = std::make_shared<QMetaObject::Connection>();
+    *placed = connect(item, &QQuickItem::windowChanged, this, [this, placed](QQuickWindow *window) {
+        if (!window)
+            return;
+        disconnect(*placed);
+        startStartupJobsAfterFrame(window);
+    });
+    QTimer::singleShot(0, item, [self = QPointer<AppRegistry>(this), item, placed] {
+        if (!self || item->window())
+            return;
+        disconnect(*placed);
+        self->startStartupJobs();
+    });
+}
+
+void AppRegistry::startStartupJobsAfterFrame(QQuickWindow *window) {
+    if (!window || !window->isVisible()) {
+        startStartupJobs();
+        return;
+    }
+    // Every job is built once, so whichever of the two comes second starts nothing.
+    // frameSwapped comes from the render thread; the queued connection brings it back here.
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = connect(
+        window, &QQuickWindow::frameSwapped, this,
+        [this, once] {
+            disconnect(*once);
+            startStartupJobs();
+        },
+        Qt::QueuedConnection);
+    QTimer::singleShot(kStartupJobsFrameWait, this, [this] { startStartupJobs(); });
 }
 
 } // namespace pelto::di

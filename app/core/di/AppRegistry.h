@@ -21,6 +21,7 @@
 
 class QJSEngine;
 class QQmlEngine;
+class QQuickWindow;
 #include <memory>
 #include <optional>
 
@@ -392,8 +393,15 @@ public:
     // Builds the jobs that start-up keeps alive for the run: device registration, the sidebar
     // channel, classification, the agent bootstrap, the daily digest and the weekly goal check.
     Q_INVOKABLE void startStartupJobs();
+    // The same for the root view `root` (a QQuickItem), once its window has drawn the first
+    // frame: none of the jobs shows on it, and building them holds the UI thread (the installed
+    // applications read from disk, the first requests) while the window waits for its first
+    // picture. A root in no window, or in one that is not shown, starts them at once; one whose
+    // window stays undrawn (minimised at start), after a few seconds.
+    Q_INVOKABLE void startStartupJobsFor(QObject *root);
 
 private:
+    void startStartupJobsAfterFrame(QQuickWindow *window);
     QCoro::Task<HostReply> onSidebarCall(QString method, Value arguments);
     QCoro::Task<void> registerDevice();
     QCoro::Task<void> initializeClassification();
