@@ -17,6 +17,7 @@
 #include "core/goal/ReportSessions.h"
 #include "core/goal/TodayDeepWorkSeconds.h"
 #include "core/platform/Clock.h"
+#include "core/platform/FirstFrame.h"
 #include "core/platform/Preferences.h"
 #include "core/platform/network/ConnectivityMonitor.h"
 #include "core/routing/AppRouter.h"
@@ -292,17 +293,9 @@ void AppRegistry::startStartupJobsAfterFrame(QQuickWindow *window) {
         startStartupJobs();
         return;
     }
-    // Every job is built once, so whichever of the two comes second starts nothing.
-    // frameSwapped comes from the render thread; the queued connection brings it back here.
-    auto once = std::make_shared<QMetaObject::Connection>();
-    *once = connect(
-        window, &QQuickWindow::frameSwapped, this,
-        [this, once] {
-            disconnect(*once);
-            startStartupJobs();
-        },
-        Qt::QueuedConnection);
-    QTimer::singleShot(kStartupJobsFrameWait, this, [this] { startStartupJobs(); });
+    // Every job is built once, so a second start would start nothing.
+    platform::afterFirstFrame(
+        window, this, [this] { startStartupJobs(); }, kStartupJobsFrameWait);
 }
 
 } // namespace pelto::di

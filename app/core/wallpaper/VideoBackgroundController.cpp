@@ -1,6 +1,7 @@
 #include "core/wallpaper/VideoBackgroundController.h"
 
 #include "core/async/DetachedTask.h"
+#include "core/platform/FirstFrame.h"
 #include "core/state/SettableText.h"
 #include "core/wallpaper/SceneRenderer.h"
 #include "core/wallpaper/WallpaperPlayerFactory.h"
@@ -109,15 +110,7 @@ void VideoBackgroundController::startAfterFrame(QQuickWindow *window) {
     m_frameWindow = window;
     // Connected first, so that the renderer is known by the time start() makes a player.
     SceneRenderer::instance()->learnFrom(window);
-    // frameSwapped comes from the render thread; the queued connection brings it back here.
-    auto once = std::make_shared<QMetaObject::Connection>();
-    *once = connect(
-        window, &QQuickWindow::frameSwapped, this,
-        [this, once] {
-            disconnect(*once);
-            start();
-        },
-        Qt::QueuedConnection);
+    platform::afterFirstFrame(window, this, [this] { start(); });
 }
 
 void VideoBackgroundController::setSuspended(bool suspended) {
