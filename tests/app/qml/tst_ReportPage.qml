@@ -338,8 +338,9 @@ TestCase {
         const cell = findChild(page.datePicker.contentItem, "pickerDay" + picked.getDate())
         verify(cell !== null)
         mouseClick(cell)
+        // A click that missed the day leaves the picker open: said apart from a wrong date.
+        tryVerify(() => !page.datePicker.opened, 5000, "the picker closes on a day's click")
         tryVerify(() => page.pageState.periodLabel === dayLabel(host, 3), 20000, "periodLabel")
-        verify(!page.datePicker.opened)
         compare(page.pageState.selectedDate.getHours(), 0)
         compare(page.pageState.selectedDate.getMinutes(), 0)
 
