@@ -5,11 +5,13 @@
 // (analyseDay) instead of four reads of the same rows. Any failure gives the
 // empty result, since the daily report has nothing better to show.
 //
-// A heavy day has hundreds of thousands of rows but a few dozen applications and (in browsers)
-// thousands of distinct titles, so rows are read as raw UTF-8 and looked up in per-analysis
-// tables; the text work (conversion, keyword rules, site keys, display names) runs once per
-// distinct application or title instead of once per row, and a title's keywords are all found
-// in one pass over its bytes.
+// A heavy day has hundreds of thousands of rows but a few dozen applications, so rows are read
+// as raw UTF-8 and their applications looked up in per-analysis tables: the text work for an
+// application (conversion, rules, display names) runs once per distinct application instead of
+// once per row. A browser row's title is judged where it stands, all its keywords found in one
+// pass over its bytes: most of a day's pages are distinct, and keeping each in a table to judge
+// it once cost more (a copy and two allocations per page, then lookups all over memory) than
+// the pass.
 //
 // Over 400 lines because the four analyses share the row reader, the lookup tables and the
 // worker-thread plumbing kept here; each analysis is one counter class of 40-130 lines.
@@ -65,7 +67,7 @@ struct App {
     std::optional<BrowserPageJudge> pages;
 };
 
-// One title seen in a browser.
+// The verdict on one browser row's title.
 struct Page {
     bool productive = false;
     int key = -1; // its site key, or the browser's bundle id
@@ -228,7 +230,7 @@ public:
             }
             return {entry.productive, entry.key};
         }
-        const Page &page = this->page(app, text);
+        const Page page = this->page(app, text);
         return {page.productive, page.key};
     }
 
@@ -258,23 +260,17 @@ private:
         }
         const int index = static_cast<int>(m_apps.size());
         m_apps.push_back(std::move(entry));
-        m_pages.emplace_back();
         m_appsByText.insert(bundleId, index);
         return index;
     }
 
-    const Page &page(int app, std::string_view title) {
-        BytesMap<Page> &pages = m_pages[static_cast<size_t>(app)];
-        auto found = pages.find(title);
-        if (found == pages.end()) {
-            const App &entry = at(app);
-            const BrowserPageJudge::Page verdict = entry.pages->judge(title);
-            Page page;
-            page.productive = verdict.productive;
-            page.key = verdict.siteKey != nullptr ? siteKey(verdict.siteKey) : entry.key;
-            found = pages.emplace(std::string(title), page).first;
-        }
-        return found->second;
+    Page page(int app, std::string_view title) {
+        const App &entry = at(app);
+        const BrowserPageJudge::Page verdict = entry.pages->judge(title);
+        Page page;
+        page.productive = verdict.productive;
+        page.key = verdict.siteKey != nullptr ? siteKey(verdict.siteKey) : entry.key;
+        return page;
     }
 
     // The site keys are the rules' own constants: looked up by address, not by text.
@@ -299,7 +295,6 @@ private:
     }
 
     std::vector<App> m_apps;
-    std::vector<BytesMap<Page>> m_pages; // per application
     BytesMap<int> m_appsByBytes;
     QHash<QString, int> m_appsByText;
     QStringList m_keys;

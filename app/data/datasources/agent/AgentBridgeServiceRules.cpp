@@ -242,6 +242,7 @@ public:
     }
     Found set(std::string_view word) const { return set(std::array<std::string_view, 1>{word}); }
 
+    // The keywords of lower-cased UTF-8 text.
     Found scan(std::string_view lowered) const {
         Found found;
         std::uint16_t state = 0;
@@ -250,6 +251,31 @@ public:
             if (m_hasOutput[state]) {
                 found |= m_output[state];
             }
+        }
+        return found;
+    }
+
+    // The keywords of UTF-8 text as it stands, without lower-casing it first: an upper-case ASCII
+    // letter steps like its lower-case one, and every byte of a multi-byte sequence steps like
+    // any other byte no keyword has, whatever the sequence lowers to, so this finds what `scan`
+    // finds in the lower-cased text. Except where a non-ASCII letter lowers to ASCII letters:
+    // U+0130 (to "i" and a combining dot) and U+212A (the Kelvin sign, to "k") are the only two
+    // in Unicode. A title with either gives none, and is lowered as text.
+    std::optional<Found> scanFolded(std::string_view utf8) const {
+        Found found;
+        std::uint16_t state = 0;
+        bool ascii = true;
+        for (const char c : utf8) {
+            const auto byte = static_cast<unsigned char>(c);
+            ascii = ascii && byte < 0x80;
+            state = m_next[state * m_classes + m_classOf[byte]];
+            if (m_hasOutput[state]) {
+                found |= m_output[state];
+            }
+        }
+        if (!ascii && (utf8.find("\xC4\xB0") != std::string_view::npos ||
+                       utf8.find("\xE2\x84\xAA") != std::string_view::npos)) {
+            return std::nullopt;
         }
         return found;
     }
@@ -317,14 +343,20 @@ private:
 
     void build() {
         Q_ASSERT(m_words.size() <= kMaxWords);
-        // Bytes that occur in no keyword share class 0.
+        // Bytes that occur in no keyword share class 0. The keywords are lower case; an
+        // upper-case letter shares its lower-case letter's class (see scanFolded).
         m_classOf.fill(0);
         m_classes = 1;
         for (const std::string &word : m_words)
-            for (const char c : word)
+            for (const char c : word) {
+                Q_ASSERT(c < 'A' || c > 'Z');
                 if (m_classOf[static_cast<unsigned char>(c)] == 0)
                     m_classOf[static_cast<unsigned char>(c)] =
                         static_cast<std::uint8_t>(m_classes++);
+            }
+        for (char c = 'A'; c <= 'Z'; ++c)
+            m_classOf[static_cast<unsigned char>(c)] =
+                m_classOf[static_cast<unsigned char>(c - 'A' + 'a')];
 
         // The trie; -1 for no child.
         std::vector<std::vector<int>> children(1, std::vector<int>(m_classes, -1));
@@ -385,25 +417,12 @@ private:
     std::vector<Found> m_siteRules;
 };
 
-// The title lower-cased as QString::toLower does it, as UTF-8. ASCII titles (most of them) are
-// lowered byte by byte; others go through Qt's full mapping, which can turn a non-ASCII letter
-// (the Kelvin sign) into an ASCII one.
+// The title lower-cased as QString::toLower does it, as UTF-8.
 std::string loweredUtf8(std::string_view title) {
-    const bool ascii = std::all_of(title.begin(), title.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (!ascii) {
-        return QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size()))
-            .toLower()
-            .toUtf8()
-            .toStdString();
-    }
-    std::string lowered(title);
-    for (char &c : lowered) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return lowered;
+    return QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size()))
+        .toLower()
+        .toUtf8()
+        .toStdString();
 }
 
 TitleKeywords::Found keywordsOf(const QString &title) {
@@ -459,7 +478,8 @@ BrowserPageJudge::BrowserPageJudge(const QString &bundleId)
 
 BrowserPageJudge::Page BrowserPageJudge::judge(std::string_view titleUtf8) const {
     const TitleKeywords &keywords = TitleKeywords::instance();
-    const TitleKeywords::Found found = keywords.scan(loweredUtf8(titleUtf8));
+    const std::optional<TitleKeywords::Found> folded = keywords.scanFolded(titleUtf8);
+    const TitleKeywords::Found found = folded ? *folded : keywords.scan(loweredUtf8(titleUtf8));
     Page page;
     if (titleUtf8 == AgentBridgeService::kProductiveLabel) {
         page.productive = true;

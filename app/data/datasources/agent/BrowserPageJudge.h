@@ -9,9 +9,10 @@ namespace pelto::data {
 
 // The keyword rules for the pages of one application, as AgentBridgeService::isProductive and
 // browserSiteKey give them, for titles given as UTF-8 bytes. What the application's id decides
-// is worked out once; each title is lower-cased once and every keyword of both rules is found
-// in one pass over it, since the day analyses judge every distinct title of a day. Immutable
-// after construction; any thread.
+// is worked out once; every keyword of both rules is found in one pass over a title's bytes, in
+// upper or lower case, without a copy (a title with one of the two non-ASCII letters that lower
+// to ASCII is lowered as text first), since the day analyses judge every browser row of a day.
+// Immutable after construction; any thread.
 class BrowserPageJudge {
 public:
     explicit BrowserPageJudge(const QString &bundleId);

@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+#include <algorithm>
+
 using pelto::data::AgentBridgeService;
 
 class AgentRulesTest : public QObject {
@@ -90,6 +92,9 @@ private slots:
             << "firefox" << QStringLiteral(u"ti\u212Atok - GitHub") << false;
         QTest::addRow("non-ASCII around a keyword")
             << "firefox" << QStringLiteral(u"Übersicht · GitHub — ß") << true;
+        // The dotted capital I lowers to "i" and a combining dot: a keyword can end with it.
+        QTest::addRow("a keyword ending in a dotted capital I")
+            << "firefox" << QStringLiteral(u"AP\u0130 reference") << true;
     }
 
     void productive() {
@@ -142,6 +147,45 @@ private slots:
         QCOMPARE(page.productive, productive);
         const QString key = AgentBridgeService::browserSiteKey(bundleId, title);
         QCOMPARE(page.siteKey ? QString::fromLatin1(page.siteKey) : bundleId, key);
+    }
+
+    // Titles come from other programs and need not be valid UTF-8: judged from their bytes,
+    // they get what the rules give the text Qt reads from them.
+    void pagesJudgedFromInvalidUtf8_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addRow("cut sequence before a keyword") << QByteArray("\xE2GitHub");
+        QTest::addRow("stray byte inside a keyword") << QByteArray("Git\xFFHub - YouTube");
+        QTest::addRow("overlong letter") << QByteArray("\xC1\xA7ithub");
+        QTest::addRow("lone continuation bytes") << QByteArray("\x80\x80reddit\xBF");
+        QTest::addRow("cut Kelvin sign") << QByteArray("ti\xE2\x84tok");
+    }
+
+    void pagesJudgedFromInvalidUtf8() {
+        QFETCH(QByteArray, bytes);
+        const QString firefox = QStringLiteral("firefox");
+        const pelto::data::BrowserPageJudge judge(firefox);
+        const auto page = judge.judge(std::string_view(bytes.constData(), size_t(bytes.size())));
+        const QString text = QString::fromUtf8(bytes);
+        QCOMPARE(page.productive, AgentBridgeService::isProductive(firefox, text));
+        QCOMPARE(page.siteKey ? QString::fromLatin1(page.siteKey) : firefox,
+                 AgentBridgeService::browserSiteKey(firefox, text));
+    }
+
+    // Titles are matched without lower-casing them first, except those with one of the two
+    // letters outside ASCII that lower to ASCII; this holds while Qt's case tables say so.
+    void onlyTwoLettersLowerToAscii() {
+        QList<char32_t> found;
+        for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
+            if (c >= 0xD800 && c < 0xE000) {
+                continue;
+            }
+            const QString lowered = QString::fromUcs4(&c, 1).toLower();
+            if (std::any_of(lowered.begin(), lowered.end(),
+                            [](QChar q) { return q.unicode() < 0x80; })) {
+                found.append(c);
+            }
+        }
+        QCOMPARE(found, (QList<char32_t>{0x130, 0x212A}));
     }
 
     void names_data() {
