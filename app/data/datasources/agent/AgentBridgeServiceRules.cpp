@@ -247,10 +247,7 @@ public:
         Found found;
         std::uint16_t state = 0;
         for (const char c : lowered) {
-            state = m_next[state * m_classes + m_classOf[static_cast<unsigned char>(c)]];
-            if (m_hasOutput[state]) {
-                found |= m_output[state];
-            }
+            state = step(found, state, static_cast<unsigned char>(c));
         }
         return found;
     }
@@ -268,10 +265,7 @@ public:
         for (const char c : utf8) {
             const auto byte = static_cast<unsigned char>(c);
             ascii = ascii && byte < 0x80;
-            state = m_next[state * m_classes + m_classOf[byte]];
-            if (m_hasOutput[state]) {
-                found |= m_output[state];
-            }
+            state = step(found, state, byte);
         }
         if (!ascii && (utf8.find("\xC4\xB0") != std::string_view::npos ||
                        utf8.find("\xE2\x84\xAA") != std::string_view::npos)) {
@@ -402,17 +396,32 @@ private:
                 }
             }
         }
-        m_hasOutput.resize(states);
-        for (std::size_t state = 0; state < states; ++state)
-            m_hasOutput[state] = m_output[state].any();
+        // Each entry becomes its target's first entry, with kHasOutput set where the target
+        // completes a keyword: a step is one load, and the keywords are looked up only there.
+        Q_ASSERT(states * m_classes <= kHasOutput);
+        for (std::uint16_t &next : m_next)
+            next = static_cast<std::uint16_t>(next * m_classes |
+                                              (m_output[next].any() ? kHasOutput : 0));
     }
+
+    // The next state after `byte` (states are kept as their first entry in m_next), adding to
+    // `found` the keywords that end there.
+    std::uint16_t step(Found &found, std::uint16_t state, unsigned char byte) const {
+        const std::uint16_t next = m_next[state + m_classOf[byte]];
+        const auto target = static_cast<std::uint16_t>(next & ~kHasOutput);
+        if (next & kHasOutput) {
+            found |= m_output[target / m_classes];
+        }
+        return target;
+    }
+
+    static constexpr std::uint16_t kHasOutput = 0x8000;
 
     std::vector<std::string> m_words;
     std::array<std::uint8_t, 256> m_classOf{};
     std::size_t m_classes = 1;
     std::vector<std::uint16_t> m_next;
     std::vector<Found> m_output;
-    std::vector<bool> m_hasOutput;
     Found m_youtube, m_shorts, m_learning, m_distracting, m_productive;
     std::vector<Found> m_siteRules;
 };
