@@ -18,6 +18,7 @@
 #include "data/datasources/agent/AgentDayWindow.h"
 
 #include <QCoreApplication>
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -25,6 +26,7 @@
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -160,6 +162,11 @@ int bareScan(const char *sql, const QDateTime &day) {
     return rows;
 }
 
+// The same on a worker thread of the pool the analyses use, awaited as they are.
+QCoro::Task<int> bareScanOnWorker(const char *sql, QDateTime day) {
+    co_return co_await QtConcurrent::run(&bareScan, sql, day);
+}
+
 struct Analysis {
     const char *sql; // the query the analysis runs
     std::function<void(const QDateTime &)> run;
@@ -195,25 +202,36 @@ Analysis analysis(int which) {
 }
 
 // Each iteration runs the bare scan and the analysis back to back (in alternating order), so
-// both see the same machine; the iteration's time is the analysis's. Counters: the bare scan's
-// median, and the median of the per-iteration ratios. With probe:1 the UI thread is watched
-// while the analysis runs; the probe keeps that thread busy, so times are read from probe:0.
+// both see the same machine; the iteration's time is the analysis's. The analysis reads on a
+// worker thread, and so does the bare scan it is compared with (`bare_ms`, `x_bare`): the same
+// scan on the calling thread took 94 ms against 142 ms on a worker in one run, and the other
+// way round in another, with the heap and cache state of each thread, so a ratio across threads
+// measured the threads more than the analysis. The scan on the calling thread is kept beside it
+// (`bare_ui_ms`, `x_bare_ui`). Counters are medians: of the scans, and of the per-iteration
+// ratios. With probe:1 the UI thread is watched while the analysis runs; the probe keeps that
+// thread busy, so times are read from probe:0.
 void BM_Analysis(benchmark::State &state) {
     const Analysis subject = analysis(int(state.range(0)));
     const QDateTime day = state.range(1) == 20'000 ? kDay20k : kDay320k;
     const bool probe = state.range(2) != 0;
     std::vector<double> bare;
+    std::vector<double> bareUi;
     std::vector<double> ratios;
+    std::vector<double> ratiosUi;
     StallPeaks peaks;
     bool bareFirst = true;
     for (auto _ : state) {
         QElapsedTimer timer;
         double bareMs = 0;
+        double bareUiMs = 0;
         double analysisMs = 0;
         const auto timeBare = [&] {
             timer.start();
-            benchmark::DoNotOptimize(bareScan(subject.sql, day));
+            benchmark::DoNotOptimize(QCoro::waitFor(bareScanOnWorker(subject.sql, day)));
             bareMs = elapsedMs(timer);
+            timer.start();
+            benchmark::DoNotOptimize(bareScan(subject.sql, day));
+            bareUiMs = elapsedMs(timer);
         };
         if (bareFirst)
             timeBare();
@@ -232,10 +250,14 @@ void BM_Analysis(benchmark::State &state) {
         bareFirst = !bareFirst;
         state.SetIterationTime(analysisMs / 1e3);
         bare.push_back(bareMs);
+        bareUi.push_back(bareUiMs);
         ratios.push_back(analysisMs / bareMs);
+        ratiosUi.push_back(analysisMs / bareUiMs);
     }
     state.counters["bare_ms"] = median(bare);
     state.counters["x_bare"] = median(ratios);
+    state.counters["bare_ui_ms"] = median(bareUi);
+    state.counters["x_bare_ui"] = median(ratiosUi);
     if (probe)
         peaks.report(state);
 }
