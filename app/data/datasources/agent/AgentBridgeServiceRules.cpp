@@ -242,36 +242,26 @@ public:
     }
     Found set(std::string_view word) const { return set(std::array<std::string_view, 1>{word}); }
 
-    // The keywords of lower-cased UTF-8 text.
-    Found scan(std::string_view lowered) const {
+    // The keywords of UTF-8 text, in upper or lower case: an upper-case ASCII letter steps like
+    // its lower-case one, and every byte of a multi-byte sequence steps like any other byte no
+    // keyword has, whatever the sequence lowers to. So this finds in a text what it finds in the
+    // text lower-cased, unless the text has a letter outside ASCII that lowers to ASCII
+    // (lowersToAscii).
+    Found scan(std::string_view utf8) const {
         Found found;
         std::uint16_t state = 0;
-        for (const char c : lowered) {
+        for (const char c : utf8) {
             state = step(found, state, static_cast<unsigned char>(c));
         }
         return found;
     }
 
-    // The keywords of UTF-8 text as it stands, without lower-casing it first: an upper-case ASCII
-    // letter steps like its lower-case one, and every byte of a multi-byte sequence steps like
-    // any other byte no keyword has, whatever the sequence lowers to, so this finds what `scan`
-    // finds in the lower-cased text. Except where a non-ASCII letter lowers to ASCII letters:
-    // U+0130 (to "i" and a combining dot) and U+212A (the Kelvin sign, to "k") are the only two
-    // in Unicode. A title with either gives none, and is lowered as text.
-    std::optional<Found> scanFolded(std::string_view utf8) const {
-        Found found;
-        std::uint16_t state = 0;
-        bool ascii = true;
-        for (const char c : utf8) {
-            const auto byte = static_cast<unsigned char>(c);
-            ascii = ascii && byte < 0x80;
-            state = step(found, state, byte);
-        }
-        if (!ascii && (utf8.find("\xC4\xB0") != std::string_view::npos ||
-                       utf8.find("\xE2\x84\xAA") != std::string_view::npos)) {
-            return std::nullopt;
-        }
-        return found;
+    // Whether `utf8` has one of the two letters outside ASCII that lower to ASCII letters in
+    // Unicode: U+0130 (to "i" and a combining dot) and U+212A (the Kelvin sign, to "k"). Such a
+    // text is lowered as text before its scan.
+    static bool lowersToAscii(std::string_view utf8) {
+        return utf8.find("\xC4\xB0") != std::string_view::npos ||
+               utf8.find("\xE2\x84\xAA") != std::string_view::npos;
     }
 
     // The site rule the title's keywords select, in the rules' order; -1 for none.
@@ -338,7 +328,7 @@ private:
     void build() {
         Q_ASSERT(m_words.size() <= kMaxWords);
         // Bytes that occur in no keyword share class 0. The keywords are lower case; an
-        // upper-case letter shares its lower-case letter's class (see scanFolded).
+        // upper-case letter shares its lower-case letter's class (see scan).
         m_classOf.fill(0);
         m_classes = 1;
         for (const std::string &word : m_words)
@@ -487,8 +477,9 @@ BrowserPageJudge::BrowserPageJudge(const QString &bundleId)
 
 BrowserPageJudge::Page BrowserPageJudge::judge(std::string_view titleUtf8) const {
     const TitleKeywords &keywords = TitleKeywords::instance();
-    const std::optional<TitleKeywords::Found> folded = keywords.scanFolded(titleUtf8);
-    const TitleKeywords::Found found = folded ? *folded : keywords.scan(loweredUtf8(titleUtf8));
+    const TitleKeywords::Found found = TitleKeywords::lowersToAscii(titleUtf8)
+                                           ? keywords.scan(loweredUtf8(titleUtf8))
+                                           : keywords.scan(titleUtf8);
     Page page;
     if (titleUtf8 == AgentBridgeService::kProductiveLabel) {
         page.productive = true;
