@@ -66,13 +66,8 @@ public:
     std::optional<std::smatch> waitFor(const std::regex &pattern, std::chrono::seconds limit) {
         const auto deadline = Clock::now() + limit;
         while (Clock::now() < deadline) {
-            while (true) {
-                const auto end = m_buffer.find('\n');
-                if (end == std::string::npos)
-                    break;
-                m_line = m_buffer.substr(0, end);
-                m_buffer.erase(0, end + 1);
-                log.push_back(m_line);
+            while (takeLine()) {
+                m_line = log.back();
                 std::smatch match;
                 if (std::regex_search(m_line, match, pattern))
                     return match;
@@ -97,9 +92,7 @@ public:
         ssize_t got = 0;
         while ((got = read(m_out, chunk, sizeof chunk)) > 0)
             m_buffer.append(chunk, static_cast<size_t>(got));
-        for (auto end = m_buffer.find('\n'); end != std::string::npos; end = m_buffer.find('\n')) {
-            log.push_back(m_buffer.substr(0, end));
-            m_buffer.erase(0, end + 1);
+        while (takeLine()) {
         }
     }
 
@@ -135,6 +128,16 @@ public:
     std::vector<std::string> log;
 
 private:
+    // Moves the next whole line of output waiting in the buffer to the log; false when none.
+    bool takeLine() {
+        const auto end = m_buffer.find('\n');
+        if (end == std::string::npos)
+            return false;
+        log.push_back(m_buffer.substr(0, end));
+        m_buffer.erase(0, end + 1);
+        return true;
+    }
+
     int m_out = -1;
     int m_in = -1;
     std::string m_buffer;
