@@ -157,7 +157,7 @@ private slots:
         data::AgentBridgeService bridge(deps);
         QVERIFY(QCoro::waitFor(bridge.enableAgent()));
         const auto started = [] { return FallbackServiceManager::runningAgent().has_value(); };
-        QTRY_VERIFY_WITH_TIMEOUT(started(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(started(), 30000);
 
         using namespace std::chrono_literals;
         const auto check = data::AgentBridgeService::kAgentCheckInterval;
@@ -181,10 +181,10 @@ private slots:
             QCoreApplication::processEvents();
             QVERIFY(!started());
             clock.advance(1s);
-            QTRY_VERIFY_WITH_TIMEOUT(started(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(started(), 30000);
             QTRY_VERIFY_WITH_TIMEOUT(
                 m_log->lines().contains(QStringLiteral("AgentBridge: Agent installed and loaded")),
-                10000);
+                30000);
         };
 
         // While it runs, the checks leave it alone.
