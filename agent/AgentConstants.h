@@ -18,5 +18,7 @@ inline constexpr int kPruneKeepDays = 30;
 
 // How long an insert waits for the App's short write transactions before giving up.
 inline constexpr int kBusyTimeoutMs = 250;
+// How often a start that found the database locked tries again.
+inline constexpr std::chrono::seconds kStartLockRetryInterval{1};
 
 } // namespace pelto::agent

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace pelto::agent {
 
@@ -56,9 +57,14 @@ std::string reasonOf(sqlite3 *db) {
     return db != nullptr ? sqlite3_errmsg(db) : "no open database";
 }
 
-// What SQLite's quick check finds wrong; none when it finds nothing or cannot run for a reason
-// that says nothing about the file (a lock, for example).
-std::optional<std::string> damageOf(sqlite3 *db) {
+// What SQLite's quick check finds: the damage, if any, or that another connection's lock kept it
+// from looking.
+struct QuickCheck {
+    std::optional<std::string> damage;
+    std::optional<std::string> locked;
+};
+
+QuickCheck quickCheck(sqlite3 *db) {
     sqlite3_stmt *check = nullptr;
     int result = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr);
     std::string problems;
@@ -75,12 +81,15 @@ std::optional<std::string> damageOf(sqlite3 *db) {
     const std::string reason = sqlite3_errmsg(db);
     sqlite3_finalize(check);
     if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) {
-        return reason;
+        return {reason, std::nullopt};
     }
     if (!problems.empty()) {
-        return problems;
+        return {problems, std::nullopt};
     }
-    return std::nullopt;
+    if (isLockResult(result)) {
+        return {std::nullopt, reason};
+    }
+    return {};
 }
 
 // SQLite opens a file it may not write read-only without saying why; the system does.
@@ -105,23 +114,24 @@ std::string compactTimestamp(std::chrono::system_clock::time_point moment) {
 
 } // namespace
 
-EventStore::EventStore(Logger &logger, const Clock &clock, TimerQueue *retryTimers)
-    : EventStore(logger, clock, paths::agentDataDir(), retryTimers) {}
+EventStore::EventStore(Logger &logger, const Clock &clock, TimerQueue *retryTimers,
+                       const LockWait &lockWait)
+    : EventStore(logger, clock, paths::agentDataDir(), retryTimers, lockWait) {}
 
 EventStore::EventStore(Logger &logger, const Clock &clock, const std::string &folder,
-                       TimerQueue *retryTimers)
+                       TimerQueue *retryTimers, const LockWait &lockWait)
     : m_logger(logger)
     , m_clock(clock)
     , m_retryTimers(retryTimers)
     , m_folder(folder) {
-    open();
+    open(lockWait);
 }
 
 EventStore::~EventStore() {
     cancelRetry();
 }
 
-void EventStore::open() {
+void EventStore::open(const LockWait &lockWait) {
     createFolder(m_folder);
     // The lock comes before the database is touched, so a second agent changes nothing. A lock
     // still in place is kept: flock() would refuse this process a second one on the same file.
@@ -132,6 +142,40 @@ void EventStore::open() {
     m_dbPath = m_folder + "/" + std::string(kDbFileName);
     m_logger.log("Opening database at " + m_dbPath);
 
+    // Another connection may hold the database for longer than the busy timeout (a long App
+    // transaction, a backup, a tool in exclusive mode). Giving up would leave nothing recording
+    // until the next start; like the rows that meet a lock, the start waits it out. The
+    // instance lock stays held meanwhile, so the App sees this agent as the one that runs.
+    bool waited = false;
+    for (;;) {
+        const std::optional<std::string> locked = openDatabase();
+        if (!locked) {
+            break;
+        }
+        if (!lockWait) {
+            throw AgentError::database("Database is locked: " + *locked);
+        }
+        if (!waited) {
+            m_logger.log("Database busy (" + *locked + ") — waiting for it before starting");
+            waited = true;
+        }
+        if (!lockWait()) {
+            m_lock->markStopped();
+            throw OpeningAbandoned("stopped waiting for the database");
+        }
+    }
+    if (waited) {
+        m_logger.log("Database free again — starting");
+    }
+
+    struct stat info {};
+    if (::stat(m_dbPath.c_str(), &info) == 0) {
+        m_device = info.st_dev;
+        m_inode = info.st_ino;
+    }
+}
+
+std::optional<std::string> EventStore::openDatabase() {
     for (bool checked = false;;) {
         createPrivateFile(m_dbPath);
         m_db = Connection::open(m_dbPath);
@@ -152,27 +196,45 @@ void EventStore::open() {
             break;
         }
         checked = true;
-        const auto damage = damageOf(m_db.handle());
-        if (!damage) {
+        const QuickCheck check = quickCheck(m_db.handle());
+        if (check.locked) {
+            m_db.close();
+            return check.locked;
+        }
+        if (!check.damage) {
             break;
         }
         m_db.close();
-        moveDamagedFileAside(*damage);
+        moveDamagedFileAside(*check.damage);
     }
 
-    exec("PRAGMA journal_mode=WAL");
-    if (!exec(kCreateTableSql)) {
-        m_db.close();
-        throw AgentError::database("Failed to create events table");
+    // Each statement either does its work or meets a lock; a lock is waited out as a whole.
+    // Other failures of the journal mode and the indexes cost speed, not rows, and are only
+    // logged.
+    enum class Need { optional, required };
+    const std::pair<std::string_view, Need> setup[] = {
+        {"PRAGMA journal_mode=WAL", Need::optional},
+        {kCreateTableSql, Need::required},
+        {"CREATE INDEX IF NOT EXISTS idx_events_synced ON events(synced)", Need::optional},
+        {"CREATE INDEX IF NOT EXISTS idx_events_timestamp ON events(timestamp)", Need::optional},
+    };
+    for (const auto &[sql, need] : setup) {
+        std::string reason;
+        const int result = run(sql, reason);
+        if (result == SQLITE_OK) {
+            continue;
+        }
+        if (isLockResult(result)) {
+            m_db.close();
+            return reason;
+        }
+        logFailed(sql, reason);
+        if (need == Need::required) {
+            m_db.close();
+            throw AgentError::database("Failed to create events table");
+        }
     }
-    exec("CREATE INDEX IF NOT EXISTS idx_events_synced ON events(synced)");
-    exec("CREATE INDEX IF NOT EXISTS idx_events_timestamp ON events(timestamp)");
-
-    struct stat info {};
-    if (::stat(m_dbPath.c_str(), &info) == 0) {
-        m_device = info.st_dev;
-        m_inode = info.st_ino;
-    }
+    return std::nullopt;
 }
 
 // Damaged pages make every insert fail while the process looks healthy. The file is kept
@@ -190,16 +252,27 @@ void EventStore::moveDamagedFileAside(const std::string &reason) {
                  " and starting a fresh one");
 }
 
-bool EventStore::exec(std::string_view sql) {
+int EventStore::run(std::string_view sql, std::string &reason) {
     const std::string text(sql);
     char *error = nullptr;
-    if (m_db.handle() != nullptr &&
-        sqlite3_exec(m_db.handle(), text.c_str(), nullptr, nullptr, &error) == SQLITE_OK) {
+    const int result = m_db.handle() != nullptr
+                           ? sqlite3_exec(m_db.handle(), text.c_str(), nullptr, nullptr, &error)
+                           : SQLITE_MISUSE;
+    reason = error != nullptr ? error : "unknown";
+    sqlite3_free(error);
+    return result;
+}
+
+void EventStore::logFailed(std::string_view sql, const std::string &reason) {
+    m_logger.log("SQL error: " + reason + " (query: " + std::string(sql.substr(0, 120)) + ")");
+}
+
+bool EventStore::exec(std::string_view sql) {
+    std::string reason;
+    if (run(sql, reason) == SQLITE_OK) {
         return true;
     }
-    const std::string reason = error != nullptr ? error : "unknown";
-    m_logger.log("SQL error: " + reason + " (query: " + text.substr(0, 120) + ")");
-    sqlite3_free(error);
+    logFailed(sql, reason);
     return false;
 }
 
@@ -352,7 +425,9 @@ EventStore::Location EventStore::checkLocation() {
         m_inode = oldInode;
     };
     try {
-        open();
+        // No waiting here: the run loop must go on. A lock makes this check fail, and the next
+        // one tries again.
+        open({});
     } catch (const InstanceLock::Held &held) {
         restore();
         m_logger.log(std::string("Another PeltoAgent holds ") + held.what() + " — exiting");
@@ -371,6 +446,12 @@ EventStore::Location EventStore::checkLocation() {
     oldLock.reset();
     writeWaitingRows();
     return Location::reopened;
+}
+
+void EventStore::markStopped() {
+    if (m_lock) {
+        m_lock->markStopped();
+    }
 }
 
 void EventStore::close() {

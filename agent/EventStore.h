@@ -9,8 +9,10 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -39,16 +41,29 @@ public:
     // How soon rows that met a lock are tried again when no new observation comes first.
     static constexpr std::chrono::seconds kWaitingRetryInterval{1};
 
+    // Called while another connection's lock keeps the database from being set up: waits a
+    // moment and returns true to try again, or false to give up (the agent is asked to end).
+    using LockWait = std::function<bool()>;
+
+    // The wait for a lock at opening was given up.
+    class OpeningAbandoned : public std::runtime_error {
+    public:
+        using std::runtime_error::runtime_error;
+    };
+
     // Creates `folder` with its parents, takes the instance lock there and opens or creates the
     // database in it. A database that fails SQLite's quick check is moved aside and a fresh one
     // started. Throws std::system_error when the folder or lock file cannot be made,
     // InstanceLock::Held when another agent runs, and AgentError when SQLite fails or the file
-    // cannot be written. `retryTimers`, when given, retries rows that met a lock without waiting
-    // for the next observation.
+    // cannot be written. A database another connection keeps locked is waited for through
+    // `lockWait`, holding the instance lock meanwhile, for as long as it says (OpeningAbandoned
+    // when it gives up); without one a lock is an AgentError. `retryTimers`, when given, retries
+    // rows that met a lock without waiting for the next observation.
     EventStore(Logger &logger, const Clock &clock, const std::string &folder,
-               TimerQueue *retryTimers = nullptr);
+               TimerQueue *retryTimers = nullptr, const LockWait &lockWait = {});
     // The same on pelto::paths::agentDataDir().
-    EventStore(Logger &logger, const Clock &clock, TimerQueue *retryTimers = nullptr);
+    EventStore(Logger &logger, const Clock &clock, TimerQueue *retryTimers = nullptr,
+               const LockWait &lockWait = {});
     ~EventStore();
     EventStore(const EventStore &) = delete;
     EventStore &operator=(const EventStore &) = delete;
@@ -84,6 +99,8 @@ public:
     Location checkLocation();
 
     bool isOpen() const { return m_db.isOpen(); }
+    // The agent ends on purpose (see InstanceLock::markStopped()).
+    void markStopped();
     // Writes what still waits if it can, then closes the connection; later calls find no
     // database and do nothing.
     void close();
@@ -100,8 +117,15 @@ private:
     enum class Write { done, locked, failed };
 
     // Makes the folder, takes the lock and opens the database in it; throws like the constructor.
-    void open();
+    void open(const LockWait &lockWait);
+    // Opens the database file and sets up its journal mode, table and indexes. Returns SQLite's
+    // reason when another connection's lock stopped it, with the connection closed again; throws
+    // for other failures.
+    std::optional<std::string> openDatabase();
     void moveDamagedFileAside(const std::string &reason);
+    // Runs SQL without results; SQLite's result code, with its reason in `reason`.
+    int run(std::string_view sql, std::string &reason);
+    void logFailed(std::string_view sql, const std::string &reason);
     Write write(const Row &row);
     void keepWaiting(Row row);
     void scheduleRetry();

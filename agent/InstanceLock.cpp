@@ -42,6 +42,12 @@ bool InstanceLock::isInPlace() const {
            held.st_dev == atPath.st_dev && held.st_ino == atPath.st_ino;
 }
 
+void InstanceLock::markStopped() {
+    if (m_fd >= 0) {
+        [[maybe_unused]] const int cut = ::ftruncate(m_fd, 0);
+    }
+}
+
 InstanceLock::~InstanceLock() {
     if (m_fd >= 0) {
         ::close(m_fd);

@@ -31,6 +31,11 @@ public:
     // (with its folder, say), when a second agent could take a new lock there.
     bool isInPlace() const;
 
+    // Empties the file, for an end on purpose: whoever watches the agent (the App, where no
+    // service manager does) leaves it stopped. A file still naming a process that is gone
+    // tells of a crash or a kill.
+    void markStopped();
+
 private:
     std::string m_path;
     int m_fd = -1;

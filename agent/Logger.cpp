@@ -5,6 +5,7 @@
 #include "paths/Paths.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,6 +39,14 @@ Logger::Logger(const std::string &path, const Clock &clock)
     // O_APPEND puts every line at the end of the file as it is then, also when the service
     // manager appends our standard error to the same file.
     m_fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    // Started by the App, the agent's standard error is appended to this very file: writing
+    // both would put every line in it twice. The file's own descriptor then writes alone.
+    struct stat file {};
+    struct stat standardError {};
+    if (m_fd >= 0 && ::fstat(m_fd, &file) == 0 && ::fstat(STDERR_FILENO, &standardError) == 0 &&
+        file.st_dev == standardError.st_dev && file.st_ino == standardError.st_ino) {
+        m_stderrOpen = false;
+    }
 }
 
 Logger::~Logger() {
@@ -63,7 +72,8 @@ void Logger::log(std::string_view message) {
     if (m_fd >= 0) {
         writeAll(m_fd, line);
     }
-    // A standard error whose reader has gone stays gone; the file keeps the lines.
+    // A standard error whose reader has gone stays gone; the file keeps the lines. One that is
+    // the log file itself got the line above.
     if (m_stderrOpen && !writeAll(STDERR_FILENO, line) && errno == EPIPE) {
         m_stderrOpen = false;
     }

@@ -8,8 +8,9 @@ namespace pelto::agent {
 class Clock;
 
 // The agent's log: one "[UTC timestamp] message" line per event, appended to the log file when it
-// could be opened and always written to standard error. Owns the file descriptor for the life of
-// the process; used from the agent's one thread.
+// could be opened and written to standard error, unless standard error is that same file (as
+// when the App starts the agent), which then gets each line once. Owns the file descriptor for
+// the life of the process; used from the agent's one thread.
 class Logger {
 public:
     // Opens `path` for appending, creating the file but never its folder.

@@ -89,7 +89,20 @@ void RunLoop::drainWakePipe(int &signal) {
     }
 }
 
+int RunLoop::waitForSignal(std::chrono::milliseconds duration) {
+    if (m_pendingSignal == 0) {
+        pollfd wake{m_wakeRead, POLLIN, 0};
+        if (::poll(&wake, 1, static_cast<int>(duration.count())) > 0) {
+            drainWakePipe(m_pendingSignal);
+        }
+    }
+    return m_pendingSignal;
+}
+
 int RunLoop::run() {
+    if (m_pendingSignal != 0) {
+        return m_pendingSignal;
+    }
     m_quit = false;
     std::vector<pollfd> fds;
     while (!m_quit) {

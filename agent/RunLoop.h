@@ -2,6 +2,7 @@
 
 #include "TimerQueue.h"
 
+#include <chrono>
 #include <functional>
 #include <map>
 
@@ -37,10 +38,16 @@ public:
 
     // Runs until a termination signal arrives (returns its number) or quit() (returns 0).
     int run();
+    // Waits up to `duration` for a termination signal alone, dispatching nothing else; its
+    // number, or 0 when none came. A signal that came is also what the next run() returns.
+    int waitForSignal(std::chrono::milliseconds duration);
     void quit() { m_quit = true; }
 
 private:
     void drainWakePipe(int &signal);
+
+    // A signal taken from the pipe by waitForSignal(), for run() to return.
+    int m_pendingSignal = 0;
 
     TimerQueue m_timers;
     std::map<int, Watch> m_watches;

@@ -1,6 +1,7 @@
 // PeltoAgent: records which application is in front, the focused window's title and idle
 // periods into agent_events.db for the App, also while the App is not running.
 
+#include "AgentConstants.h"
 #include "AgentError.h"
 #include "AgentMonitor.h"
 #include "Clock.h"
@@ -39,9 +40,17 @@ int main() {
 
     loop.installTerminationHandlers();
 
+    // A database kept locked by another connection is waited for, a second at a time, for as
+    // long as it takes; a termination signal ends the wait.
+    const EventStore::LockWait waitForLock = [&loop] {
+        return loop.waitForSignal(kStartLockRetryInterval) == 0;
+    };
     std::unique_ptr<EventStore> database;
     try {
-        database = std::make_unique<EventStore>(logger, clock, &loop.timers());
+        database = std::make_unique<EventStore>(logger, clock, &loop.timers(), waitForLock);
+    } catch (const EventStore::OpeningAbandoned &) {
+        logger.log("Received termination signal, shutting down");
+        return 0;
     } catch (const InstanceLock::Held &held) {
         logger.log(std::string("Another PeltoAgent holds ") + held.what() + " — exiting");
         return 1;
@@ -70,5 +79,6 @@ int main() {
         database->close();
         logger.log("Database closed");
     }
+    database->markStopped();
     return 0;
 }

@@ -2,10 +2,15 @@
 
 #include <QCoro/QCoroLocalSocket>
 #include <QCoro/QCoroTask>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QStandardPaths>
 
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -29,18 +34,30 @@ LoginLinkServer::~LoginLinkServer() {
 }
 
 QString LoginLinkServer::serverName() {
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && runtime.startsWith('/'))
-        return QString::fromLocal8Bit(runtime) + QStringLiteral("/org.quillfen.pelto.links");
-    return QStringLiteral("org.quillfen.pelto.links-%1").arg(::getuid());
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const bool hasRuntime = runtime.startsWith(QLatin1Char('/')) && QFileInfo(runtime).isDir();
+    const QString folder =
+        hasRuntime ? runtime : QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString path = folder + QStringLiteral("/org.quillfen.pelto.links");
+    if (QFile::encodeName(path).size() < qsizetype(sizeof(sockaddr_un::sun_path))) {
+        if (!hasRuntime)
+            QDir().mkpath(folder);
+        return path;
+    }
+    // A plain name lies in the temporary folder; the digest keeps hosts of different folders
+    // apart there.
+    const QByteArray digest =
+        QCryptographicHash::hash(QFile::encodeName(folder), QCryptographicHash::Sha256).toHex();
+    return QStringLiteral("org.quillfen.pelto.links-%1-%2")
+        .arg(::getuid())
+        .arg(QString::fromLatin1(digest.left(16)));
 }
 
 bool LoginLinkServer::isLoginLink(const QUrl &url) {
     return url.isValid() && url.scheme() == QLatin1String("org.quillfen.pelto");
 }
 
-bool LoginLinkServer::listen() {
-    const QString name = serverName();
+bool LoginLinkServer::listen(const QString &name) {
     // Taking the name from a host that still answers on it would cut that host off from every
     // later start and link. Qt binds an owner-only socket beside the name and renames it into
     // place, over whatever is there, so the check comes first: only a socket no one accepts on
@@ -101,9 +118,10 @@ QCoro::Task<void> LoginLinkServer::serve(QLocalSocket *socket) {
     socket->deleteLater();
 }
 
-bool LoginLinkServer::handOff(const QString &line, std::chrono::milliseconds timeout) {
+bool LoginLinkServer::handOff(const QString &line, std::chrono::milliseconds timeout,
+                              const QString &name) {
     QLocalSocket socket;
-    socket.connectToServer(serverName());
+    socket.connectToServer(name);
     if (!socket.waitForConnected(int(timeout.count())))
         return false;
     socket.write(line.toUtf8() + '\n');

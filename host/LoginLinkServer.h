@@ -18,19 +18,22 @@ public:
     explicit LoginLinkServer(QObject *parent = nullptr);
     ~LoginLinkServer() override;
 
-    // $XDG_RUNTIME_DIR/org.quillfen.pelto.links, else a name with the user's id in the
-    // system's temporary folder.
+    // $XDG_RUNTIME_DIR/org.quillfen.pelto.links when that folder exists, else the same name in
+    // the App's data folder (needs the application's organisation and name set); where that
+    // path is too long for a socket, a name with the user's id and a digest of the folder in the
+    // system's temporary folder. The running host writes the one it listens on beside its lock.
     static QString serverName();
 
     static bool isLoginLink(const QUrl &url);
 
-    // Starts listening, replacing a socket file a crashed host left behind. False when another
-    // host accepts on the socket (it is left alone) or the socket cannot be made.
-    bool listen();
+    // Starts listening on `name`, replacing a socket file a crashed host left behind. False
+    // when another host accepts on the socket (it is left alone) or the socket cannot be made.
+    bool listen(const QString &name = serverName());
 
-    // Client side: hands `line` (a link, or empty) to the running host. True when a host
-    // answered "ok" within `timeout`.
-    static bool handOff(const QString &line, std::chrono::milliseconds timeout);
+    // Client side: hands `line` (a link, or empty) to the host listening on `name`. True when
+    // it answered "ok" within `timeout`.
+    static bool handOff(const QString &line, std::chrono::milliseconds timeout,
+                        const QString &name = serverName());
 
 signals:
     void linkReceived(const QUrl &link);

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <cstring>
@@ -9,8 +10,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-SingleInstanceLock::SingleInstanceLock(QString path)
-    : m_path(std::move(path)) {
+SingleInstanceLock::SingleInstanceLock(QString path, QString serverName)
+    : m_path(std::move(path))
+    , m_serverName(std::move(serverName)) {
     tryAgain();
 }
 
@@ -20,10 +22,9 @@ SingleInstanceLock::~SingleInstanceLock() {
 }
 
 QString SingleInstanceLock::defaultPath() {
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && runtime.startsWith('/'))
-        return QString::fromLocal8Bit(runtime) + QStringLiteral("/org.quillfen.pelto.lock");
-    return QDir::tempPath() + QStringLiteral("/org.quillfen.pelto-%1.lock").arg(::getuid());
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(folder);
+    return folder + QStringLiteral("/org.quillfen.pelto.lock");
 }
 
 bool SingleInstanceLock::tryAgain() {
@@ -46,9 +47,11 @@ bool SingleInstanceLock::tryAgain() {
     }
     m_held = true;
     // Written over the old content and then cut to length, so a reader never finds it empty.
-    const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
-    if (::pwrite(m_fd, pid.constData(), size_t(pid.size()), 0) == pid.size()) [[maybe_unused]]
-        const int cut = ::ftruncate(m_fd, off_t(pid.size()));
+    const QByteArray holder =
+        QByteArray::number(qint64(::getpid())) + '\n' + QFile::encodeName(m_serverName) + '\n';
+    if (::pwrite(m_fd, holder.constData(), size_t(holder.size()), 0) == holder.size())
+        [[maybe_unused]]
+        const int cut = ::ftruncate(m_fd, off_t(holder.size()));
     return true;
 }
 
@@ -57,4 +60,14 @@ qint64 SingleInstanceLock::holderPid() const {
     if (!file.open(QIODevice::ReadOnly))
         return 0;
     return file.readLine(32).trimmed().toLongLong();
+}
+
+QString SingleInstanceLock::holderServerName() const {
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    file.readLine(32);
+    const QByteArray line = file.readLine(4096);
+    // A line cut short (the holder still writing it) names no socket yet.
+    return line.endsWith('\n') ? QFile::decodeName(line.chopped(1)) : QString();
 }

@@ -2,19 +2,25 @@
 
 #include <QString>
 
-// One host per user: an exclusive flock() on a file in $XDG_RUNTIME_DIR (else a file named
-// with the user's id in the system's temporary folder), held for the life of the process; the
-// kernel drops it however the process ends. Taken before anything else, so a second start
-// touches neither the login-link socket nor the preferences; the holder's pid is written into
-// the file for the log of a start that finds it taken. Not inherited by child processes.
+// One host per user: an exclusive flock() on a file in the App's data folder, held for the life
+// of the process; the kernel drops it however the process ends. Taken before anything else, so
+// a second start touches neither the login-link socket nor the preferences. The holder writes
+// its pid (for the log of a start that finds the lock taken) and the name of its login-link
+// socket (for that start to hand over to) into the file. Not inherited by child processes.
+//
+// The data folder, not $XDG_RUNTIME_DIR, because every start must find the same file: the
+// runtime folder may be missing at one start (no logind session, su) and there at the next (Qt
+// makes a missing one on first use), while the data folder is where the App's database lies.
 class SingleInstanceLock {
 public:
-    // Tries once, without waiting.
-    explicit SingleInstanceLock(QString path = defaultPath());
+    // Tries once, without waiting. `serverName` is the socket this host will listen on.
+    explicit SingleInstanceLock(QString path = defaultPath(), QString serverName = {});
     ~SingleInstanceLock();
     SingleInstanceLock(const SingleInstanceLock &) = delete;
     SingleInstanceLock &operator=(const SingleInstanceLock &) = delete;
 
+    // org.quillfen.pelto.lock in the App's data folder (made when missing). Needs the
+    // application's organisation and name set.
     static QString defaultPath();
 
     // Tries again when not held (the holder may have ended).
@@ -25,9 +31,12 @@ public:
     QString path() const { return m_path; }
     // The pid the holder wrote into the file; 0 when unknown.
     qint64 holderPid() const;
+    // The login-link socket the holder wrote into the file; empty when unknown.
+    QString holderServerName() const;
 
 private:
     QString m_path;
+    QString m_serverName;
     int m_fd = -1;
     bool m_held = false;
     QString m_error;

@@ -79,14 +79,18 @@ constexpr auto kHandOverLimit = 30s;
 enum class HandOver { handed, lockTaken, noAnswer };
 
 // Another host holds the lock: hands `line` to it, or takes the lock once that host has ended.
-HandOver handOverToRunning(SingleInstanceLock &lock, const QString &line) {
+HandOver handOverToRunning(SingleInstanceLock &lock, const QString &line,
+                           const QString &ownServerName) {
     const QDeadlineTimer deadline(kHandOverLimit);
     while (!deadline.hasExpired()) {
         // Refused at once while nothing listens; once connected, the running host answers when
-        // its event loop runs, and the line is sent only once.
+        // its event loop runs, and the line is sent only once. Its socket is the one it wrote
+        // beside the lock: the environment it started in may have named another.
         const auto remaining =
             std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration());
-        if (LoginLinkServer::handOff(line, remaining))
+        const QString holderServerName = lock.holderServerName();
+        if (LoginLinkServer::handOff(line, remaining,
+                                     holderServerName.isEmpty() ? ownServerName : holderServerName))
             return HandOver::handed;
         if (lock.tryAgain())
             return HandOver::lockTaken;
@@ -96,7 +100,7 @@ HandOver handOverToRunning(SingleInstanceLock &lock, const QString &line) {
 }
 
 // The run inside the application object: everything it creates is gone when it returns.
-int run(QApplication &app, SingleInstanceLock &lock) {
+int run(QApplication &app, SingleInstanceLock &lock, const QString &serverName) {
     QCommandLineParser parser;
     parser.addHelpOption();
     QCommandLineOption exitWhenShownOption(QStringLiteral("exit-when-shown"),
@@ -119,7 +123,7 @@ int run(QApplication &app, SingleInstanceLock &lock) {
     const QString handed = link ? link->toString(QUrl::FullyEncoded) : QString();
     if (!lock.isHeld() && lock.error().isEmpty()) {
         const qint64 holder = lock.holderPid();
-        switch (handOverToRunning(lock, handed)) {
+        switch (handOverToRunning(lock, handed, serverName)) {
         case HandOver::handed:
             QTextStream(stdout) << "pelto: Pelto is already running (pid " << holder << "); handed "
                                 << (link ? "the link" : "the window request") << " to it"
@@ -139,7 +143,7 @@ int run(QApplication &app, SingleInstanceLock &lock) {
                             << "); starting without it" << Qt::endl;
     }
     // A host that runs without the lock (an older version) still answers on the socket.
-    if (LoginLinkServer::handOff(handed, 3s))
+    if (LoginLinkServer::handOff(handed, 3s, serverName))
         return 0;
 
     HostProcess host;
@@ -151,9 +155,9 @@ int run(QApplication &app, SingleInstanceLock &lock) {
         exitWhenShown(host);
 
     LoginLinkServer links;
-    if (!links.listen()) {
-        QTextStream(stderr) << "pelto: login links cannot reach this window: "
-                            << LoginLinkServer::serverName() << Qt::endl;
+    if (!links.listen(serverName)) {
+        QTextStream(stderr) << "pelto: login links cannot reach this window: " << serverName
+                            << Qt::endl;
     }
     QObject::connect(&links, &LoginLinkServer::linkReceived, &host, [&host](const QUrl &url) {
         host.deliverLoginLink(url);
@@ -185,17 +189,21 @@ int run(QApplication &app, SingleInstanceLock &lock) {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    // Before anything else: a second start must not touch the socket, the preferences or the
-    // database of the running one.
-    SingleInstanceLock lock;
-    g_defaultHandler = qInstallMessageHandler(routeMessages);
+    // The names first: they name the App's data folder, where the lock lies.
     QApplication::setOrganizationName(QStringLiteral("quillfen"));
     QApplication::setApplicationName(QStringLiteral("Pelto"));
+    // Chosen once: the runtime folder can appear while the host starts (Qt makes a missing
+    // one), and the socket must stay the one written beside the lock.
+    const QString serverName = LoginLinkServer::serverName();
+    // Before anything else: a second start must not touch the socket, the preferences or the
+    // database of the running one.
+    SingleInstanceLock lock(SingleInstanceLock::defaultPath(), serverName);
+    g_defaultHandler = qInstallMessageHandler(routeMessages);
     QApplication::setDesktopFileName(QLatin1String(DesktopIntegration::kDesktopId));
     int status;
     {
         QApplication app(argc, argv);
-        status = run(app, lock);
+        status = run(app, lock, serverName);
         // Waits for the tasks of Qt's global worker pool.
         pelto::host::QuitWatchdog::step("the application object goes");
     }

@@ -3,6 +3,8 @@
 
 #include <QtTest>
 
+#include <sqlite3.h>
+
 #include <csignal>
 #include <unistd.h>
 
@@ -176,6 +178,88 @@ private slots:
         QVERIFY(agent.isRunning());
         QCOMPARE(agent.stop(SIGTERM), 0);
         QCOMPARE(agent.log().last(), QString("Database closed"));
+    }
+
+    // Started by the App, the agent's standard output and error are appended to its own log
+    // file (the service unit, the fallback manager). Each line must land there once.
+    void writesEachLineOnceWhenStandardErrorIsTheLog() {
+        AgentProcess agent;
+        agent.process().setStandardOutputFile(agent.logPath(), QIODevice::Append);
+        agent.process().setStandardErrorFile(agent.logPath(), QIODevice::Append);
+        agent.start();
+        QVERIFY(agent.waitForLogLine("PeltoAgent running — entering run loop"));
+        const QString pid = QString::number(agent.process().processId());
+        QCOMPARE(agent.stop(SIGTERM), 0);
+
+        QCOMPARE(agent.log(),
+                 QStringList({"PeltoAgent starting (pid " + pid + ")",
+                              "Opening database at " + agent.dbPath(), "Starting app monitor",
+                              "Monitor started (AX permission: yes)",
+                              "PeltoAgent running — entering run loop",
+                              "Received termination signal, shutting down", "Monitor stopped",
+                              "Database closed"}));
+    }
+
+    // Another connection keeps the database locked far beyond the busy timeout when the agent
+    // starts: a tool holding the first, still empty file, or one in exclusive locking mode on
+    // the existing database. The start waits it out, as the writes do, and a termination
+    // signal still ends the wait.
+    void waitsForALockedDatabaseAtStart_data() {
+        QTest::addColumn<bool>("existing");
+        QTest::addColumn<bool>("terminated");
+
+        QTest::addRow("a fresh file, released") << false << false;
+        QTest::addRow("an existing database, released") << true << false;
+        QTest::addRow("terminated while waiting") << true << true;
+    }
+
+    void waitsForALockedDatabaseAtStart() {
+        QFETCH(bool, existing);
+        QFETCH(bool, terminated);
+        AgentProcess agent;
+        if (existing) {
+            agent.start();
+            QVERIFY(agent.waitForLogLine("PeltoAgent running — entering run loop"));
+            QCOMPARE(agent.stop(SIGTERM), 0);
+            QVERIFY(QFile::remove(agent.logPath()));
+        }
+        QVERIFY(QDir().mkpath(agent.agentFolder()));
+        sqlite3 *holder = nullptr;
+        QCOMPARE(sqlite3_open(agent.dbPath().toUtf8().constData(), &holder), SQLITE_OK);
+        auto closeHolder = qScopeGuard([&] { sqlite3_close(holder); });
+        QCOMPARE(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        QCOMPARE(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+        agent.start();
+        const QString busy = "Database busy (database is locked) — waiting for it before starting";
+        QVERIFY(agent.waitForLogLine(busy));
+        QVERIFY(agent.isRunning());
+        const QString pid = QString::number(agent.process().processId());
+        const QStringList opening{"PeltoAgent starting (pid " + pid + ")",
+                                  "Opening database at " + agent.dbPath(), busy};
+        if (terminated) {
+            QCOMPARE(agent.stop(SIGTERM), 0);
+            QCOMPARE(agent.log(),
+                     opening + QStringList{"Received termination signal, shutting down"});
+            return;
+        }
+
+        // Released: once the holder's connection is gone.
+        closeHolder.dismiss();
+        QCOMPARE(sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_close(holder), SQLITE_OK);
+        QVERIFY(agent.waitForLogLine("PeltoAgent running — entering run loop"));
+        QCOMPARE(agent.log(),
+                 opening + QStringList({"Database free again — starting", "Starting app monitor",
+                                        "Monitor started (AX permission: yes)",
+                                        "PeltoAgent running — entering run loop"}));
+        QCOMPARE(agenttest::queryText(agent.dbPath(), "PRAGMA journal_mode"), QString("wal"));
+        QCOMPARE(agenttest::queryText(agent.dbPath(),
+                                      "SELECT count(*) FROM sqlite_master WHERE name IN "
+                                      "('events', 'idx_events_synced', 'idx_events_timestamp')"),
+                 QString("3"));
+        QCOMPARE(agent.stop(SIGTERM), 0);
     }
 
     void runsWithoutALogFolder() {

@@ -1,10 +1,13 @@
 // One Pelto per user: two real `pelto` hosts started at the same moment, round after round,
 // under Xvfb with the real devbackend. Exactly one keeps running and keeps its login-link
 // socket; the other hands over to it and ends with status 0. Each round's survivor is killed,
-// as a crash would end it, so the next round also starts over a stale socket.
+// as a crash would end it, so the next round also starts over a stale socket. The same holds in
+// a session without a usable runtime folder, where lock and socket live in the App's data
+// folder.
 #include "DevBackendProcess.h"
 #include "LoginLinkServer.h"
 #include "PeltoProcess.h"
+#include "SingleInstanceLock.h"
 
 #include <QtTest>
 
@@ -30,12 +33,62 @@ private slots:
             m_backend->stop();
     }
 
+    void twoStartsAtOnceLeaveOneRunning_data() {
+        QTest::addColumn<QString>("runtime");
+        QTest::addRow("runtime folder") << QStringLiteral("set");
+        QTest::addRow("XDG_RUNTIME_DIR unset") << QStringLiteral("unset");
+        QTest::addRow("XDG_RUNTIME_DIR names a missing folder") << QStringLiteral("missing");
+    }
+
     void twoStartsAtOnceLeaveOneRunning() {
+        QFETCH(QString, runtime);
+        // This process hands over to the one left as a third start would: with the same
+        // environment, and the App's names for its data folder.
+        const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+        const auto restoreRuntime = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", savedRuntime); });
+        QTemporaryDir scratch;
+        if (runtime == QLatin1String("unset"))
+            qunsetenv("XDG_RUNTIME_DIR");
+        else if (runtime == QLatin1String("missing"))
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(scratch.filePath(QStringLiteral("gone"))));
+        QCoreApplication::setOrganizationName(QStringLiteral("quillfen"));
+        QCoreApplication::setApplicationName(QStringLiteral("Pelto"));
+        const auto environment = [&runtime](PeltoProcess &pelto) {
+            QProcessEnvironment env = pelto.process().processEnvironment();
+            if (runtime != QLatin1String("set")) {
+                env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+                if (qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"))
+                    env.insert(QStringLiteral("XDG_RUNTIME_DIR"),
+                               qEnvironmentVariable("XDG_RUNTIME_DIR"));
+            }
+            pelto.process().setProcessEnvironment(env);
+        };
+        // Without a runtime folder the socket lies in the App's data folder, beside the lock.
+        const QString socketFolder =
+            runtime == QLatin1String("set")
+                ? qEnvironmentVariable("XDG_RUNTIME_DIR")
+                : QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+
         const QString link =
             QStringLiteral("org.quillfen.pelto://login-callback?code=c0de&state=s");
         for (int round = 0; round < 5; ++round) {
+            // A host makes the missing runtime folder as it starts (Qt does); each round starts
+            // without it again, with the next start finding it there.
+            if (runtime == QLatin1String("missing"))
+                QVERIFY(QDir(qEnvironmentVariable("XDG_RUNTIME_DIR")).removeRecursively());
             PeltoProcess first(m_backend->baseUrl());
             PeltoProcess second(m_backend->baseUrl());
+            environment(first);
+            environment(second);
+            // Started from elsewhere (a browser handing over a link, a sandbox) a host may see
+            // a temporary folder of its own: no place for a lock that every start must find.
+            if (runtime == QLatin1String("unset")) {
+                const QString ownTemp = scratch.filePath(QStringLiteral("tmp"));
+                QVERIFY(QDir().mkpath(ownTemp));
+                QProcessEnvironment env = second.process().processEnvironment();
+                env.insert(QStringLiteral("TMPDIR"), ownTemp);
+                second.process().setProcessEnvironment(env);
+            }
             // Every other round the second start carries a login link.
             QVERIFY(first.start());
             QVERIFY(second.start(round % 2 ? QStringList{link} : QStringList{}));
@@ -64,7 +117,13 @@ private slots:
                           .isEmpty(),
                      qPrintable(kept.output()));
             QCOMPARE(kept.process().state(), QProcess::Running);
-            QVERIFY2(LoginLinkServer::handOff(QString(), std::chrono::seconds(10)),
+            // Where the one left listens, as a third start learns it: from beside the lock.
+            const SingleInstanceLock held;
+            QVERIFY(!held.isHeld());
+            QVERIFY2(held.holderServerName().startsWith(socketFolder + QLatin1Char('/')),
+                     qPrintable(held.holderServerName()));
+            QVERIFY2(LoginLinkServer::handOff(QString(), std::chrono::seconds(10),
+                                              held.holderServerName()),
                      qPrintable(kept.output()));
             QCOMPARE(kept.process().state(), QProcess::Running);
 

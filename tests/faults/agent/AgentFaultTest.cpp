@@ -34,10 +34,13 @@ QString thousands(qint64 value) {
 }
 
 // Another process that takes the database's write lock, as a long App transaction or a backup
-// would, and keeps it for `holdMs`.
+// would, and keeps it for `holdMs`. In exclusive mode (a tool that opens the database for itself
+// alone) it keeps out readers too, and creates the file when there is none.
 class LockHolder {
 public:
-    LockHolder(const QString &dbPath, int holdMs) {
+    enum class Mode { write, exclusive };
+
+    LockHolder(const QString &dbPath, int holdMs, Mode mode = Mode::write) {
         int fds[2];
         if (::pipe(fds) != 0) {
             return;
@@ -50,9 +53,11 @@ public:
             char held = 0;
             if (sqlite3_open(path.constData(), &db) == SQLITE_OK) {
                 sqlite3_busy_timeout(db, 5000);
-                held = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK
-                           ? 1
-                           : 0;
+                if (mode == Mode::exclusive) {
+                    sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+                }
+                const char *begin = mode == Mode::write ? "BEGIN IMMEDIATE" : "BEGIN EXCLUSIVE";
+                held = sqlite3_exec(db, begin, nullptr, nullptr, nullptr) == SQLITE_OK ? 1 : 0;
             }
             [[maybe_unused]] const auto told = ::write(fds[1], &held, 1);
             ::usleep(static_cast<useconds_t>(holdMs) * 1000);
@@ -154,13 +159,22 @@ private slots:
 
     // Another process holds the write lock for 2 s while the user switches every 200 ms. No
     // switch may be lost, and each row must carry the time of its switch, not of its write, or
-    // the time in between is credited to the wrong application.
+    // the time in between is credited to the wrong application. The agent also starts while
+    // the database is held for 2 s, and must wait that out rather than give up.
     void lockHeldTwoSeconds() {
         const auto [a, b] = twoApplications();
         m_display->setActiveWindowProperty(a);
         AgentProcess agent;
-        agent.start();
-        QVERIFY(waitForRuns(agent, 1));
+        QVERIFY(QDir().mkpath(agent.agentFolder()));
+        {
+            LockHolder atStart(agent.dbPath(), 2000, LockHolder::Mode::exclusive);
+            QVERIFY(atStart.isHeld());
+            agent.start();
+            QVERIFY(agent.waitForLogLine(
+                "Database busy (database is locked) — waiting for it before starting"));
+            QVERIFY(atStart.release());
+        }
+        QVERIFY2(waitForRuns(agent, 1), qPrintable(agent.log().join('\n')));
         QVERIFY(agent.waitForRowCount(1));
 
         constexpr int kRounds = 5;

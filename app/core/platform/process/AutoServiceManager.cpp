@@ -59,4 +59,16 @@ QCoro::Task<bool> AutoServiceManager::isLoaded(ServiceDefinition expected) {
     co_return loaded;
 }
 
+QCoro::Task<bool> AutoServiceManager::restartsAfterFailure() {
+    ServiceManager *manager = co_await chosen();
+    const bool restarts = co_await manager->restartsAfterFailure();
+    co_return restarts;
+}
+
+QCoro::Task<bool> AutoServiceManager::endedSuccessfully() {
+    ServiceManager *manager = co_await chosen();
+    const bool ended = co_await manager->endedSuccessfully();
+    co_return ended;
+}
+
 } // namespace pelto::platform

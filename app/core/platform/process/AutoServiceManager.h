@@ -16,6 +16,8 @@ public:
     QCoro::Task<CommandResult> unload() override;
     QCoro::Task<CommandResult> load(ServiceDefinition definition) override;
     QCoro::Task<bool> isLoaded(ServiceDefinition expected) override;
+    QCoro::Task<bool> restartsAfterFailure() override;
+    QCoro::Task<bool> endedSuccessfully() override;
 
 private:
     QCoro::Task<ServiceManager *> chosen();

@@ -207,6 +207,11 @@ QCoro::Task<CommandResult> FallbackServiceManager::load(ServiceDefinition defini
     co_return result;
 }
 
+QCoro::Task<bool> FallbackServiceManager::endedSuccessfully() {
+    const QString lockPath = QString::fromStdString(paths::agentLockPath());
+    co_return QFileInfo(lockPath).isFile() && QFileInfo(lockPath).size() == 0 && !runningAgent();
+}
+
 QCoro::Task<bool> FallbackServiceManager::isLoaded(ServiceDefinition expected) {
     const std::optional<Running> agent = runningAgent();
     if (!agent) {

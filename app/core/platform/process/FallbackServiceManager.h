@@ -13,8 +13,9 @@ class Clock;
 // executable, in a pid file in the agent folder, and waits briefly until an agent holds the
 // instance lock. Which agent runs is read from the lock file, where the agent that holds the
 // lock writes its pid: the one spawned last may have found the lock taken and exited at once.
-// Loaded means that holder is alive, runs PeltoAgent and has the App's display. Nothing
-// restarts the agent after a crash or a new login but the App's next check. UI thread.
+// Loaded means that holder is alive, runs PeltoAgent and has the App's display. Nothing here
+// restarts the agent after a crash or a new login: the App watches it while it runs (see
+// restartsAfterFailure) and checks it at its next start. UI thread.
 class FallbackServiceManager final : public ServiceManager {
 public:
     FallbackServiceManager(CommandRunner &runner, Clock &clock);
@@ -23,6 +24,10 @@ public:
     QCoro::Task<CommandResult> unload() override;
     QCoro::Task<CommandResult> load(ServiceDefinition definition) override;
     QCoro::Task<bool> isLoaded(ServiceDefinition expected) override;
+    QCoro::Task<bool> restartsAfterFailure() override { co_return false; }
+    // An agent that ends on purpose (status 0 after a termination signal) empties its lock
+    // file; one that crashed or was killed leaves its pid there.
+    QCoro::Task<bool> endedSuccessfully() override;
 
     static QString pidFilePath();
 

@@ -29,6 +29,14 @@ public:
     // True when the service is loaded and runs with the DISPLAY and XAUTHORITY of `expected`;
     // false on any failure to ask.
     virtual QCoro::Task<bool> isLoaded(ServiceDefinition expected) = 0;
+
+    // Whether the manager itself starts the service again after it ended unsuccessfully; where
+    // it does not, the caller watches the service.
+    virtual QCoro::Task<bool> restartsAfterFailure() { co_return true; }
+
+    // For a service that is not loaded: true when it ended successfully (stopped on request),
+    // false when it failed (crashed, killed, could not start) or nobody can tell.
+    virtual QCoro::Task<bool> endedSuccessfully() { co_return false; }
 };
 
 } // namespace pelto::platform

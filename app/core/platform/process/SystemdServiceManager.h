@@ -19,6 +19,8 @@ public:
     QCoro::Task<CommandResult> unload() override;
     QCoro::Task<CommandResult> load(ServiceDefinition definition) override;
     QCoro::Task<bool> isLoaded(ServiceDefinition expected) override;
+    // The unit says Restart=on-failure.
+    QCoro::Task<bool> restartsAfterFailure() override { co_return true; }
 
     // Unit-file spellings of outside text. Each gives none for text a unit file cannot hold
     // (control characters such as a line feed would end the setting and start a new one).

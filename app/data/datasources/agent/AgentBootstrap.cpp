@@ -9,6 +9,8 @@
 
 #include <QCoro/QCoroFuture>
 #include <QDebug>
+#include <QHash>
+#include <QPair>
 #include <QPointer>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
@@ -41,6 +43,39 @@ std::shared_ptr<Rows> rowsOf(const QList<domain::ActivityEvent> &events, qsizety
         rows->push_back(std::move(row));
     }
     return rows;
+}
+
+// The skipped events of one batch as one line: a backlog the App already holds (a copy cut short
+// before it marked its rows) is thousands of events, and a line each buried the log. One event
+// keeps the line of its own; more are grouped by reason, in order of first appearance, each
+// group with its count and its first and last ids.
+void logSkipped(const QList<QPair<QString, QString>> &skipped) {
+    if (skipped.isEmpty())
+        return;
+    if (skipped.size() == 1) {
+        logLine(QStringLiteral("AgentBridge: Skipped event %1: %2")
+                    .arg(skipped.first().first, skipped.first().second));
+        return;
+    }
+    QStringList reasons;
+    QHash<QString, QStringList> idsByReason;
+    for (const auto &[id, reason] : skipped) {
+        QStringList &ids = idsByReason[reason];
+        if (ids.isEmpty())
+            reasons.append(reason);
+        ids.append(id);
+    }
+    QStringList groups;
+    for (const QString &reason : std::as_const(reasons)) {
+        const QStringList &ids = idsByReason.value(reason);
+        const QString named =
+            ids.size() <= 3 ? ids.join(QStringLiteral(", "))
+                            : QStringLiteral("%1, %2, …, %3").arg(ids.at(0), ids.at(1), ids.last());
+        groups.append(QStringLiteral("%1 (%2: %3)").arg(reason).arg(ids.size()).arg(named));
+    }
+    logLine(QStringLiteral("AgentBridge: Skipped %1 events: %2")
+                .arg(skipped.size())
+                .arg(groups.join(QStringLiteral("; "))));
 }
 
 } // namespace
@@ -119,11 +154,13 @@ AgentBootstrap::storeBatch(QList<domain::ActivityEvent> events) {
     }
     if (!alive)
         co_return outcome;
+    // (event id, reason), in the order the events were skipped.
+    QList<QPair<QString, QString>> skipped;
     QList<domain::ActivityEvent> fresh;
     fresh.reserve(events.size());
     for (domain::ActivityEvent &event : events) {
         if (held.contains(event.id)) {
-            logLine(QStringLiteral("AgentBridge: Skipped event %1: already stored").arg(event.id));
+            skipped.append({event.id, QStringLiteral("already stored")});
             continue;
         }
         fresh.append(std::move(event));
@@ -156,7 +193,7 @@ AgentBootstrap::storeBatch(QList<domain::ActivityEvent> events) {
             continue;
         if (to - from == 1) {
             const QString &id = fresh.at(from).id;
-            logLine(QStringLiteral("AgentBridge: Skipped event %1: %2").arg(id, failure));
+            skipped.append({id, failure});
             if (const std::optional<qint64> rowId = AgentEventRow::rowIdOf(id))
                 outcome.unstoredRowIds.insert(*rowId);
             continue;
@@ -166,6 +203,7 @@ AgentBootstrap::storeBatch(QList<domain::ActivityEvent> events) {
         ranges.emplace_back(middle, to);
         ranges.emplace_back(from, middle);
     }
+    logSkipped(skipped);
     co_return outcome;
 }
 

@@ -1,5 +1,6 @@
 #include "data/datasources/agent/AgentBridgeService.h"
 
+#include "core/async/DetachedTask.h"
 #include "core/platform/Clock.h"
 #include "core/platform/LogLine.h"
 #include "core/platform/process/AutoServiceManager.h"
@@ -20,6 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #ifndef PELTO_AGENT_DEV_SEARCH
@@ -80,6 +82,26 @@ QStringList defaultSearchDirs() {
     return dirs;
 }
 
+// Counts an installation as under way for as long as it lives, unless the service went first.
+class Installing {
+public:
+    Installing(AgentBridgeService *bridge, int &count)
+        : m_bridge(bridge)
+        , m_count(count) {
+        ++m_count;
+    }
+    ~Installing() {
+        if (m_bridge)
+            --m_count;
+    }
+    Installing(const Installing &) = delete;
+    Installing &operator=(const Installing &) = delete;
+
+private:
+    QPointer<AgentBridgeService> m_bridge;
+    int &m_count;
+};
+
 void makeFolder(const QString &path) {
     if (!QDir().mkpath(path) || !QFileInfo(path).isDir()) {
         throw std::runtime_error("Cannot create folder " + path.toStdString());
@@ -121,7 +143,10 @@ QCoro::Task<bool> AgentBridgeService::enableAgent() {
                                      file.errorString().toStdString());
         }
     }
+    QPointer<AgentBridgeService> self(this);
     const bool installed = co_await installAgent();
+    if (self && installed)
+        co_await superviseAgent();
     co_return installed;
 }
 
@@ -135,16 +160,98 @@ QCoro::Task<void> AgentBridgeService::ensureRunning() {
     if (!self) {
         co_return;
     }
+    bool installed = false;
     if (running) {
         logLine(QStringLiteral("AgentBridge: Agent already running"));
     } else {
         logLine(QStringLiteral("AgentBridge: Agent not running — installing"));
-        co_await installAgent();
+        installed = co_await installAgent();
+        if (!self) {
+            co_return;
+        }
+    }
+    if (running || installed) {
+        co_await superviseAgent();
         if (!self) {
             co_return;
         }
     }
     co_await cleanupSensitiveTitles();
+}
+
+QCoro::Task<void> AgentBridgeService::superviseAgent() {
+    if (m_supervising) {
+        co_return;
+    }
+    m_supervising = true;
+    QPointer<AgentBridgeService> self(this);
+    const bool restartsItself = co_await m_services->restartsAfterFailure();
+    if (!self || restartsItself) {
+        co_return;
+    }
+    m_startedAt = clock().monotonic();
+    m_restartTimer = clock().createTimer();
+    connect(m_restartTimer.get(), &platform::Timer::timeout, this, [this] {
+        async::startDetached(restartAgent(), QStringLiteral("AgentBridge: Restart failed"));
+    });
+    m_checkTimer = clock().createTimer();
+    connect(m_checkTimer.get(), &platform::Timer::timeout, this, [this] {
+        async::startDetached(checkAgent(), QStringLiteral("AgentBridge: Agent check failed"));
+    });
+    m_checkTimer->start(kAgentCheckInterval, true);
+}
+
+QCoro::Task<void> AgentBridgeService::checkAgent() {
+    if (m_checking || m_installing > 0 || m_restartTimer->isActive()) {
+        co_return;
+    }
+    m_checking = true;
+    QPointer<AgentBridgeService> self(this);
+    const bool running = co_await isAgentRunning();
+    // Stopped on purpose (by the user, at logout): like the service manager, the App leaves it
+    // stopped; its next start, or the next start of tracking, starts it again.
+    bool stopped = false;
+    if (!running && self) {
+        stopped = co_await m_services->endedSuccessfully();
+    }
+    if (!self) {
+        co_return;
+    }
+    m_checking = false;
+    // An installation that began meanwhile replaces the agent; the next check sees the result.
+    if (m_installing > 0 || m_restartTimer->isActive()) {
+        co_return;
+    }
+    if (running) {
+        m_reportedStop = false;
+        // A start that lasted earns the next failure the shortest delay again.
+        if (clock().monotonic() - m_startedAt >= kSteadyRun) {
+            m_restartDelay = kFirstRestartDelay;
+        }
+        co_return;
+    }
+    if (stopped) {
+        if (!m_reportedStop) {
+            logLine(QStringLiteral("AgentBridge: Agent was stopped — not starting it again"));
+            m_reportedStop = true;
+        }
+        co_return;
+    }
+    logLine(QStringLiteral("AgentBridge: Agent ended unexpectedly — starting it again in %1 s")
+                .arg(std::chrono::duration_cast<std::chrono::seconds>(m_restartDelay).count()));
+    m_restartTimer->start(m_restartDelay, false);
+}
+
+QCoro::Task<void> AgentBridgeService::restartAgent() {
+    QPointer<AgentBridgeService> self(this);
+    // Started meanwhile by someone else (the start of tracking, onboarding): nothing to do.
+    const bool running = co_await isAgentRunning();
+    if (!self || running || m_installing > 0) {
+        co_return;
+    }
+    m_restartDelay = std::min<std::chrono::milliseconds>(m_restartDelay * 2, kMaxRestartDelay);
+    m_startedAt = clock().monotonic();
+    co_await installAgent();
 }
 
 QCoro::Task<bool> AgentBridgeService::isAgentRunning() {
@@ -159,6 +266,7 @@ QCoro::Task<bool> AgentBridgeService::installAgent() {
         co_return false;
     }
     QPointer<AgentBridgeService> self(this);
+    const Installing installing(this, m_installing);
     const ServiceDefinition definition = sessionDefinition(*binary);
     const QString unitPath = co_await m_services->definitionPath();
     if (!self) {

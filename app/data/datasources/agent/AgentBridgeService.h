@@ -16,12 +16,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
 namespace pelto::platform {
 class Clock;
 class ServiceManager;
+class Timer;
 } // namespace pelto::platform
 
 namespace pelto::data {
@@ -37,11 +39,12 @@ struct AgentBacklogBatch {
 };
 
 // The App's one object at the agent boundary: records the user's consent, installs and checks
-// the agent through a ServiceManager, rewrites old window titles and reads the agent's event
-// database for the day analyses. Lives on the UI thread for the whole run. The live poll (at
-// most 500 rows a pass) runs on the UI thread; the start-up copy, the title rewrite and the day
-// analyses (thousands of rows) run on worker threads with connections of their own. Holds only
-// the cached database path (and the service manager it made when none was injected).
+// the agent through a ServiceManager (and, where that manager does not, starts an agent that
+// failed again), rewrites old window titles and reads the agent's event database for the day
+// analyses. Lives on the UI thread for the whole run. The live poll (at most 500 rows a pass)
+// runs on the UI thread; the start-up copy, the title rewrite and the day analyses (thousands of
+// rows) run on worker threads with connections of their own. Holds the cached database path,
+// the service manager it made when none was injected, and the state of its watch on the agent.
 class AgentBridgeService : public QObject {
     Q_OBJECT
 public:
@@ -61,6 +64,16 @@ public:
 
     static constexpr auto kJobLabel = "org.quillfen.pelto.agent";
     static constexpr auto kAgentFileName = "PeltoAgent";
+
+    // Where the service manager does not restart an agent that failed (the fallback), the App
+    // does, once the agent ran with the user's consent in this run: it looks every
+    // kAgentCheckInterval, and starts an agent found gone, other than by a stop on purpose,
+    // again kFirstRestartDelay later, twice as long after each start that did not last
+    // kSteadyRun, up to kMaxRestartDelay.
+    static constexpr std::chrono::seconds kAgentCheckInterval{5};
+    static constexpr std::chrono::seconds kFirstRestartDelay{10};
+    static constexpr std::chrono::seconds kMaxRestartDelay{320};
+    static constexpr std::chrono::seconds kSteadyRun{60};
 
     explicit AgentBridgeService(QObject *parent = nullptr);
     explicit AgentBridgeService(Dependencies dependencies, QObject *parent = nullptr);
@@ -147,6 +160,12 @@ public:
 private:
     platform::Clock &clock() const { return *m_clock; }
 
+    // From now on, where the service manager does not, starts the agent again whenever it is
+    // found gone. Once per run.
+    QCoro::Task<void> superviseAgent();
+    QCoro::Task<void> checkAgent();
+    QCoro::Task<void> restartAgent();
+
     platform::Clock *m_clock = nullptr;
     platform::ServiceManager *m_services = nullptr;
     std::unique_ptr<platform::ServiceManager> m_ownServices;
@@ -154,6 +173,19 @@ private:
     bool m_developmentSearch = false;
     std::optional<QString> m_cachedDbPath;
     std::shared_ptr<AgentBacklog> m_backlog;
+
+    // Supervision (see kAgentCheckInterval).
+    bool m_supervising = false;
+    std::unique_ptr<platform::Timer> m_checkTimer;
+    std::unique_ptr<platform::Timer> m_restartTimer;
+    bool m_checking = false;
+    // The agent was found stopped on purpose, and the log says so already.
+    bool m_reportedStop = false;
+    // Installations under way: an agent missing meanwhile is being replaced, not gone.
+    int m_installing = 0;
+    std::chrono::milliseconds m_restartDelay = kFirstRestartDelay;
+    // When the agent was last started or found running by the supervision (monotonic).
+    std::chrono::milliseconds m_startedAt{0};
 };
 
 } // namespace pelto::data

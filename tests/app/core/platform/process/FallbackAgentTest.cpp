@@ -3,6 +3,7 @@
 #include "BridgeTestSupport.h"
 
 #include "core/platform/Clock.h"
+#include "core/platform/FakeClock.h"
 #include "core/platform/process/FallbackServiceManager.h"
 #include "core/platform/process/ProcessCommandRunner.h"
 #include "data/datasources/agent/AgentBridgeService.h"
@@ -97,6 +98,13 @@ private slots:
         const QString log = m_home->stateHome() + QStringLiteral("/pelto/pelto-agent.log");
         QTRY_VERIFY_WITH_TIMEOUT(readFile(log).contains(QStringLiteral("PeltoAgent running")),
                                  10000);
+        // Its standard error is appended to the same file; each line is there once all the same.
+        const QStringList lines = readFile(log).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QString starting = QStringLiteral("PeltoAgent starting (pid %1)").arg(agent->pid);
+        QCOMPARE(std::count_if(lines.cbegin(), lines.cend(),
+                               [&](const QString &line) { return line.endsWith(starting); }),
+                 1);
+        QCOMPARE(lines.filter(QStringLiteral("PeltoAgent running")).size(), 1);
 
         QCoro::waitFor(m_fallback->unload());
         QVERIFY(!alive(agent->pid));
@@ -125,8 +133,6 @@ private slots:
         QVERIFY(QCoro::waitFor(m_bridge->isAgentRunning()));
         // The replacement took over the instance lock instead of finding it held.
         const QString log = m_home->stateHome() + QStringLiteral("/pelto/pelto-agent.log");
-        // Each agent line lands in the log twice (the agent's own write and its standard error,
-        // which the manager appends to the same file), so look for the replacement's own start.
         const QString startLine = QStringLiteral("PeltoAgent starting (pid %1)").arg(second->pid);
         const auto replacementRuns = [&] {
             const QString text = readFile(log);
@@ -136,6 +142,84 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(replacementRuns(), 10000);
         QVERIFY(!readFile(log).contains(QStringLiteral("Another PeltoAgent")));
         QVERIFY(alive(second->pid));
+    }
+
+    // An agent that ends unexpectedly is started again; nothing else would, where no service
+    // manager watches it. The wait grows after each start that does not last, and is short
+    // again after one that does. One stopped on purpose stays stopped.
+    void startsAnAgentThatEndedAgain() {
+        platform::FakeClock clock(QDateTime(QDate(2025, 3, 7), QTime(12, 0)));
+        data::AgentBridgeService::Dependencies deps;
+        deps.clock = &clock;
+        deps.services = m_fallback.get();
+        deps.agentSearchDirs = {QFileInfo(QStringLiteral(PELTO_AGENT_EXECUTABLE)).absolutePath()};
+        deps.developmentSearch = false;
+        data::AgentBridgeService bridge(deps);
+        QVERIFY(QCoro::waitFor(bridge.enableAgent()));
+        const auto started = [] { return FallbackServiceManager::runningAgent().has_value(); };
+        QTRY_VERIFY_WITH_TIMEOUT(started(), 30000);
+
+        using namespace std::chrono_literals;
+        const auto check = data::AgentBridgeService::kAgentCheckInterval;
+        const auto killAgent = [&] {
+            const auto agent = FallbackServiceManager::runningAgent();
+            QVERIFY(agent);
+            ::kill(static_cast<pid_t>(agent->pid), SIGKILL);
+            QTRY_VERIFY_WITH_TIMEOUT(!started(), 10000);
+        };
+        const auto restartsAfter = [&](std::chrono::seconds delay) {
+            m_log->clear();
+            clock.advance(check);
+            QTRY_COMPARE_WITH_TIMEOUT(
+                m_log->lines().value(0),
+                QStringLiteral("AgentBridge: Agent ended unexpectedly — starting it again in "
+                               "%1 s")
+                    .arg(delay.count()),
+                10000);
+            // Not a moment early: checks meanwhile do not start it either.
+            clock.advance(delay - 1s);
+            QCoreApplication::processEvents();
+            QVERIFY(!started());
+            clock.advance(1s);
+            QTRY_VERIFY_WITH_TIMEOUT(started(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                m_log->lines().contains(QStringLiteral("AgentBridge: Agent installed and loaded")),
+                30000);
+        };
+
+        // While it runs, the checks leave it alone.
+        const qint64 firstPid = FallbackServiceManager::runningAgent()->pid;
+        clock.advance(3 * check);
+        QCOMPARE(FallbackServiceManager::runningAgent()->pid, firstPid);
+
+        killAgent();
+        restartsAfter(10s);
+        killAgent();
+        restartsAfter(20s);
+        killAgent();
+        restartsAfter(40s);
+
+        // A start that lasts: the next failure waits the shortest time again.
+        clock.advance(data::AgentBridgeService::kSteadyRun + check);
+        QVERIFY(started());
+        killAgent();
+        restartsAfter(10s);
+        QVERIFY(QCoro::waitFor(bridge.isAgentRunning()));
+
+        // SIGTERM, as the user stops it or the session ends: status 0, left alone.
+        const qint64 stoppedPid = FallbackServiceManager::runningAgent()->pid;
+        ::kill(static_cast<pid_t>(stoppedPid), SIGTERM);
+        QTRY_VERIFY_WITH_TIMEOUT(!alive(stoppedPid), 10000);
+        m_log->clear();
+        clock.advance(check);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            m_log->lines(),
+            QStringList{QStringLiteral("AgentBridge: Agent was stopped — not starting it again")},
+            10000);
+        clock.advance(data::AgentBridgeService::kMaxRestartDelay + check);
+        QCoreApplication::processEvents();
+        QVERIFY(!started());
+        QCOMPARE(m_log->lines().size(), 1);
     }
 
     // Two installs close together: the second agent finds the lock held by the first and exits

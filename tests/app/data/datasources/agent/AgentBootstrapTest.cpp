@@ -13,8 +13,6 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
-
 using namespace pelto;
 using data::AgentBootstrap;
 using data::AgentBridgeService;
@@ -144,7 +142,8 @@ private slots:
     // The whole backlog is stored, 5,000 rows to a transaction; when one fails, the rows that
     // cannot be stored are found and skipped one by one and the rest is stored. A row the App
     // already holds (a copy cut short after storing, before marking) is skipped and taken; any
-    // other skipped row stays waiting for the next start.
+    // other skipped row stays waiting for the next start. The skipped rows of a batch are told
+    // in one line, however many they are.
     void storesAllButTheRowsItCannot_data() {
         QTest::addColumn<int>("rows");
         QTest::addColumn<QList<qint64>>("held");    // already in activity_events
@@ -152,26 +151,39 @@ private slots:
         QTest::addColumn<bool>("brokenDatabase");   // the App's database cannot be opened
         QTest::addColumn<QList<qint64>>("skipped");
         QTest::addColumn<QList<qint64>>("untakenAfter");
+        QTest::addColumn<QStringList>("skipLines"); // patterns, one per batch with skipped rows
 
         QTest::addRow("none held") << 1200 << QList<qint64>{} << QList<qint64>{} << false
-                                   << QList<qint64>{} << QList<qint64>{};
+                                   << QList<qint64>{} << QList<qint64>{} << QStringList{};
         QTest::addRow("held ids spread over the batch")
             << 1200 << QList<qint64>{1, 700, 701, 1200} << QList<qint64>{} << false
-            << QList<qint64>{1, 700, 701, 1200} << QList<qint64>{};
+            << QList<qint64>{1, 700, 701, 1200} << QList<qint64>{}
+            << QStringList{"^AgentBridge: Skipped 4 events: already stored \\(4: agent_1, "
+                           "agent_700, …, agent_1200\\)$"};
         QTest::addRow("a backlog of several batches")
             << 12'001 << QList<qint64>{5000, 5001, 10'001} << QList<qint64>{} << false
-            << QList<qint64>{5000, 5001, 10'001} << QList<qint64>{};
+            << QList<qint64>{5000, 5001, 10'001} << QList<qint64>{}
+            << QStringList{"^AgentBridge: Skipped event agent_5000: already stored$",
+                           "^AgentBridge: Skipped event agent_5001: already stored$",
+                           "^AgentBridge: Skipped event agent_10001: already stored$"};
         QList<qint64> everyRow;
         for (qint64 id = 1; id <= 600; ++id)
             everyRow << id;
         QTest::addRow("a batch stored before, never marked")
-            << 600 << everyRow << QList<qint64>{} << false << everyRow << QList<qint64>{};
+            << 600 << everyRow << QList<qint64>{} << false << everyRow << QList<qint64>{}
+            << QStringList{"^AgentBridge: Skipped 600 events: already stored \\(600: agent_1, "
+                           "agent_2, …, agent_600\\)$"};
         QTest::addRow("refused rows stay waiting")
             << 40 << QList<qint64>{5} << QList<qint64>{3, 17, 40} << false
-            << QList<qint64>{3, 5, 17, 40} << QList<qint64>{3, 17, 40};
+            << QList<qint64>{3, 5, 17, 40} << QList<qint64>{3, 17, 40}
+            << QStringList{"^AgentBridge: Skipped 4 events: already stored \\(1: agent_5\\); "
+                           "[^;]*refused by the test[^;]* \\(3: agent_3, agent_17, "
+                           "agent_40\\)$"};
         QTest::addRow("a database that refuses everything keeps every row")
             << 3 << QList<qint64>{} << QList<qint64>{} << true << QList<qint64>{1, 2, 3}
-            << QList<qint64>{1, 2, 3};
+            << QList<qint64>{1, 2, 3}
+            << QStringList{"^AgentBridge: Skipped 3 events: [^;]+ \\(3: agent_1, agent_2, "
+                           "agent_3\\)$"};
     }
 
     void storesAllButTheRowsItCannot() {
@@ -181,6 +193,7 @@ private slots:
         QFETCH(bool, brokenDatabase);
         QFETCH(QList<qint64>, skipped);
         QFETCH(QList<qint64>, untakenAfter);
+        QFETCH(QStringList, skipLines);
 
         AgentDbFixture agent;
         agent.begin();
@@ -218,14 +231,11 @@ private slots:
         const int expectedStored = rows - int(skipped.size());
         QCOMPARE(await(bootstrap.run()), expectedStored);
 
-        QStringList skippedIds;
-        for (const QString &line : m_log->lines(QStringLiteral("AgentBridge: Skipped event ")))
-            skippedIds << line.section(QLatin1Char(' '), 3, 3).chopped(1);
-        // Held rows are sorted out before the insert, refused ones by it.
-        std::sort(skippedIds.begin(), skippedIds.end(), [](const QString &a, const QString &b) {
-            return a.mid(6).toLongLong() < b.mid(6).toLongLong();
-        });
-        QCOMPARE(skippedIds, agentIds(skipped));
+        const QStringList lines = m_log->lines(QStringLiteral("AgentBridge: Skipped "));
+        QCOMPARE(lines.size(), skipLines.size());
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            QVERIFY2(QRegularExpression(skipLines.at(i)).match(lines.at(i)).hasMatch(),
+                     qPrintable(lines.at(i)));
         QCOMPARE(
             m_log->lines().last(),
             QStringLiteral("AgentBridge: Backfilled %1 / %2 events").arg(expectedStored).arg(rows));
