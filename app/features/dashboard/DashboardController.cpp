@@ -129,9 +129,16 @@ QCoro::Task<void> DashboardController::loadAppSupportPath() {
     publish(std::move(next));
 }
 
-void DashboardController::applyRows(const std::vector<DashboardRules::Row> &rows) {
+void DashboardController::applyRows(const std::vector<DashboardRules::Row> &fetched) {
+    const QDateTime now = m_clock ? m_clock->nowLocal() : QDateTime::currentDateTime();
+    // A length no session can have (a row written by hand, by a faulty client) would outweigh
+    // every other figure and wreck the texts that show it.
+    std::vector<DashboardRules::Row> rows;
+    rows.reserve(fetched.size());
+    for (const DashboardRules::Row &row : fetched)
+        rows.push_back(DashboardRules::withPossibleLength(row, now));
     // The period and anchor in force now, when the rows have come.
-    const QDate today = m_clock ? m_clock->nowLocal().date() : QDate::currentDate();
+    const QDate today = now.date();
     const DashboardRules::Figures figures =
         DashboardRules::aggregate(rows, m_state.selectedPeriod, m_state.anchorDate.date(), today);
     DashboardState next = m_state;

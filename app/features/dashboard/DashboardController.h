@@ -77,7 +77,7 @@ private:
     void startLoad();
     QCoro::Task<void> load(quint64 generation);
     QCoro::Task<void> loadAppSupportPath();
-    void applyRows(const std::vector<DashboardRules::Row> &rows);
+    void applyRows(const std::vector<DashboardRules::Row> &fetched);
     void applyFailure(const QString &error);
     void publish(DashboardState next);
     std::pair<DashboardPeriod, QDate> periodKey() const;

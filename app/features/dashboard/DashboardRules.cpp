@@ -56,6 +56,38 @@ std::optional<qint64> integerColumn(const DashboardRules::Row &row, const char *
     return value->get<qint64>();
 }
 
+// A date-time text of a row, or none when the column is absent, null, not a text or not such a
+// date-time.
+std::optional<platform::IsoDateTimeFields> moment(const DashboardRules::Row &row,
+                                                  const char *column) {
+    const DashboardRules::Row *value = columnValue(row, column);
+    if (!value || !value->is_string())
+        return std::nullopt;
+    return platform::readIsoDateTimeFields(QString::fromStdString(value->get<std::string>()));
+}
+
+// The two readings of a moment: its fields as written, and the instant it names (its own
+// offset, else local time; invalid in an hour the clocks skip).
+QDateTime asWritten(const platform::IsoDateTimeFields &fields) {
+    return QDateTime(fields.date, fields.time, Qt::UTC);
+}
+QDateTime asInstant(const platform::IsoDateTimeFields &fields) {
+    if (fields.offsetSeconds)
+        return QDateTime(fields.date, fields.time, Qt::OffsetFromUTC, *fields.offsetSeconds);
+    return QDateTime(fields.date, fields.time, Qt::LocalTime);
+}
+
+// Whole seconds from `from` to `to`, a started second counted: the longer of the two readings.
+qint64 longestSpan(const QDateTime &writtenFrom, const QDateTime &instantFrom,
+                   const QDateTime &writtenTo, const QDateTime &instantTo) {
+    qint64 msecs = writtenFrom.msecsTo(writtenTo);
+    if (instantFrom.isValid() && instantTo.isValid())
+        msecs = std::max(msecs, instantFrom.msecsTo(instantTo));
+    if (msecs <= 0)
+        return 0;
+    return msecs / 1000 + (msecs % 1000 != 0 ? 1 : 0);
+}
+
 QLocale english() {
     return QLocale(QLocale::English, QLocale::UnitedStates);
 }
@@ -106,6 +138,35 @@ qint64 DashboardRules::sessionMinutes(const Row &row) {
     // A negative length (a row written by hand or by an older client) counts as none, so it
     // can neither lower a sum nor make the personal best.
     return std::max<qint64>(seconds.value_or(0), 0) / 60;
+}
+
+DashboardRules::Row DashboardRules::withPossibleLength(Row row, const QDateTime &now) {
+    const char *column = nullptr;
+    for (const char *candidate : {"elapsed_seconds", "duration_seconds"}) {
+        if (columnValue(row, candidate)) {
+            column = candidate;
+            break;
+        }
+    }
+    if (!column)
+        return row;
+    Row &value = row[column];
+    if (!value.is_number_integer())
+        return row;
+    // The parser keeps every number without a sign as unsigned, some beyond 63 bits.
+    const qint64 seconds = value.is_number_unsigned()
+                               ? qint64(std::min<quint64>(value.get<quint64>(), quint64(kMax)))
+                               : std::max<qint64>(value.get<qint64>(), 0);
+
+    qint64 longest = 0;
+    if (const std::optional<platform::IsoDateTimeFields> start = moment(row, "started_at")) {
+        const std::optional<platform::IsoDateTimeFields> end = moment(row, "ended_at");
+        const QDateTime nowWritten(now.date(), now.time(), Qt::UTC);
+        longest = longestSpan(asWritten(*start), asInstant(*start),
+                              end ? asWritten(*end) : nowWritten, end ? asInstant(*end) : now);
+    }
+    value = std::min(seconds, longest);
+    return row;
 }
 
 bool DashboardRules::isCompleted(const Row &row) {

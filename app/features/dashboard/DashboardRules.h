@@ -159,6 +159,14 @@ public:
     // "elapsed_seconds", else "duration_seconds", else 0, in whole minutes (rounded down).
     // Throws std::runtime_error when a present one is not an integer.
     static qint64 sessionMinutes(const Row &row);
+    // The row as the dashboard counts it: the length sessionMinutes() reads held to what the
+    // session can have lasted, from "started_at" to "ended_at" (or to `now`, a local time, while
+    // it has none), never below 0. A row without a readable start gets 0: nothing bounds it, and
+    // its planned length comes from the same row. Both texts are read by their own fields and,
+    // where they name an instant, as that instant; the longer span of the two counts, so a
+    // length that either reading allows stays. Throws std::runtime_error for a row that is not
+    // an object; leaves a column of an unexpected type for aggregate() to refuse.
+    static Row withPossibleLength(Row row, const QDateTime &now);
     // "status" is "completed". Throws std::runtime_error when it is present but not a text.
     static bool isCompleted(const Row &row);
 

@@ -14,6 +14,7 @@
 #include <QDebug>
 #include <QPointer>
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <stdexcept>
@@ -202,70 +203,75 @@ QCoro::Task<void> OfflineQueue::drainQueue() {
     const std::optional<QString> user = m_gateway->userId();
     m_isDraining = true;
 
-    std::vector<db::ResultRow> rows;
-    try {
-        std::vector<db::OrderBy> order{{QStringLiteral("id"), false}};
-        rows = co_await m_database->select(&db::AppDatabase::pendingSyncOperations(), db::Filter(),
-                                           order, std::nullopt);
-    } catch (...) {
-        if (self)
-            m_isDraining = false;
-        throw;
-    }
-    if (!self)
-        co_return;
-
-    // Another user's writes would be refused (or, worse, land under the wrong account): they
-    // wait, without holding back this user's, until their user signs in.
-    std::vector<db::PendingSyncOperation> ops;
-    qsizetype held = 0;
-    for (const db::ResultRow &row : rows) {
-        db::PendingSyncOperation op = db::PendingSyncOperation::fromRow(row);
-        const std::optional<QString> owner = payloadUser(op.data);
-        if (owner && owner != user)
-            ++held;
-        else
-            ops.push_back(std::move(op));
-    }
-    if (held > 0)
-        logLine(QStringLiteral("Ostrel: Holding ") + QString::number(held) +
-                QStringLiteral(" stored operations of another user"));
-    if (ops.empty()) {
-        m_isDraining = false;
-        m_retryDelay = kFirstRetryDelay;
-        m_retryTimer->stop();
-        co_return;
-    }
-    logLine(QStringLiteral("Ostrel: Draining offline queue (") + QString::number(ops.size()) +
-            QStringLiteral(" items)"));
-
+    // Writes stored while a pass runs (a session's end stored behind its create, at start-up the
+    // usual order) go in the next pass: no other drain may start meanwhile, and the retry they
+    // armed stops once the queue is empty. Each pass reads only rows stored after those an
+    // earlier pass read (ids only grow), so no row goes twice in one drain.
+    qint64 lastRead = 0;
     bool failed = false;
     bool userChanged = false;
-    for (const db::PendingSyncOperation &op : ops) {
-        // A sign-out or a change of user during the drain: never send a row with someone
-        // else's session.
-        if (m_gateway->userId() != user) {
-            userChanged = true;
-            break;
-        }
-        std::exception_ptr failure;
+    while (!failed && !userChanged) {
+        std::vector<db::ResultRow> rows;
         try {
-            ojson data = decodeObject(op.data);
-            co_await m_gateway->executeRaw(std::move(data), op.operation, op.targetTable);
-            if (!self)
-                co_return;
-            const db::Filter byId = db::Filter::equals(QStringLiteral("id"), op.id);
-            co_await m_database->remove(&db::AppDatabase::pendingSyncOperations(), byId);
+            std::vector<db::OrderBy> order{{QStringLiteral("id"), false}};
+            const db::Filter after = db::Filter::atLeast(QStringLiteral("id"), lastRead + 1);
+            rows = co_await m_database->select(&db::AppDatabase::pendingSyncOperations(), after,
+                                               order, std::nullopt);
         } catch (...) {
-            failure = std::current_exception();
+            if (self)
+                m_isDraining = false;
+            throw;
         }
         if (!self)
             co_return;
-        if (failure) {
-            logLine(QStringLiteral("Ostrel: Failed to drain op ") + QString::number(op.id) +
-                    QStringLiteral(": ") + errorText(failure));
-            failed = true;
+
+        // Another user's writes would be refused (or, worse, land under the wrong account):
+        // they wait, without holding back this user's, until their user signs in.
+        std::vector<db::PendingSyncOperation> ops;
+        qsizetype held = 0;
+        for (const db::ResultRow &row : rows) {
+            db::PendingSyncOperation op = db::PendingSyncOperation::fromRow(row);
+            lastRead = std::max(lastRead, op.id);
+            const std::optional<QString> owner = payloadUser(op.data);
+            if (owner && owner != user)
+                ++held;
+            else
+                ops.push_back(std::move(op));
+        }
+        if (held > 0)
+            logLine(QStringLiteral("Ostrel: Holding ") + QString::number(held) +
+                    QStringLiteral(" stored operations of another user"));
+        if (ops.empty())
             break;
+        logLine(QStringLiteral("Ostrel: Draining offline queue (") + QString::number(ops.size()) +
+                QStringLiteral(" items)"));
+
+        for (const db::PendingSyncOperation &op : ops) {
+            // A sign-out or a change of user during the drain: never send a row with someone
+            // else's session.
+            if (m_gateway->userId() != user) {
+                userChanged = true;
+                break;
+            }
+            std::exception_ptr failure;
+            try {
+                ojson data = decodeObject(op.data);
+                co_await m_gateway->executeRaw(std::move(data), op.operation, op.targetTable);
+                if (!self)
+                    co_return;
+                const db::Filter byId = db::Filter::equals(QStringLiteral("id"), op.id);
+                co_await m_database->remove(&db::AppDatabase::pendingSyncOperations(), byId);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (!self)
+                co_return;
+            if (failure) {
+                logLine(QStringLiteral("Ostrel: Failed to drain op ") + QString::number(op.id) +
+                        QStringLiteral(": ") + errorText(failure));
+                failed = true;
+                break;
+            }
         }
     }
     m_isDraining = false;
@@ -276,6 +282,7 @@ QCoro::Task<void> OfflineQueue::drainQueue() {
         if (m_gateway->isAuthenticated())
             startDetached(drainQueue(), QStringLiteral("Ostrel: Offline queue drain failed"));
     } else {
+        // Nothing of this user's is left: the last read found none, and nothing ran since.
         m_retryDelay = kFirstRetryDelay;
         m_retryTimer->stop();
     }

@@ -79,11 +79,11 @@ public:
     void stopMonitoring();
     bool isMonitoring() const { return static_cast<bool>(m_subscription); }
 
-    // Replays the rows stored when it starts that belong to the signed-in user (or to nobody in
-    // particular), oldest first, deleting each one replayed; stops at the first failure, which
-    // stays stored with every row after it, and when the signed-in user changes. Rows of other
-    // users stay stored and do not stop it. Skipped while another drain runs or no user is
-    // signed in.
+    // Replays the stored rows that belong to the signed-in user (or to nobody in particular),
+    // oldest first, deleting each one replayed, until none is left: rows stored while it runs
+    // go too, each once. Stops at the first failure, which stays stored with every row after
+    // it, and when the signed-in user changes. Rows of other users stay stored and do not stop
+    // it. Skipped while another drain runs or no user is signed in.
     QCoro::Task<void> drainQueue();
     bool isDraining() const { return m_isDraining; }
 

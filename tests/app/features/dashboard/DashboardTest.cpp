@@ -28,8 +28,8 @@ Q_DECLARE_METATYPE(DashboardPeriod)
 
 namespace {
 
-// A session row as the test writes it: "status|started_at|elapsed|duration", where an empty field
-// is left out of the row ("-" for elapsed/duration as well).
+// A session row as the test writes it: "status|started_at|elapsed|duration|ended_at", where an
+// empty field is left out of the row ("-" for elapsed/duration as well).
 ojson sessionRow(const QString &spec) {
     const QStringList f = spec.split(QLatin1Char('|'));
     ojson row = ojson::object();
@@ -41,7 +41,19 @@ ojson sessionRow(const QString &spec) {
         row["elapsed_seconds"] = f[2].toLongLong();
     if (!f.value(3).isEmpty() && f[3] != QLatin1String("-"))
         row["duration_seconds"] = f[3].toLongLong();
+    if (!f.value(4).isEmpty())
+        row["ended_at"] = f[4].toStdString();
     return row;
+}
+
+// The length a row's session counts with: "elapsed_seconds", else "duration_seconds", as stored.
+ojson lengthOf(const ojson &row) {
+    for (const char *column : {"elapsed_seconds", "duration_seconds"}) {
+        const auto it = row.find(column);
+        if (it != row.end() && !it->is_null())
+            return *it;
+    }
+    return nullptr;
 }
 
 QDateTime at(int y, int m, int d, int h = 0, int min = 0) {
@@ -173,6 +185,66 @@ private slots:
             return;
         }
         QCOMPARE(DashboardRules::sessionMinutes(row), minutes);
+    }
+
+    // A length no session can have is held to the time from its start to its end, or to now.
+    void withPossibleLength_data() {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QString>("length"); // JSON of the counted length afterwards
+        const QDateTime three = at(2026, 3, 29, 15);
+        const QString start = QStringLiteral(R"("started_at":"2026-03-29T10:00:00.000")");
+        QTest::addRow("2^62 s of a session running since 10:00")
+            << "{" + start + R"(,"elapsed_seconds":4611686018427387904})" << three << "18000";
+        QTest::addRow("2^62 s of a session that ended at 10:30")
+            << "{" + start +
+                   R"(,"ended_at":"2026-03-29T10:30:00.000","elapsed_seconds":4611686018427387904})"
+            << three << "1800";
+        QTest::addRow("beyond 64 bits")
+            << "{" + start +
+                   R"(,"ended_at":"2026-03-29T10:25:00.000","elapsed_seconds":18446744073709551615})"
+            << three << "1500";
+        QTest::addRow("a length within its span stays")
+            << R"({"started_at":"2026-03-29T10:00:00.500","ended_at":"2026-03-29T10:25:00.000",)"
+               R"("elapsed_seconds":1500,"duration_seconds":1500})"
+            << three << "1500";
+        QTest::addRow("the planned length when nothing elapsed is written")
+            << "{" + start + R"(,"elapsed_seconds":null,"duration_seconds":4611686018427387904})"
+            << at(2026, 3, 29, 10, 25) << "1500";
+        QTest::addRow("negative") << "{" + start + R"(,"elapsed_seconds":-600})" << three << "0";
+        QTest::addRow("ended before it started")
+            << "{" + start + R"(,"ended_at":"2026-03-29T09:00:00.000","elapsed_seconds":1200})"
+            << three << "0";
+        QTest::addRow("starts after now")
+            << R"({"started_at":"2026-03-29T16:00:00.000","elapsed_seconds":60})" << three << "0";
+        QTest::addRow("no start") << R"({"elapsed_seconds":7200})" << three << "0";
+        QTest::addRow("an unreadable start")
+            << R"({"started_at":"yesterday","elapsed_seconds":7200})" << three << "0";
+        // Berlin is two hours ahead of UTC on 29 March from 03:00: a text with an offset holds
+        // either that instant or, from a backend that stores local texts as UTC, a local time.
+        QTest::addRow("UTC text read as written")
+            << R"({"started_at":"2026-03-29T10:00:00Z","elapsed_seconds":7200})"
+            << at(2026, 3, 29, 11) << "3600";
+        QTest::addRow("offset text read as its instant")
+            << R"({"started_at":"2026-03-29T10:00:00+05:00","elapsed_seconds":9000})"
+            << at(2026, 3, 29, 9) << "7200";
+        QTest::addRow("no length") << "{" + start + "}" << three << "null";
+        QTest::addRow("a text length is left for the load to refuse")
+            << "{" + start + R"(,"elapsed_seconds":"600"})" << three << R"("600")";
+    }
+    void withPossibleLength() {
+        QFETCH(QString, json);
+        QFETCH(QDateTime, now);
+        QFETCH(QString, length);
+        const ojson row = ojson::parse(json.toStdString());
+        const ojson bounded = DashboardRules::withPossibleLength(row, now);
+        QCOMPARE(QString::fromStdString(lengthOf(bounded).dump()), length);
+        // Nothing else of the row changes.
+        for (const auto &[key, value] : row.items()) {
+            if (key != "elapsed_seconds" && key != "duration_seconds")
+                QCOMPARE(QString::fromStdString(bounded[key].dump()),
+                         QString::fromStdString(value.dump()));
+        }
     }
 
     void wrongTypesAreRefused_data() {
@@ -511,7 +583,8 @@ private slots:
                            "cancelled|2026-03-28T09:00:00.000|3000",
                            "completed|2026-03-20T09:00:00.000|3600",
                            "completed||7200"}
-            << QList<qint64>{26, 120, 1, 4} << 26.0 / 3 << QList<qint64>{0, 0, 0, 0, 25, 0, 1};
+            // Without a start nothing bounds a row's length: it counts none, also for the best.
+            << QList<qint64>{26, 60, 1, 4} << 26.0 / 3 << QList<qint64>{0, 0, 0, 0, 25, 0, 1};
         // The period is [first 00:00, end 00:00) by the texts' own fields: a start at the first
         // instant is inside, one at the end is not; a UTC text counts on the day it names.
         QTest::addRow("week: midnight bounds and both text forms")
@@ -532,7 +605,8 @@ private slots:
             << QStringList{"completed|2026-03-29T01:59:00.000|600",
                            "completed|2026-03-29T02:30:00Z|900",
                            "completed|2026-03-29T03:00:00Z|60",
-                           "completed|2026-03-29T23:59:59.000|120",
+                           // Starts after the present moment: its end, not now, bounds it.
+                           "completed|2026-03-29T23:59:59.000|120|-|2026-03-30T00:01:59.000",
                            "completed|2026-03-28T02:30:00.000|6000",
                            "cancelled|2026-03-29T12:00:00.000|600"}
             << QList<qint64>{28, 100, 2, 5} << 7.0 << dstHours;
@@ -591,6 +665,42 @@ private slots:
             QVERIFY(state.sessions[i - 1].toMap().value("started_at").toString() >=
                     state.sessions[i].toMap().value("started_at").toString());
         }
+    }
+
+    // Rows with lengths no session can have (2^62 seconds once showed "1281023894007608h 10m")
+    // count what their sessions can have lasted, in the figures, the chart and the list.
+    void impossibleLengths() {
+        auto harness = m_env.signedInClient();
+        auto service = m_env.service(harness.get());
+        insert(*harness,
+               {"completed|2026-03-29T14:00:00.000|4611686018427387904",
+                "completed|2026-03-29T10:00:00.000|4611686018427387904|-|"
+                "2026-03-29T10:45:00.000",
+                "cancelled|2026-03-29T09:00:00.000|4611686018427387904",
+                "completed|2026-03-29T08:00:00.000|1200|-|2026-03-29T07:00:00.000",
+                "completed|2026-03-28T08:00:00.000|-600", "completed||4611686018427387904"});
+        platform::FakeClock clock(at(2026, 3, 29, 15, 30));
+        DashboardController controller(service.get(), &clock);
+        controller.setSelectedPeriod(DashboardPeriod::Day);
+        settle(controller);
+
+        const DashboardState &state = controller.state();
+        QVERIFY(!state.loadFailed);
+        QCOMPARE((QList<qint64>{state.deepWorkMinutes, state.personalBestMinutes, state.streak,
+                                state.sessions.size()}),
+                 (QList<qint64>{135, 90, 2, 4}));
+        QList<qint64> hours(24, 0);
+        hours[10] = 45;
+        hours[14] = 90;
+        QCOMPARE(bucketMinutes(state), hours);
+
+        const dashboard::DashboardView view = controller.present(state);
+        QCOMPARE((QStringList{view.deepWork, view.longest, view.average}),
+                 (QStringList{"2h 15m", "1h 30m", "45m"}));
+        QStringList lengths;
+        for (const dashboard::DashboardSessionLine &line : view.sessionLines)
+            lengths << line.length;
+        QCOMPARE(lengths, (QStringList{"1h 30m", "45m", "6h 30m", "0m"}));
     }
 
     void signedOutShowsZeros() {

@@ -300,6 +300,43 @@ private slots:
         QVERIFY2(r->pending().empty(), qPrintable(logs.lines().join('\n')));
     }
 
+    // A write stored while a drain runs (at start-up a session's end, stored behind its create
+    // that the drain is replaying) goes in that drain, after the rows before it, instead of
+    // waiting for the next start: the retry it armed ends with the emptied queue. Neither that
+    // retry coming due nor another drain asked for meanwhile sends any row a second time.
+    void writesStoredDuringADrainGoInThatDrain() {
+        auto r = rig();
+        for (int score : {1, 2})
+            waitTask(r->queue->enqueue(scorePayload(r->userId(), score), QStringLiteral("insert"),
+                                       QStringLiteral("focus_scores")));
+        m_env.proxy->hold("POST", QStringLiteral("/rest/v1/focus_scores"));
+        pelto::testing::LogCapture logs;
+        r->queue->startMonitoring();
+        QTRY_COMPARE_WITH_TIMEOUT(m_env.proxy->heldCount(), 1, 20000);
+        QVERIFY(r->queue->isDraining());
+
+        waitTask(r->queue->enqueue(scorePayload(r->userId(), 3), QStringLiteral("insert"),
+                                   QStringLiteral("focus_scores")));
+        QVERIFY(r->queue->isRetryPending());
+        r->clock().advance(r->queue->retryDelay());
+        auto second = startTracking(finished(r->queue->drainQueue()));
+        QVERIFY(second->done);
+        m_env.proxy->passAll();
+        m_env.proxy->release();
+        QTRY_VERIFY_WITH_TIMEOUT(!r->queue->isDraining(), 20000);
+
+        QList<int> scores;
+        for (const ojson &sent : scoresSent())
+            scores << sent["score"].get<int>();
+        QCOMPARE(scores, (QList<int>{1, 2, 3}));
+        QVERIFY2(r->pending().empty(), qPrintable(logs.lines().join('\n')));
+        QVERIFY(!r->queue->isRetryPending());
+        QCOMPARE(r->queue->retryDelay(), std::chrono::milliseconds(OfflineQueue::kFirstRetryDelay));
+        QCOMPARE(logs.lines().filter(QStringLiteral("Draining offline queue")),
+                 (QStringList{"Ostrel: Draining offline queue (2 items)",
+                              "Ostrel: Draining offline queue (1 items)"}));
+    }
+
     // A stored write must not wait for a change of the network, which on a desktop with one
     // cable may never come.
     void replaysStoredWritesWithoutANetworkChange_data() {
