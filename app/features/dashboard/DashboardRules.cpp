@@ -214,12 +214,19 @@ DashboardRules::Figures DashboardRules::aggregate(const std::vector<Row> &rows,
         }
     }
 
+    // One person's sessions do not overlap, so a period holds no more deep work than its own
+    // hours and a bar no more than its day's. A row can still claim more: a completed one
+    // without an end is held only to the time from its start to now.
+    constexpr qint64 kDayMinutes = 24 * 60;
+    figures.deepWorkMinutes = std::min(figures.deepWorkMinutes, bounds.days() * kDayMinutes);
     if (completedInPeriod > 0)
         figures.avgSessionMinutes = double(figures.deepWorkMinutes) / double(completedInPeriod);
     figures.streak = streak(completedDays, today);
     figures.buckets = emptyBuckets(period, anchorDay);
-    for (DayBucket &bucket : figures.buckets)
-        bucket.minutes = bucket.hour >= 0 ? perHour[bucket.hour] : perDay.value(bucket.day);
+    for (DayBucket &bucket : figures.buckets) {
+        const qint64 minutes = bucket.hour >= 0 ? perHour[bucket.hour] : perDay.value(bucket.day);
+        bucket.minutes = std::min(minutes, kDayMinutes);
+    }
     return figures;
 }
 

@@ -703,6 +703,39 @@ private slots:
         QCOMPARE(lengths, (QStringList{"1h 30m", "45m", "6h 30m", "0m"}));
     }
 
+    // A completed row without an end is held only to the time from its start to now; the
+    // period it lands in and its bar still show no more hours than they hold.
+    void aPeriodHoldsNoMoreThanItsHours_data() {
+        QTest::addColumn<DashboardPeriod>("period");
+        QTest::addColumn<qint64>("deepWork");
+        QTest::addColumn<QString>("text");
+        QTest::addRow("day") << DashboardPeriod::Day << qint64(24 * 60) << "24h 0m";
+        QTest::addRow("week") << DashboardPeriod::Week << qint64(7 * 24 * 60) << "168h 0m";
+    }
+    void aPeriodHoldsNoMoreThanItsHours() {
+        QFETCH(DashboardPeriod, period);
+        QFETCH(qint64, deepWork);
+        QFETCH(QString, text);
+        auto harness = m_env.signedInClient();
+        auto service = m_env.service(harness.get());
+        insert(*harness, {"completed|2026-03-20T10:00:00.000|4611686018427387904",
+                          "completed|2026-03-20T08:00:00.000|3600|-|2026-03-20T09:00:00.000"});
+        platform::FakeClock clock(at(2026, 3, 29, 15, 30));
+        DashboardController controller(service.get(), &clock);
+        controller.setSelectedPeriod(period);
+        controller.setAnchorDate(at(2026, 3, 20, 12));
+        settle(controller);
+
+        const DashboardState &state = controller.state();
+        QVERIFY(!state.loadFailed);
+        QCOMPARE(state.deepWorkMinutes, deepWork);
+        qint64 tallest = 0;
+        for (const DayBucket &bucket : state.dailyBuckets)
+            tallest = std::max(tallest, bucket.minutes);
+        QCOMPARE(tallest, qint64(24 * 60));
+        QCOMPARE(controller.present(state).deepWork, text);
+    }
+
     void signedOutShowsZeros() {
         auto harness = m_env.client();
         auto service = m_env.service(harness.get());
