@@ -102,14 +102,15 @@ QString phoenixMessage(const char *topic, const char *event, int ref) {
 
 } // namespace
 
-// The devbackend's bounds over the whole server, not one request: how many connections it keeps,
-// how many bytes of unfinished requests it holds across them, and how long a silent connection
+// The devbackend's bounds over the whole server, not one request: how many connections it keeps
+// and which one makes room for a new one, how many bytes of unfinished requests it holds across
+// them, and how long a silent connection, a slow request or a realtime socket without heartbeats
 // stays. Each case runs its own server with small bounds, over real sockets on loopback.
 class DevBackendLimitsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    // Connections that send nothing do not keep anyone else out: at the limit the one idle the
+    // Connections that send nothing do not keep anyone else out: at the limit the one silent the
     // longest makes room, and a client gets its answer.
     void idleConnectionsPastTheLimitMakeRoom() {
         DevBackendProcess server(QStringLiteral(PELTO_DEVBACKEND_PATH));
