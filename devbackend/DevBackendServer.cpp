@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QPointer>
 #include <QTcpSocket>
 #include <QTextStream>
 #include <QUrlQuery>
@@ -177,6 +178,10 @@ quint16 DevBackendServer::start(quint16 port) {
         return 0;
     }
     bind(guard);
+    m_guard = guard;
+    connect(m_realtime.get(), &RealtimeHub::heartbeat, guard, [guard](QWebSocket *socket) {
+        guard->heartbeat(socket->peerAddress(), socket->peerPort());
+    });
     const quint16 bound = guard->serverPort();
     m_auth->setPublicOrigin(QStringLiteral("http://127.0.0.1:%1").arg(bound));
     return bound;
@@ -344,6 +349,19 @@ void DevBackendServer::onWebSocket() {
                         .arg(url.path()));
             socket->close(QWebSocketProtocol::CloseCodePolicyViolated,
                           QStringLiteral("Invalid API key or path"));
+            socket.release()->deleteLater();
+            continue;
+        }
+        // The guard keeps the socket's place and ends it when its heartbeats stop or a new
+        // connection needs the place.
+        const QPointer<QWebSocket> guarded(socket.get());
+        const bool kept = m_guard->adoptWebSocket(
+            socket->peerAddress(), socket->peerPort(), [guarded](const QString &reason) {
+                if (guarded)
+                    guarded->close(QWebSocketProtocol::CloseCodeGoingAway, reason);
+            });
+        if (!kept) {
+            socket->abort();
             socket.release()->deleteLater();
             continue;
         }

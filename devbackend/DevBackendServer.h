@@ -26,7 +26,7 @@ public:
         QString publishableKey;
         bool confirmEmail = false;
         int accessTokenSeconds = 3600;
-        // The connection, buffer and idle bounds (the body cap is the server's own).
+        // The connection, buffer and time bounds (the body cap is the server's own).
         RequestGuard::Limits limits = {};
     };
 
@@ -53,6 +53,8 @@ private:
     std::unique_ptr<RestApi> m_rest;
     std::unique_ptr<EdgeFunctions> m_functions;
     std::unique_ptr<RealtimeHub> m_realtime;
+    // The listening socket, once started (a child).
+    RequestGuard *m_guard = nullptr;
 };
 
 } // namespace pelto::devbackend

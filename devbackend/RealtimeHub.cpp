@@ -114,6 +114,7 @@ void RealtimeHub::onMessage(QWebSocket *socket, const QString &text) {
                                        : nlohmann::json::object();
 
     if (topic == QLatin1String("phoenix") && event == QLatin1String("heartbeat")) {
+        emit heartbeat(socket);
         reply(socket, topic, ref, "ok", ojson::object());
         return;
     }

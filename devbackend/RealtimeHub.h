@@ -34,6 +34,10 @@ public:
     // sign-out or an account deletion, before each delivery, and when the next token expires.
     void revalidate();
 
+signals:
+    // The client of `socket` sent a heartbeat; the socket stays open while they keep coming.
+    void heartbeat(QWebSocket *socket);
+
 private:
     struct Change {
         qint64 id = 0;

@@ -7,6 +7,8 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
+#include <utility>
+
 namespace pelto::devbackend {
 
 namespace {
@@ -19,9 +21,11 @@ constexpr qsizetype kMaxChunkLine = 1024;
 
 } // namespace
 
-// Follows the framing of one connection's requests, byte by byte as they arrive, and counts
-// the bytes of its unfinished request against the guard's total. Owned by the socket (a
-// child), so it goes when the socket is deleted.
+// Follows the framing of one connection's requests, byte by byte as they arrive, counts the
+// bytes of its unfinished request against the guard's total, and keeps its time limits and the
+// last sign of life by which the guard picks the connection that makes room. Once the connection
+// is a WebSocket, its heartbeats (reported by the guard) are its signs of life. Owned by the
+// socket (a child), so it goes when the socket is deleted.
 class ConnectionReader : public QObject {
 public:
     ConnectionReader(QTcpSocket *socket, RequestGuard *guard, QObject *httpServer)
@@ -36,9 +40,18 @@ public:
         connect(socket, &QTcpSocket::bytesWritten, this, &ConnectionReader::touch);
         m_idle.setSingleShot(true);
         m_idle.setInterval(guard->limits().idleTimeout);
-        // Nothing sent or received for that long, in the middle of a request or between two:
-        // a slow trickle keeps a connection, silence does not.
+        // Nothing sent or received for that long, in the middle of a request or between two.
         connect(&m_idle, &QTimer::timeout, this, &ConnectionReader::close);
+        // A slow trickle keeps the idle time from passing, so a request also has a deadline.
+        m_request.setSingleShot(true);
+        m_request.setInterval(guard->limits().requestTimeout);
+        connect(&m_request, &QTimer::timeout, this,
+                [this] { refuse(408, "Request Timeout", "Request not received in time"); });
+        m_heartbeat.setSingleShot(true);
+        m_heartbeat.setInterval(guard->limits().heartbeatTimeout);
+        connect(&m_heartbeat, &QTimer::timeout, this,
+                [this] { endWebSocket(QStringLiteral("Heartbeat timeout")); });
+        m_signOfLife.start();
         touch();
     }
 
@@ -54,8 +67,33 @@ public:
         int waiting = 0;
         return ::ioctl(int(m_socket->socketDescriptor()), FIONREAD, &waiting) != 0 || waiting == 0;
     }
-    bool isOpen() const { return m_guard != nullptr; }
-    qint64 idleMs() const { return m_lastActive.elapsed(); }
+    // Idle between two requests: its client opens a new connection at no cost.
+    bool isReusable() const { return m_served && isIdle(); }
+    qint64 idleNs() const { return m_lastActive.nsecsElapsed(); }
+    // Since it was accepted, since its request began, or since the WebSocket's last heartbeat.
+    qint64 quietNs() const { return m_signOfLife.nsecsElapsed(); }
+    bool isWebSocket(const QHostAddress &address, quint16 port) const {
+        return m_state == State::PassThrough && m_socket->peerPort() == port &&
+               m_socket->peerAddress() == address;
+    }
+
+    void adopt(RequestGuard::WebSocketCloser close) { m_closeWebSocket = std::move(close); }
+
+    void heartbeat() {
+        m_signOfLife.start();
+        m_heartbeat.start();
+    }
+
+    // Gives its place to a new connection: an idle one is closed, a request is answered 503 (a
+    // client may send it again), a WebSocket is closed saying why.
+    void evict() {
+        if (m_state == State::PassThrough)
+            endWebSocket(QStringLiteral("Server busy"));
+        else if (isIdle() || m_socket->bytesToWrite() > 0)
+            close();
+        else
+            refuse(503, "Service Unavailable", "Server busy", true);
+    }
 
     // Ends the connection for the guard: between requests politely, in the middle of one at
     // once (nothing of it would be answered).
@@ -80,6 +118,8 @@ private:
     // No longer counted by the guard: its held bytes go back and its place is free.
     void leave() {
         m_idle.stop();
+        m_request.stop();
+        m_heartbeat.stop();
         if (!m_guard)
             return;
         m_guard->release(m_held);
@@ -88,9 +128,20 @@ private:
         m_guard = nullptr;
     }
 
+    void requestBegan() {
+        m_inRequest = true;
+        m_signOfLife.start();
+        if (m_guard)
+            m_request.start();
+    }
+
     // The request that ended in this read is the HTTP server's to answer now; only the
     // `pending` bytes after it stay held.
     void requestEnded(qint64 pending) {
+        m_inRequest = false;
+        m_served = true;
+        m_request.stop();
+        m_signOfLife.start();
         if (!m_guard || pending >= m_held)
             return;
         m_guard->release(m_held - pending);
@@ -153,6 +204,8 @@ private:
 
     // Collects a request's header; at its end decides how the body is framed.
     qsizetype readHead(const QByteArray &data, qsizetype at) {
+        if (!m_inRequest)
+            requestBegan();
         const qsizetype before = m_line.size();
         m_line.append(data.constData() + at, data.size() - at);
         // A header ends at an empty line; CRLF is the rule, a bare LF is tolerated.
@@ -175,8 +228,12 @@ private:
         startBody(head);
         if (m_state == State::Head || m_state == State::PassThrough)
             requestEnded(m_state == State::PassThrough ? 0 : data.size() - next);
-        if (m_state == State::PassThrough)
+        if (m_state == State::PassThrough) {
+            // From here on only heartbeats count; the upgrade is the first sign of life.
             m_idle.stop();
+            if (m_guard)
+                m_heartbeat.start();
+        }
         return next;
     }
 
@@ -271,7 +328,7 @@ private:
     // sending its body: the socket's writing half is shut once the answer is out, and its input
     // read and dropped until it closes (or for a few seconds), so the client gets to read the
     // answer instead of a reset.
-    void refuse(int status, const char *reason, const char *message) {
+    void refuse(int status, const char *reason, const char *message, bool retryLater = false) {
         m_state = State::Refused;
         leave();
         QObject::disconnect(m_socket, &QTcpSocket::readyRead, m_httpServer, nullptr);
@@ -284,10 +341,24 @@ private:
                                     .toUtf8();
         m_socket->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reason +
                         "\r\nContent-Type: application/json\r\nContent-Length: " +
-                        QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                        QByteArray::number(body.size()) + (retryLater ? "\r\nRetry-After: 1" : "") +
+                        "\r\nConnection: close\r\n\r\n" + body);
         connect(m_socket, &QTcpSocket::bytesWritten, this, &ConnectionReader::shutWriting);
         m_socket->flush();
         shutWriting();
+        QTimer::singleShot(kDrainTime, this, [socket = m_socket] { socket->abort(); });
+    }
+
+    // Ends a WebSocket for the guard: with a close frame once it was handed to the realtime hub,
+    // at once before that. A peer that never answers the close frame is cut off.
+    void endWebSocket(const QString &reason) {
+        leave();
+        if (!m_closeWebSocket) {
+            m_socket->abort();
+            return;
+        }
+        const RequestGuard::WebSocketCloser close = std::exchange(m_closeWebSocket, {});
+        close(reason);
         QTimer::singleShot(kDrainTime, this, [socket = m_socket] { socket->abort(); });
     }
 
@@ -303,7 +374,13 @@ private:
     qint64 m_maxBodyBytes;
     QObject *m_httpServer;
     QTimer m_idle;
+    QTimer m_request;
+    QTimer m_heartbeat;
     QElapsedTimer m_lastActive;
+    QElapsedTimer m_signOfLife;
+    RequestGuard::WebSocketCloser m_closeWebSocket;
+    bool m_inRequest = false;
+    bool m_served = false;
     qint64 m_held = 0;
     State m_state = State::Head;
     QByteArray m_line;
@@ -336,16 +413,41 @@ void RequestGuard::forget(ConnectionReader *reader) {
     m_open.remove(reader);
 }
 
-bool RequestGuard::closeLongestIdle() {
-    ConnectionReader *longest = nullptr;
+ConnectionReader *RequestGuard::find(const QHostAddress &address, quint16 port) const {
     for (ConnectionReader *reader : m_open) {
-        if (reader->isIdle() && (!longest || reader->idleMs() > longest->idleMs()))
-            longest = reader;
+        if (reader->isWebSocket(address, port))
+            return reader;
     }
-    if (!longest)
+    return nullptr;
+}
+
+bool RequestGuard::adoptWebSocket(const QHostAddress &address, quint16 port,
+                                  WebSocketCloser close) {
+    ConnectionReader *reader = find(address, port);
+    if (!reader)
         return false;
-    longest->close();
+    reader->adopt(std::move(close));
     return true;
+}
+
+void RequestGuard::heartbeat(const QHostAddress &address, quint16 port) {
+    if (ConnectionReader *reader = find(address, port))
+        reader->heartbeat();
+}
+
+void RequestGuard::makeRoom() {
+    ConnectionReader *reusable = nullptr;
+    ConnectionReader *quietest = nullptr;
+    for (ConnectionReader *reader : m_open) {
+        if (reader->isReusable()) {
+            if (!reusable || reader->idleNs() > reusable->idleNs())
+                reusable = reader;
+        } else if (!quietest || reader->quietNs() > quietest->quietNs()) {
+            quietest = reader;
+        }
+    }
+    if (ConnectionReader *victim = reusable ? reusable : quietest)
+        victim->evict();
 }
 
 void RequestGuard::incomingConnection(qintptr socketDescriptor) {
@@ -355,16 +457,8 @@ void RequestGuard::incomingConnection(qintptr socketDescriptor) {
         return;
     }
     connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
-    if (int(m_open.size()) >= m_limits.maxConnections && !closeLongestIdle()) {
-        // Every open connection is in the middle of a request: this one is told to come back.
-        const QByteArray body = R"({"code":503,"message":"Server busy"})";
-        socket->write("HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\n"
-                      "Content-Length: " +
-                      QByteArray::number(body.size()) +
-                      "\r\nRetry-After: 1\r\nConnection: close\r\n\r\n" + body);
-        socket->disconnectFromHost();
-        return;
-    }
+    if (int(m_open.size()) >= m_limits.maxConnections)
+        makeRoom();
     m_open.push_back(new ConnectionReader(socket, this, m_httpServer));
     addPendingConnection(socket);
 }

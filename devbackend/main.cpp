@@ -8,7 +8,9 @@
 #include <QStandardPaths>
 #include <QTextStream>
 
+#include <chrono>
 #include <csignal>
+#include <optional>
 
 #ifndef PELTO_BACKEND_KEY
 #error "PELTO_BACKEND_KEY must be defined by the build"
@@ -50,8 +52,9 @@ int main(int argc, char *argv[]) {
                                           QStringLiteral("seconds"), QStringLiteral("3600"));
     const QCommandLineOption connectionsOption(
         QStringLiteral("max-connections"),
-        QStringLiteral("Connections kept open at once; at the limit a new one replaces the one "
-                       "idle the longest."),
+        QStringLiteral("Connections kept open at once; at the limit a new one takes the place of "
+                       "the one idle the longest, or else of the one silent the longest (a "
+                       "request still arriving, a realtime socket without a recent heartbeat)."),
         QStringLiteral("count"), QStringLiteral("256"));
     const QCommandLineOption bufferedOption(
         QStringLiteral("max-buffered-bytes"),
@@ -61,8 +64,19 @@ int main(int argc, char *argv[]) {
         QStringLiteral("idle-timeout"),
         QStringLiteral("Seconds after which a silent HTTP connection is closed."),
         QStringLiteral("seconds"), QStringLiteral("60"));
+    const QCommandLineOption requestOption(
+        QStringLiteral("request-timeout"),
+        QStringLiteral("Seconds a request may take to arrive whole, header and body, from its "
+                       "first byte; a slower one is answered 408 and closed."),
+        QStringLiteral("seconds"), QStringLiteral("15"));
+    const QCommandLineOption heartbeatOption(
+        QStringLiteral("heartbeat-timeout"),
+        QStringLiteral("Seconds after which a realtime socket whose client sent no heartbeat is "
+                       "closed."),
+        QStringLiteral("seconds"), QStringLiteral("60"));
     parser.addOptions({portOption, dataOption, keyOption, confirmOption, expiryOption,
-                       connectionsOption, bufferedOption, idleOption});
+                       connectionsOption, bufferedOption, idleOption, requestOption,
+                       heartbeatOption});
     parser.process(app);
 
     bool portOk = false;
@@ -77,12 +91,22 @@ int main(int argc, char *argv[]) {
     const int connections = parser.value(connectionsOption).toInt(&connectionsOk);
     bool bufferedOk = false;
     const qint64 buffered = parser.value(bufferedOption).toLongLong(&bufferedOk);
-    bool idleOk = false;
-    const double idle = parser.value(idleOption).toDouble(&idleOk);
-    if (!connectionsOk || connections < 1 || !bufferedOk || buffered < 1 || !idleOk ||
-        !(idle > 0) || idle > 24 * 3600) {
-        QTextStream(stderr) << "devbackend: --max-connections, --max-buffered-bytes and "
-                               "--idle-timeout take positive numbers\n";
+    // A time limit in seconds (fractions allowed), at most a day; none when not positive.
+    const auto timeLimit = [&parser](const QCommandLineOption &option) {
+        bool ok = false;
+        const double seconds = parser.value(option).toDouble(&ok);
+        return ok && seconds > 0 && seconds <= 24 * 3600
+                   ? std::optional(std::chrono::milliseconds(qint64(seconds * 1000)))
+                   : std::nullopt;
+    };
+    const auto idle = timeLimit(idleOption);
+    const auto request = timeLimit(requestOption);
+    const auto heartbeat = timeLimit(heartbeatOption);
+    if (!connectionsOk || connections < 1 || !bufferedOk || buffered < 1 || !idle || !request ||
+        !heartbeat) {
+        QTextStream(stderr) << "devbackend: --max-connections, --max-buffered-bytes, "
+                               "--idle-timeout, --request-timeout and --heartbeat-timeout take "
+                               "positive numbers\n";
         return 2;
     }
 
@@ -93,7 +117,9 @@ int main(int argc, char *argv[]) {
     options.accessTokenSeconds = expiry;
     options.limits.maxConnections = connections;
     options.limits.maxBufferedBytes = buffered;
-    options.limits.idleTimeout = std::chrono::milliseconds(qint64(idle * 1000));
+    options.limits.idleTimeout = *idle;
+    options.limits.requestTimeout = *request;
+    options.limits.heartbeatTimeout = *heartbeat;
 
     std::unique_ptr<pelto::devbackend::DevBackendServer> server;
     try {

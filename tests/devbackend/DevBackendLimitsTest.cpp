@@ -1,9 +1,12 @@
 #include "DevBackendClient.h"
 #include "DevBackendProcess.h"
+#include "SlotHolders.h"
 
 #include <QDeadlineTimer>
+#include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
+#include <QWebSocket>
 
 #include <memory>
 #include <vector>
@@ -32,6 +35,24 @@ QByteArray answerHead(QTcpSocket &socket, int ms = 60000) {
     return answer;
 }
 
+// A whole answer: its header and as much body as its Content-Length gives.
+QByteArray wholeAnswer(QTcpSocket &socket) {
+    QByteArray answer = answerHead(socket);
+    const qsizetype bodyAt = answer.indexOf("\r\n\r\n") + 4;
+    qint64 length = 0;
+    for (const QByteArray &line : answer.left(bodyAt).split('\n')) {
+        if (line.toLower().startsWith("content-length:"))
+            length = line.mid(15).trimmed().toLongLong();
+    }
+    QDeadlineTimer deadline(60000);
+    while (answer.size() < bodyAt + length && !deadline.hasExpired() &&
+           socket.state() == QAbstractSocket::ConnectedState) {
+        socket.waitForReadyRead(100);
+        answer += socket.readAll();
+    }
+    return answer;
+}
+
 int stillConnected(const Sockets &sockets) {
     int open = 0;
     for (const auto &socket : sockets) {
@@ -52,16 +73,44 @@ QByteArray postHead(qint64 length) {
            "\r\n\r\n";
 }
 
+const QByteArray kGet =
+    "GET /rest/v1/device_events HTTP/1.1\r\nHost: 127.0.0.1\r\napikey: " + kKey + "\r\n\r\n";
+
+// Time limits far beyond any test's length, so that only what a test sets can end a connection.
+QStringList noDeadlines() {
+    return {QStringLiteral("--idle-timeout"),      QStringLiteral("600"),
+            QStringLiteral("--request-timeout"),   QStringLiteral("600"),
+            QStringLiteral("--heartbeat-timeout"), QStringLiteral("600")};
+}
+
+std::unique_ptr<QWebSocket> realtimeSocket(quint16 port) {
+    auto socket = std::make_unique<QWebSocket>();
+    QSignalSpy connected(socket.get(), &QWebSocket::connected);
+    socket->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/realtime/v1/websocket?apikey=%2&vsn=1.0.0")
+                          .arg(port)
+                          .arg(QString::fromUtf8(kKey))));
+    if (!connected.wait(20000))
+        return nullptr;
+    return socket;
+}
+
+QString phoenixMessage(const char *topic, const char *event, int ref) {
+    return QStringLiteral(R"({"topic":"%1","event":"%2","payload":{},"ref":"%3"})")
+        .arg(QLatin1String(topic), QLatin1String(event))
+        .arg(ref);
+}
+
 } // namespace
 
-// The devbackend's bounds over the whole server, not one request: how many connections it keeps,
-// how many bytes of unfinished requests it holds across them, and how long a silent connection
+// The devbackend's bounds over the whole server, not one request: how many connections it keeps
+// and which one makes room for a new one, how many bytes of unfinished requests it holds across
+// them, and how long a silent connection, a slow request or a realtime socket without heartbeats
 // stays. Each case runs its own server with small bounds, over real sockets on loopback.
 class DevBackendLimitsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    // Connections that send nothing do not keep anyone else out: at the limit the one idle the
+    // Connections that send nothing do not keep anyone else out: at the limit the one silent the
     // longest makes room, and a client gets its answer.
     void idleConnectionsPastTheLimitMakeRoom() {
         DevBackendProcess server(QStringLiteral(PELTO_DEVBACKEND_PATH));
@@ -77,11 +126,13 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(stillConnected(idle) < 8, 60000);
     }
 
-    // When every connection is in the middle of a request, a new one is told to come back
-    // rather than queued; the busy ones are answered once they finish.
-    void busyConnectionsAtTheLimitTurnNewOnesAway() {
+    // When every connection is in the middle of a request, a new one still gets in: the request
+    // that began the longest ago makes room (answered 503, to be sent again), the others are
+    // answered once they finish.
+    void busyConnectionsAtTheLimitMakeRoomForANewOne() {
         DevBackendProcess server(QStringLiteral(PELTO_DEVBACKEND_PATH));
-        QVERIFY(server.start({QStringLiteral("--max-connections"), QStringLiteral("4")}));
+        QVERIFY(server.start(QStringList{QStringLiteral("--max-connections"), QStringLiteral("4")} +
+                             noDeadlines()));
         Sockets busy;
         for (int i = 0; i < 4; ++i) {
             busy.push_back(connectTo(server.port()));
@@ -89,16 +140,158 @@ private slots:
             busy.back()->write(postHead(2));
             QVERIFY(busy.back()->waitForBytesWritten(5000));
         }
-        // It is answered before it sends anything.
         auto late = connectTo(server.port());
         QVERIFY(late);
-        const QByteArray refused = answerHead(*late);
-        QVERIFY2(refused.startsWith("HTTP/1.1 503"), refused.constData());
+        late->write(kGet);
+        const QByteArray served = answerHead(*late);
+        QVERIFY2(served.startsWith("HTTP/1.1 401"), served.constData());
+        // The place was made before the new connection was read, so its answer is there now.
+        int madeRoom = 0;
         for (const auto &socket : busy) {
+            socket->waitForReadyRead(0);
+            if (socket->bytesAvailable() > 0) {
+                const QByteArray refused = answerHead(*socket);
+                QVERIFY2(refused.startsWith("HTTP/1.1 503") && refused.contains("Retry-After: 1"),
+                         refused.constData());
+                ++madeRoom;
+                continue;
+            }
             socket->write("{}");
             const QByteArray answer = answerHead(*socket);
-            QVERIFY2(answer.startsWith("HTTP/1.1 4"), answer.constData());
+            QVERIFY2(answer.startsWith("HTTP/1.1 401"), answer.constData());
         }
+        QCOMPARE(madeRoom, 1);
+    }
+
+    // Every place held by a connection that never gets anywhere: realtime sockets without a
+    // heartbeat, requests arriving a byte at a time. A new client is served all the same, before
+    // any of their time limits has passed; each that made room was told why.
+    void newClientIsServedWhileEveryPlaceIsHeld_data() {
+        QTest::addColumn<int>("webSockets");
+        QTest::addColumn<int>("headers");
+        QTest::addColumn<int>("bodies");
+        QTest::addRow("idle WebSockets") << 24 << 0 << 0;
+        QTest::addRow("headers arriving a byte at a time") << 0 << 24 << 0;
+        QTest::addRow("bodies arriving a byte at a time") << 0 << 0 << 24;
+        QTest::addRow("all three") << 8 << 8 << 8;
+    }
+
+    void newClientIsServedWhileEveryPlaceIsHeld() {
+        QFETCH(int, webSockets);
+        QFETCH(int, headers);
+        QFETCH(int, bodies);
+        const int places = webSockets + headers + bodies;
+        DevBackendProcess server(QStringLiteral(PELTO_DEVBACKEND_PATH));
+        QVERIFY(
+            server.start(QStringList{QStringLiteral("--max-connections"), QString::number(places)} +
+                         noDeadlines()));
+        SlotHolders holders(server.port());
+        QVERIFY(holders.open(SlotHolders::Kind::IdleWebSocket, webSockets));
+        QVERIFY(holders.open(SlotHolders::Kind::DrippingHeader, headers));
+        QVERIFY(holders.open(SlotHolders::Kind::DrippingBody, bodies));
+        QCOMPARE(holders.stillOpen(), places);
+
+        // Each new client stays connected, so the next one also finds every place taken.
+        std::vector<std::unique_ptr<DevBackendClient>> clients;
+        for (int round = 0; round < 3; ++round) {
+            holders.drip();
+            clients.push_back(std::make_unique<DevBackendClient>());
+            clients.back()->setBase(server.baseUrl());
+            const DevBackendAnswer answer =
+                clients.back()->call("GET", QStringLiteral("/rest/v1/device_events"));
+            QVERIFY2(answer.status == 401, answer.body.constData());
+        }
+        // The first new client took a holder's place; later ones may have taken the place of
+        // the client before them, idle by then. None was ended by a time limit.
+        QTRY_VERIFY_WITH_TIMEOUT(!holders.endings().isEmpty(), 20000);
+        const QStringList endings = holders.endings();
+        QVERIFY(endings.size() <= 3);
+        for (const QString &ending : endings)
+            QVERIFY2(ending == QLatin1String("HTTP/1.1 503 Service Unavailable") ||
+                         ending == QLatin1String("1001 Server busy"),
+                     qPrintable(ending));
+    }
+
+    // A request must arrive whole within the request time from its first byte, however steadily
+    // it trickles in (each byte keeps the idle time from passing).
+    void requestsMustArriveInTime_data() {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("drop");
+        QTest::addRow("header") << QByteArray("GET /rest/v1/device_events HTTP/1.1\r\nX-Drip: ")
+                                << QByteArray("a");
+        QTest::addRow("body") << postHead(100000) + "{\"a\":\"" << QByteArray("a");
+        QTest::addRow("chunked body")
+            << QByteArray("POST /rest/v1/device_events HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                          "Transfer-Encoding: chunked\r\n\r\n")
+            << QByteArray("1\r\na\r\n");
+    }
+
+    void requestsMustArriveInTime() {
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, drop);
+        DevBackendProcess server(QStringLiteral(PELTO_DEVBACKEND_PATH));
+        QVERIFY(server.start({QStringLiteral("--request-timeout"), QStringLiteral("2"),
+                              QStringLiteral("--idle-timeout"), QStringLiteral("600")}));
+        auto socket = connectTo(server.port());
+        QVERIFY(socket);
+        socket->write(head);
+        QByteArray answer;
+        QDeadlineTimer deadline(60000);
+        while (!answer.contains("\r\n\r\n") && !deadline.hasExpired() &&
+               socket->state() == QAbstractSocket::ConnectedState) {
+            socket->write(drop);
+            socket->waitForReadyRead(200);
+            answer += socket->readAll();
+        }
+        QVERIFY2(answer.startsWith("HTTP/1.1 408"), answer.constData());
+    }
+
+    // The request time counts from a request's first byte, not from the connection's: a
+    // connection that waits between two requests is not cut off by it.
+    void requestTimeCountsPerRequest() {
+        DevBackendProcess server(QStringLiteral(PELTO_DEVBACKEND_PATH));
+        QVERIFY(server.start({QStringLiteral("--request-timeout"), QStringLiteral("2"),
+                              QStringLiteral("--idle-timeout"), QStringLiteral("600")}));
+        auto waiting = connectTo(server.port());
+        QVERIFY(waiting);
+        waiting->write(kGet);
+        QVERIFY(wholeAnswer(*waiting).startsWith("HTTP/1.1 401"));
+        // A request that began after the first one ended runs out of time; the first connection,
+        // which has waited longer, is still there.
+        auto stalled = connectTo(server.port());
+        QVERIFY(stalled);
+        stalled->write("GET /rest/v1/device_events HTTP/1.1\r\n");
+        const QByteArray timedOut = answerHead(*stalled);
+        QVERIFY2(timedOut.startsWith("HTTP/1.1 408"), timedOut.constData());
+        waiting->write(kGet);
+        const QByteArray again = answerHead(*waiting);
+        QVERIFY2(again.startsWith("HTTP/1.1 401"), again.constData());
+    }
+
+    // A realtime socket is closed when its client sends no heartbeat for the heartbeat time;
+    // other messages do not count. One that keeps sending heartbeats stays.
+    void webSocketWithoutHeartbeatIsClosed() {
+        DevBackendProcess server(QStringLiteral(PELTO_DEVBACKEND_PATH));
+        QVERIFY(server.start({QStringLiteral("--heartbeat-timeout"), QStringLiteral("5")}));
+        auto beating = realtimeSocket(server.port());
+        auto chatty = realtimeSocket(server.port());
+        QVERIFY(beating && chatty);
+        QSignalSpy replies(beating.get(), &QWebSocket::textMessageReceived);
+        int ref = 0;
+        QDeadlineTimer deadline(60000);
+        while (chatty->state() == QAbstractSocket::ConnectedState && !deadline.hasExpired()) {
+            beating->sendTextMessage(phoenixMessage("phoenix", "heartbeat", ++ref));
+            chatty->sendTextMessage(phoenixMessage("realtime:nothing", "phx_leave", ref));
+            QTest::qWait(250);
+        }
+        QCOMPARE(chatty->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(chatty->closeCode(), QWebSocketProtocol::CloseCodeGoingAway);
+        QCOMPARE(chatty->closeReason(), QStringLiteral("Heartbeat timeout"));
+        QCOMPARE(beating->state(), QAbstractSocket::ConnectedState);
+        replies.clear();
+        beating->sendTextMessage(phoenixMessage("phoenix", "heartbeat", ++ref));
+        QVERIFY(replies.wait(20000));
+        QVERIFY(replies.last().first().toString().contains(QLatin1String("\"status\":\"ok\"")));
     }
 
     // Slow uploads, each under the body cap, together past the total: the one that would pass

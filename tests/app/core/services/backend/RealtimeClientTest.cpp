@@ -1,6 +1,8 @@
 #include "BackendTestEnv.h"
 
 #include <QSignalSpy>
+#include <QWebSocket>
+#include <QWebSocketServer>
 
 using namespace pelto::backend;
 using ojson = nlohmann::ordered_json;
@@ -45,7 +47,7 @@ std::unique_ptr<RealtimeChannel> subscribed(ClientHarness &harness, const QStrin
 } // namespace
 
 // Realtime insert notifications from the real devbackend: filters, other users, unsubscribing
-// and a socket that drops and comes back.
+// and a socket that drops and comes back; and the heartbeats that keep the socket open.
 class RealtimeClientTest : public QObject {
     Q_OBJECT
 
@@ -162,6 +164,56 @@ private slots:
         ann->clock->advance(RealtimeChannel::kRejoinDelay);
         QTRY_VERIFY_WITH_TIMEOUT(states.size() >= 2, 20000);
         QCOMPARE(channel->state(), RealtimeChannel::State::Errored);
+    }
+
+    // The client says it is alive at most 30 s apart on its clock (a server closes a socket that
+    // sent no heartbeat for 60 s), for as long as the socket is open. The server here is a plain
+    // one that answers every message "ok" and records when each heartbeat was sent.
+    void heartbeatsAtMostThirtySecondsApart() {
+        QWebSocketServer server(QStringLiteral("phoenix"), QWebSocketServer::NonSecureMode);
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        auto harness =
+            m_env.clientAt(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort())));
+        RealtimeClient *realtime = harness->client->realtime();
+        auto channel = realtime->channel(QStringLiteral("beats"));
+        channel->onInsert(QStringLiteral("device_events"), QString());
+        channel->subscribe();
+        QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 20000);
+        const std::unique_ptr<QWebSocket> peer(server.nextPendingConnection());
+
+        int second = 0;
+        QList<int> beats;
+        connect(peer.get(), &QWebSocket::textMessageReceived, this, [&](const QString &text) {
+            const auto message = ojson::parse(text.toStdString(), nullptr, false);
+            if (!message.is_object())
+                return;
+            if (message.value("topic", "") == "phoenix" &&
+                message.value("event", "") == "heartbeat")
+                beats << second;
+            ojson reply;
+            reply["topic"] = message.value("topic", "");
+            reply["event"] = "phx_reply";
+            reply["payload"] = {{"status", "ok"}, {"response", ojson::object()}};
+            reply["ref"] = message.value("ref", ojson());
+            peer->sendTextMessage(QString::fromStdString(reply.dump()));
+        });
+        QSignalSpy pongs(peer.get(), &QWebSocket::pong);
+        QTRY_VERIFY_WITH_TIMEOUT(realtime->isConnected(), 20000);
+
+        for (second = 1; second <= 120; ++second) {
+            harness->clock->advance(std::chrono::seconds(1));
+            // The pong comes after whatever the client sent before it, and after the client read
+            // every answer sent before the ping.
+            peer->ping();
+            QVERIFY(pongs.wait(20000));
+        }
+        QVERIFY(!beats.isEmpty());
+        QVERIFY2(beats.first() <= 30, qPrintable(QString::number(beats.first())));
+        for (qsizetype i = 1; i < beats.size(); ++i)
+            QVERIFY2(beats[i] - beats[i - 1] <= 30, qPrintable(QString::number(beats[i])));
+        QVERIFY(beats.last() > 90);
+        QVERIFY(realtime->isConnected());
+        QCOMPARE(channel->state(), RealtimeChannel::State::Joined);
     }
 
 private:
