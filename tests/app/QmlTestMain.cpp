@@ -47,6 +47,28 @@
 
 using namespace pelto;
 
+namespace {
+
+// An instant as a run's registration writes it (ISO 8601; with its offset where the local time
+// happens twice); invalid when the variable is not set.
+QDateTime instantFromEnvironment(const char *name) {
+    const QString text = qEnvironmentVariable(name);
+    if (text.isEmpty())
+        return {};
+    const QDateTime instant = QDateTime::fromString(text, Qt::ISODate);
+    if (!instant.isValid())
+        qFatal("%s is not an ISO 8601 date-time: %s", name, qPrintable(text));
+    return instant;
+}
+
+// Where the run's fake clock starts: PELTO_TEST_CLOCK, else 20 May 2026 at 09:00.
+QDateTime clockStart() {
+    const QDateTime start = instantFromEnvironment("PELTO_TEST_CLOCK");
+    return start.isValid() ? start.toLocalTime() : QDateTime(QDate(2026, 5, 20), QTime(9, 0));
+}
+
+} // namespace
+
 // Moves the registry's fake clock from a test case (`TestClock.advanceSeconds(30)`), so timers
 // fire without waiting.
 class TestClock : public QObject {
@@ -61,9 +83,35 @@ public:
     Q_INVOKABLE void advanceMilliseconds(int milliseconds) {
         m_clock->advance(std::chrono::milliseconds(milliseconds));
     }
+    // The clock's local date, as "yyyy-MM-dd".
+    Q_INVOKABLE QString localDate() const {
+        return m_clock->nowLocal().date().toString(Qt::ISODate);
+    }
+    // Seconds of running time until PELTO_TEST_NEXT_DAY, the instant the run's registration
+    // names as the next local date's first moment; -1 when it names none.
+    Q_INVOKABLE int secondsToNextDay() const {
+        const QDateTime next = instantFromEnvironment("PELTO_TEST_NEXT_DAY");
+        return next.isValid() ? int(m_clock->nowLocal().secsTo(next)) : -1;
+    }
 
 private:
     platform::FakeClock *m_clock;
+};
+
+// The session controller's backend writes as a test case sees them
+// (`TestSessions.pendingCloudWrites()`), to let them finish before it counts what changed.
+class TestSessions : public QObject {
+    Q_OBJECT
+public:
+    explicit TestSessions(di::AppRegistry *registry)
+        : m_registry(registry) {}
+
+    Q_INVOKABLE int pendingCloudWrites() const {
+        return m_registry->deepSessionControllerProvider()->pendingCloudWrites();
+    }
+
+private:
+    di::AppRegistry *m_registry;
 };
 
 // Where view tests put their screenshots (`TestScreens.path("wallpaper-none")`): PNG files in
@@ -75,10 +123,17 @@ public:
         return QGuiApplication::platformName() == QLatin1String("xcb");
     }
     // A run under another zone (TZ set by its registration) names its pictures after the zone,
-    // beside the main run's rather than over them.
+    // and one on another date (PELTO_TEST_CLOCK) after that date too, beside the main run's
+    // rather than over them.
     Q_INVOKABLE QString path(const QString &name) const {
+        QString file = name;
         const QString zone = qEnvironmentVariable("TZ").replace(u'/', u'-');
-        return pelto::testing::screenPath(zone.isEmpty() ? name : name + u'-' + zone);
+        if (!zone.isEmpty())
+            file += u'-' + zone;
+        const QString date = qEnvironmentVariable("PELTO_TEST_CLOCK").left(10);
+        if (!date.isEmpty())
+            file += u'-' + date;
+        return pelto::testing::screenPath(file);
     }
     // Whether every application icon asked for so far is decoded (they are, off the UI thread).
     Q_INVOKABLE bool picturesReady() const {
@@ -636,7 +691,7 @@ public slots:
         if (!m_backend->start())
             qFatal("The devbackend did not start");
 
-        m_clock = std::make_unique<platform::FakeClock>(QDateTime(QDate(2026, 5, 20), QTime(9, 0)));
+        m_clock = std::make_unique<platform::FakeClock>(clockStart());
         m_prefs = platform::Preferences::load(m_home.filePath(QStringLiteral("prefs.json")));
         backend::BackendConfig config = backend::BackendConfig::fromBuild();
         config.baseUrl = m_backend->baseUrl();
@@ -692,6 +747,7 @@ public slots:
         m_registry->avatarServiceProvider()->setBaseUrl(
             QUrl(m_backend->baseUrl().toString() + QStringLiteral("/avatar/")));
         m_testClock = std::make_unique<TestClock>(m_clock.get());
+        m_testSessions = std::make_unique<TestSessions>(m_registry.get());
         m_reportFixture =
             std::make_unique<ReportFixture>(m_clock.get(), m_registry.get(), m_agent.get());
         m_dashboardFixture =
@@ -712,6 +768,8 @@ public slots:
     void qmlEngineAvailable(QQmlEngine *engine) {
         app::prepareEngine(engine);
         engine->rootContext()->setContextProperty(QStringLiteral("TestClock"), m_testClock.get());
+        engine->rootContext()->setContextProperty(QStringLiteral("TestSessions"),
+                                                  m_testSessions.get());
         engine->rootContext()->setContextProperty(QStringLiteral("TestAgent"), m_agent.get());
         engine->rootContext()->setContextProperty(QStringLiteral("TestScreens"), &m_screens);
         engine->rootContext()->setContextProperty(QStringLiteral("ReportFixture"),
@@ -737,6 +795,7 @@ public slots:
         m_reportFixture.reset();
         m_dashboardFixture.reset();
         m_testAccount.reset();
+        m_testSessions.reset();
         m_registry.reset();
         m_client.reset();
         m_backend->stop();
@@ -763,6 +822,7 @@ private:
     std::unique_ptr<TestAgent> m_agent;
     std::unique_ptr<di::AppRegistry> m_registry;
     std::unique_ptr<TestClock> m_testClock;
+    std::unique_ptr<TestSessions> m_testSessions;
     std::unique_ptr<ReportFixture> m_reportFixture;
     std::unique_ptr<DashboardFixture> m_dashboardFixture;
     std::unique_ptr<TestHost> m_testHost;

@@ -2,6 +2,7 @@
 
 #include "core/database/AppDatabase.h"
 #include "core/platform/Clock.h"
+#include "core/platform/LocalTime.h"
 
 namespace pelto::db {
 
@@ -35,8 +36,7 @@ void LiveQuery::refreshAtLocalMidnight(platform::Clock *clock) {
 void LiveQuery::armMidnightTimer() {
     if (!m_clock)
         return;
-    const QDateTime now = m_clock->nowLocal();
-    m_midnight->start(QDateTime(now.date().addDays(1), QTime(0, 0)));
+    m_midnight->start(platform::nextLocalMidnight(m_clock->nowLocal()));
 }
 
 } // namespace pelto::db

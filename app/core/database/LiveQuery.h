@@ -26,8 +26,9 @@ public:
     ~LiveQuery() override;
 
     // Also runs the query again whenever the local date changes on `clock`, by a wall alarm for
-    // the next local midnight (recomputed at every firing, so daylight-saving days are right; on
-    // wall time, so a machine that slept over midnight refreshes when it wakes).
+    // the next date's first moment (recomputed at every firing, so daylight-saving days are
+    // right, also where the clocks skip midnight; on wall time, so a machine that slept over
+    // midnight refreshes when it wakes).
     void refreshAtLocalMidnight(platform::Clock *clock);
 
 signals:

@@ -3,6 +3,7 @@
 #include "core/async/NextSignal.h"
 
 #include <QDBusConnection>
+#include <QDebug>
 #include <QTimer>
 
 #include <algorithm>
@@ -65,8 +66,15 @@ WallAlarm::~WallAlarm() = default;
 
 void WallAlarm::start(const QDateTime &due) {
     m_due = due;
+    if (!due.isValid()) {
+        // No moment to wait for (a wall time the clocks skip, built without localMoment()):
+        // reached at once, a handler that re-arms the same way would spin.
+        qWarning().noquote() << QStringLiteral("WallAlarm: not armed for an invalid moment");
+        stop();
+        return;
+    }
     m_active = true;
-    recheck();
+    armTimer();
 }
 
 void WallAlarm::stop() {
@@ -77,12 +85,20 @@ void WallAlarm::stop() {
 void WallAlarm::recheck() {
     if (!m_active || !m_clock)
         return;
-    const qint64 left = m_clock->nowLocal().msecsTo(m_due);
-    if (left <= 0) {
+    if (m_clock->nowLocal().msecsTo(m_due) <= 0) {
         stop();
         emit reached();
         return;
     }
+    armTimer();
+}
+
+void WallAlarm::armTimer() {
+    if (!m_clock)
+        return;
+    // A moment already passed waits for the event loop all the same: reached() never comes from
+    // inside start(), where a handler that arms the alarm again would call itself.
+    const qint64 left = std::max<qint64>(m_clock->nowLocal().msecsTo(m_due), 0);
     // Never longer than the re-check interval, so a wall clock that moved on its own is seen
     // within a minute even without a report.
     const qint64 wait = std::min<qint64>(left, std::chrono::milliseconds(kRecheckInterval).count());

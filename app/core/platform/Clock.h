@@ -43,7 +43,8 @@ public:
     ~WallAlarm() override;
 
     // Arms the alarm for `due` (any time spec; compared as an instant). A moment already passed
-    // calls reached() at once.
+    // calls reached() from the event loop, never from inside start(). An invalid moment arms
+    // nothing: build due times with localMoment() or nextLocalMidnight() (LocalTime.h).
     void start(const QDateTime &due);
     void stop();
     bool isActive() const { return m_active; }
@@ -54,6 +55,7 @@ signals:
 
 private:
     void recheck();
+    void armTimer();
 
     QPointer<Clock> m_clock;
     std::unique_ptr<Timer> m_timer;

@@ -223,7 +223,7 @@ QCoro::Task<void> DeepSessionCloudMirror::endRow(QString cloudId, EndValues valu
             co_return;
         const std::optional<QString> status = values.status;
         ranOnline = co_await updateRow(cloudId, values.elapsedSeconds, values.switchCount,
-                                       values.phoneUnlocks, status);
+                                       values.phoneUnlocks, status, values.startedAt);
     } catch (...) {
         logLine(QStringLiteral("Ostrel: Failed to end cloud session: ") +
                 async::errorText(std::current_exception()));
@@ -243,13 +243,15 @@ QCoro::Task<void> DeepSessionCloudMirror::endRow(QString cloudId, EndValues valu
 
 QCoro::Task<bool> DeepSessionCloudMirror::updateRow(QString cloudId, int elapsedSeconds,
                                                     int switchCount, int phoneUnlocks,
-                                                    std::optional<QString> status) {
+                                                    std::optional<QString> status,
+                                                    std::optional<QDateTime> startedAt) {
     Gateway::DeepSessionUpdate update;
     update.sessionId = std::move(cloudId);
     update.elapsedSeconds = elapsedSeconds;
     update.phoneUnlocks = phoneUnlocks;
     update.switchCount = switchCount;
     update.status = std::move(status);
+    update.startedAt = std::move(startedAt);
     update.userId = m_cloud.supabase->userId();
     const Gateway::QueuedWrite queued = Gateway::queuedDeepSessionUpdate(update);
     QPointer<DeepSessionCloudMirror> self(this);

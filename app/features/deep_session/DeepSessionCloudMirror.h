@@ -50,6 +50,8 @@ public:
         int elapsedSeconds = 0;
         int switchCount = 0;
         int phoneUnlocks = 0;
+        // The session's start as its row holds it: the row's end is never written before it.
+        std::optional<QDateTime> startedAt = std::nullopt;
     };
 
     explicit DeepSessionCloudMirror(DeepSessionCloud cloud, QObject *parent = nullptr);
@@ -95,7 +97,8 @@ private:
     // Writes the row's counters (and its status, when given) through the offline queue; true
     // when the write reached the backend directly rather than being stored.
     QCoro::Task<bool> updateRow(QString cloudId, int elapsedSeconds, int switchCount,
-                                int phoneUnlocks, std::optional<QString> status);
+                                int phoneUnlocks, std::optional<QString> status,
+                                std::optional<QDateTime> startedAt = std::nullopt);
     QCoro::Task<void> sendDeviceEvent(QString deviceId, QString cloudId, QString eventType,
                                       nlohmann::ordered_json payload);
 

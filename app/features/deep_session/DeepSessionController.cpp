@@ -86,6 +86,8 @@ QCoro::Task<void> DeepSessionController::endLeftoverSessions() {
         values.elapsedSeconds = int(std::clamp<qint64>(row.elapsedSeconds, 0, INT_MAX));
         values.switchCount = int(std::clamp<qint64>(row.switchCount, 0, INT_MAX));
         values.phoneUnlocks = int(std::clamp<qint64>(row.phoneUnlocks, 0, INT_MAX));
+        // The local row keeps its start to the second, the backend row to the millisecond.
+        values.startedAt = row.startedAt.addMSecs(999);
         // Rows of this build share the local id; an older build's synced row has its own.
         const QString cloudId = row.cloudId.value_or(row.id);
         if (m_mirror.isAvailable())
@@ -228,6 +230,7 @@ DeepSessionController::endValues(const domain::DeepSessionState &ended, const QS
         status == QLatin1String("completed") ? ended.durationSeconds : ended.elapsedSeconds;
     values.switchCount = ended.switchCount;
     values.phoneUnlocks = ended.phoneUnlocks;
+    values.startedAt = ended.startTime;
     return values;
 }
 

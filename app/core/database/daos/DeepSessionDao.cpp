@@ -64,8 +64,9 @@ QCoro::Task<std::vector<DeepSessionRecord>> DeepSessionDao::getRange(QDateTime f
 
 QCoro::Task<std::vector<DeepSessionRecord>> DeepSessionDao::queryToday() {
     // The bound is read at every run, so a run after midnight already means the new day.
-    const QDateTime now = m_clock->nowLocal();
-    const QDateTime midnight(now.date(), QTime(0, 0));
+    // The date's first moment: where the clocks skip midnight, QDateTime(date, 00:00) is no
+    // moment at all.
+    const QDateTime midnight = m_clock->nowLocal().date().startOfDay();
     const std::vector<SqlValue> finished{QStringLiteral("completed"), QStringLiteral("cancelled")};
     const Filter filter = Filter::atLeast(QStringLiteral("started_at"), toSql(midnight)) &&
                           Filter::isIn(QStringLiteral("status"), finished);

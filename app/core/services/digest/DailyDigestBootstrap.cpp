@@ -3,6 +3,7 @@
 #include "core/database/daos/DeepSessionDao.h"
 #include "core/database/daos/FocusScoreDao.h"
 #include "core/platform/Clock.h"
+#include "core/platform/LocalTime.h"
 #include "core/platform/LogLine.h"
 #include "core/platform/Preferences.h"
 #include "core/services/digest/DailyDigestService.h"
@@ -107,8 +108,8 @@ QCoro::Task<void> DailyDigestBootstrap::runOnce() {
 
 QCoro::Task<DailyDigest> DailyDigestBootstrap::complete(DailyDigest digest) {
     const QDate date = QDate::fromString(digest.date, Qt::ISODate);
-    const QDateTime from(date, QTime(0, 0, 0));
-    const QDateTime to(date, QTime(23, 59, 59));
+    const QDateTime from = platform::localMoment(date, QTime(0, 0, 0));
+    const QDateTime to = platform::localMoment(date, QTime(23, 59, 59));
     try {
         const std::vector<db::FocusScoreRow> scores = co_await m_focusScores->getScores(from, to);
         qint64 sum = 0;

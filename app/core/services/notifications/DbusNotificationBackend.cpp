@@ -1,6 +1,7 @@
 #include "core/services/notifications/DbusNotificationBackend.h"
 
 #include "core/platform/Clock.h"
+#include "core/platform/LocalTime.h"
 
 #include <QCoro/QCoroDBus>
 #include <QDBusMessage>
@@ -42,10 +43,14 @@ QCoro::Task<std::optional<bool>> DbusNotificationBackend::requestPermission() {
 
 QDateTime DbusNotificationBackend::nextOccurrence(QDate from, QTime time, const QDateTime &now) {
     // Step by calendar date and build the wall-clock time on each, so a daylight-saving night
-    // keeps the time of day; skip dates already past (the machine slept through them).
-    QDateTime next(from, time);
-    while (next <= now)
-        next = QDateTime(next.date().addDays(1), time);
+    // keeps the time of day (or, on a date whose clocks skip it, the moment they land on); skip
+    // dates already past (the machine slept through them).
+    QDate date = from;
+    QDateTime next = platform::localMoment(date, time);
+    while (next <= now) {
+        date = date.addDays(1);
+        next = platform::localMoment(date, time);
+    }
     return next;
 }
 

@@ -1,6 +1,7 @@
 #include "core/services/notifications/NotificationService.h"
 
 #include "core/platform/Clock.h"
+#include "core/platform/LocalTime.h"
 #include "core/platform/LogLine.h"
 #include "core/services/notifications/DbusNotificationBackend.h"
 #include "core/services/notifications/NotificationBackend.h"
@@ -91,12 +92,13 @@ QCoro::Task<void> NotificationService::scheduleDaily(QString body, int hour, int
 }
 
 QDateTime NotificationService::nextInstanceOfTime(int hour, const QDateTime &now) {
-    const QDateTime today(now.date(), QTime(hour, 0));
+    // On a date whose clocks skip the hour, the moment they land on after it.
+    const QDateTime today = platform::localMoment(now.date(), QTime(hour, 0));
     if (today >= now)
         return today;
     // The next calendar date at the same wall-clock hour, which is not 24 hours on when a
     // daylight-saving change lies between.
-    return QDateTime(now.date().addDays(1), QTime(hour, 0));
+    return platform::localMoment(now.date().addDays(1), QTime(hour, 0));
 }
 
 } // namespace pelto::services

@@ -71,6 +71,16 @@ QString SupabaseService::now() const {
     return localTimestamp(m_clock->nowLocal());
 }
 
+QString SupabaseService::endedAt(const std::optional<QDateTime> &startedAt) const {
+    const QString ended = now();
+    if (!startedAt)
+        return ended;
+    // The texts have a fixed width, so they compare as the wall-clock times they show, which is
+    // how the backend reads the two columns.
+    const QString started = localTimestamp(*startedAt);
+    return ended < started ? started : ended;
+}
+
 std::optional<backend::AuthUser> SupabaseService::currentUser() const {
     const auto session = m_client->auth()->currentSession();
     if (!session)
@@ -306,7 +316,7 @@ QCoro::Task<void> SupabaseService::updateDeepSession(DeepSessionUpdate update) {
     ojson values = deepSessionCounters(update);
     if (update.status && (*update.status == QLatin1String("completed") ||
                           *update.status == QLatin1String("cancelled")))
-        values["ended_at"] = str(now());
+        values["ended_at"] = str(endedAt(update.startedAt));
     RestQuery filter(kDeepSessions);
     filter.eq(QStringLiteral("id"), update.sessionId);
     co_await m_client->rest()->update(std::move(filter), std::move(values));

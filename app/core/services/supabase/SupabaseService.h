@@ -109,6 +109,9 @@ public:
         // The signed-in user the row belongs to. Only the stored form carries it, so a replay
         // waits for that user instead of being sent (and silently matching no row) under another.
         std::optional<QString> userId = std::nullopt;
+        // The row's "started_at": an "ended_at" written with the end is never earlier, whatever
+        // the wall clock did meanwhile (set back, a time zone change).
+        std::optional<QDateTime> startedAt = std::nullopt;
     };
     // Makes no session test (the caller does).
     QCoro::Task<void> updateDeepSession(DeepSessionUpdate update);
@@ -156,6 +159,8 @@ private:
     std::unique_ptr<backend::RealtimeChannel> subscribeToInserts(const QString &table,
                                                                  RowCallback callback);
     QString now() const;
+    // Now, or `startedAt` when the wall clock reads earlier than that.
+    QString endedAt(const std::optional<QDateTime> &startedAt) const;
     nlohmann::ordered_json deepSessionRow(QString deviceId, qint64 durationSeconds,
                                           std::optional<QString> intention,
                                           QString startedAt) const;

@@ -113,7 +113,7 @@ QCoro::Task<void> TrackingService::startTrackingAsync() {
 }
 
 void TrackingService::beginTracking() {
-    m_trackingStartedAt = m_clock->nowLocal();
+    m_trackingStartedAt = m_clock->monotonic();
     publish(m_state.copyWith({.isTracking = true}));
     pushToMenuBar();
 
@@ -297,8 +297,9 @@ QCoro::Task<void> TrackingService::uploadScore(domain::FocusScore score) {
 void TrackingService::onMinutesTick() {
     if (!m_state.isTracking || !m_trackingStartedAt)
         return;
-    const qint64 seconds = m_trackingStartedAt->secsTo(m_clock->nowLocal());
-    publish(m_state.copyWith({.focusMinutes = int(seconds / 60)}));
+    const auto tracked = std::chrono::duration_cast<std::chrono::minutes>(m_clock->monotonic() -
+                                                                          *m_trackingStartedAt);
+    publish(m_state.copyWith({.focusMinutes = int(tracked.count())}));
 }
 
 // --- menu bar ------------------------------------------------------------------------------

@@ -162,8 +162,8 @@ private:
 
     domain::AppCategoryInfo classificationOf(const QString &bundleId) const;
     int nudgeCooldownSeconds() const;
-    bool cooldownActive(const QDateTime &now) const;
-    bool snoozed(const QDateTime &now) const;
+    bool cooldownActive() const;
+    bool snoozed() const;
     bool hasDistractingBrowserTitle(const QString &bundleId,
                                     const std::optional<QString> &title) const;
     void showOverlay(const QString &avatarState, int durationSeconds, const QString &message,
@@ -196,7 +196,10 @@ private:
     std::unique_ptr<platform::Timer> m_scoreTimer;
     std::unique_ptr<platform::Timer> m_reNudgeTimer;
     std::unique_ptr<platform::Timer> m_minutesTimer;
-    std::optional<QDateTime> m_trackingStartedAt;
+    // Lengths of time (tracked minutes, the cooldown, the snooze, the warm-up's stretch) are
+    // measured on the clock's monotonic time: the wall clock jumps when the user sets it or the
+    // machine resumes from sleep.
+    std::optional<std::chrono::milliseconds> m_trackingStartedAt;
     // The start waiting for the repository, if any, and a number bumped by every start and
     // stop so that a start overtaken by a stop does nothing once the repository answers.
     std::shared_ptr<PendingTrackingStart> m_pendingStart;
@@ -204,15 +207,15 @@ private:
     bool m_disposed = false;
 
     // Nudges.
-    std::optional<QDateTime> m_lastNudgeAt;
-    std::optional<QDateTime> m_snoozedUntil;
+    std::optional<std::chrono::milliseconds> m_lastNudgeAt;
+    std::optional<std::chrono::milliseconds> m_snoozedUntil;
     bool m_wasSessionActive = false;
     bool m_almostThereShown = false;
     bool m_encouragementShown = false;
     int m_driftNudgeCount = 0;
     std::unique_ptr<platform::Timer> m_breakTimer;
     std::optional<QString> m_lastProductiveBundleId;
-    std::optional<QDateTime> m_untrackedFocusSince;
+    std::optional<std::chrono::milliseconds> m_untrackedFocusSince;
     bool m_warmupShown = false;
 };
 

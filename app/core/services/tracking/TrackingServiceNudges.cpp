@@ -109,12 +109,13 @@ int TrackingService::nudgeCooldownSeconds() const {
     return m_nudgeCooldownSeconds ? m_nudgeCooldownSeconds() : kDefaultNudgeCooldownSeconds;
 }
 
-bool TrackingService::cooldownActive(const QDateTime &now) const {
-    return m_lastNudgeAt && m_lastNudgeAt->msecsTo(now) < qint64(nudgeCooldownSeconds()) * 1000;
+bool TrackingService::cooldownActive() const {
+    return m_lastNudgeAt &&
+           m_clock->monotonic() - *m_lastNudgeAt < std::chrono::seconds(nudgeCooldownSeconds());
 }
 
-bool TrackingService::snoozed(const QDateTime &now) const {
-    return m_snoozedUntil && now < *m_snoozedUntil;
+bool TrackingService::snoozed() const {
+    return m_snoozedUntil && m_clock->monotonic() < *m_snoozedUntil;
 }
 
 bool TrackingService::hasDistractingBrowserTitle(const QString &bundleId,
@@ -155,7 +156,7 @@ void TrackingService::runEventRules(const domain::ActivityEvent &event,
         checkWarmup();
         return;
     }
-    if (snoozed(m_clock->nowLocal()))
+    if (snoozed())
         return;
 
     const bool hasFocusApps = !session.focusApps.isEmpty();
@@ -201,7 +202,7 @@ void TrackingService::runEventRules(const domain::ActivityEvent &event,
     const domain::DistractionResult result = m_detectDistraction->call(m_recentEvents, now);
     if (!result.isDistracted)
         return;
-    if (cooldownActive(now)) {
+    if (cooldownActive()) {
         logLine(QStringLiteral("Ostrel: Nudge suppressed — cooldown active (%1s)")
                     .arg(nudgeCooldownSeconds()));
         return;
@@ -213,7 +214,7 @@ void TrackingService::runEventRules(const domain::ActivityEvent &event,
     ++m_driftNudgeCount;
     logLine(
         QStringLiteral("Ostrel: Distraction detected! (drift nudge %1/2)").arg(m_driftNudgeCount));
-    m_lastNudgeAt = now;
+    m_lastNudgeAt = m_clock->monotonic();
     showDistractionOverlay(result);
 }
 
@@ -228,13 +229,12 @@ void TrackingService::driftNudge(const QString &message) {
 }
 
 void TrackingService::focusAppNudge(const QString &message) {
-    const QDateTime now = m_clock->nowLocal();
-    if (cooldownActive(now)) {
+    if (cooldownActive()) {
         logLine(QStringLiteral("Ostrel: Focus-app nudge suppressed — cooldown active"));
         return;
     }
     logLine(QStringLiteral("Ostrel: Focus-app nudge — ") + message);
-    m_lastNudgeAt = now;
+    m_lastNudgeAt = m_clock->monotonic();
     sessionCall([](TrackedSession *session) { session->onUrgeDetected(); });
     showOverlay(QStringLiteral("concerned"), 10, message, true);
 }
@@ -294,7 +294,7 @@ void TrackingService::onReNudgeTick() {
         checkWarmup();
         return;
     }
-    if (snoozed(m_clock->nowLocal()))
+    if (snoozed())
         return;
 
     const std::optional<QString> &app = m_state.activeApp;
@@ -340,10 +340,12 @@ void TrackingService::checkWarmup() {
         m_untrackedFocusSince.reset();
         return;
     }
-    const QDateTime now = m_clock->nowLocal();
+    // Running time: a wall clock set back and forward again, or a night asleep, is no focus.
+    const std::chrono::milliseconds now = m_clock->monotonic();
     if (!m_untrackedFocusSince)
         m_untrackedFocusSince = now;
-    const qint64 minutes = m_untrackedFocusSince->secsTo(now) / 60;
+    const qint64 minutes =
+        std::chrono::duration_cast<std::chrono::minutes>(now - *m_untrackedFocusSince).count();
     if (minutes < kWarmupMinutes)
         return;
     m_warmupShown = true;
@@ -356,9 +358,10 @@ void TrackingService::checkWarmup() {
 
 void TrackingService::onNudgeResponse(const QString &response) {
     if (response == QLatin1String("snooze")) {
-        m_snoozedUntil = m_clock->nowLocal().addSecs(kSnoozeSeconds);
+        // The snooze lasts 300 s of running time; the wall-clock end is only what the log says.
+        m_snoozedUntil = m_clock->monotonic() + std::chrono::seconds(kSnoozeSeconds);
         logLine(QStringLiteral("Ostrel: Nudge snoozed until ") +
-                m_snoozedUntil->toString(Qt::ISODateWithMs));
+                m_clock->nowLocal().addSecs(kSnoozeSeconds).toString(Qt::ISODateWithMs));
         m_breakTimer.reset();
         m_breakTimer = m_clock->createTimer();
         connect(m_breakTimer.get(), &platform::Timer::timeout, this, &TrackingService::onBreakOver);

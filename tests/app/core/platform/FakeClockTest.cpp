@@ -174,6 +174,41 @@ private slots:
         QCOMPARE(firedAt.size(), 1);
     }
 
+    // An alarm armed for a moment already passed goes off from the loop, never from inside
+    // start(): a handler that arms it again for such a moment would otherwise call itself until
+    // the stack runs out. An invalid moment arms nothing.
+    void wallAlarmNeverGoesOffInsideStart() {
+        FakeClock clock(start());
+        auto alarm = clock.createWallAlarm();
+        int fired = 0;
+        bool insideStart = false;
+        bool reentered = false;
+        connect(alarm.get(), &WallAlarm::reached, this, [&] {
+            reentered = reentered || insideStart;
+            if (++fired < 3) {
+                insideStart = true;
+                alarm->start(start().addSecs(-60));
+                insideStart = false;
+            }
+        });
+        insideStart = true;
+        alarm->start(start());
+        insideStart = false;
+        QCOMPARE(fired, 0);
+        QVERIFY(alarm->isActive());
+        clock.advance(0ms);
+        QCOMPARE(fired, 3);
+        QVERIFY(!reentered);
+        QVERIFY(!alarm->isActive());
+
+        QTest::ignoreMessage(QtWarningMsg, "WallAlarm: not armed for an invalid moment");
+        alarm->start(QDateTime());
+        QVERIFY(!alarm->isActive());
+        clock.sleepAndWake(48h);
+        clock.advance(48h);
+        QCOMPARE(fired, 3);
+    }
+
     void stoppedOrReplacedWallAlarmStaysQuiet() {
         FakeClock clock(start());
         auto alarm = clock.createWallAlarm();

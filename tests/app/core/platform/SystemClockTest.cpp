@@ -69,6 +69,17 @@ private slots:
         QTRY_COMPARE(jumps.size(), 1);
         QVERIFY(alarm->isActive());
     }
+
+    // A moment already passed is reached from the event loop, not inside start().
+    void passedMomentIsReachedFromTheLoop() {
+        SystemClock clock;
+        const std::unique_ptr<WallAlarm> alarm = clock.createWallAlarm();
+        QSignalSpy reached(alarm.get(), &WallAlarm::reached);
+        alarm->start(clock.nowLocal().addSecs(-1));
+        QCOMPARE(reached.size(), 0);
+        QTRY_COMPARE(reached.size(), 1);
+        QVERIFY(!alarm->isActive());
+    }
 };
 
 QTEST_GUILESS_MAIN(SystemClockTest)

@@ -183,6 +183,8 @@ private slots:
     void lateCloudIdStaysWithItsOwnSession_data();
     void lateCloudIdStaysWithItsOwnSession();
     void signedOutSendsNothing();
+    void endIsNeverBeforeTheStart_data();
+    void endIsNeverBeforeTheStart();
 
 private:
     GatewayTestEnv m_env;
@@ -646,3 +648,52 @@ void DeepSessionCloudTest::signedOutSendsNothing() {
 
 QTEST_GUILESS_MAIN(DeepSessionCloudTest)
 #include "DeepSessionCloudTest.moc"
+
+void DeepSessionCloudTest::endIsNeverBeforeTheStart_data() {
+    QTest::addColumn<QString>("end");
+    QTest::addRow("ended early") << "early";
+    QTest::addRow("completed") << "completed";
+    QTest::addRow("left open, ended at the next start") << "left open";
+}
+
+// The wall clock put back an hour 20 s into a one-minute session (by the user, or a resume that
+// corrects it): the backend row's "ended_at" is not written before its "started_at", and the
+// elapsed seconds are the running time.
+void DeepSessionCloudTest::endIsNeverBeforeTheStart() {
+    QFETCH(QString, end);
+    auto r = rig();
+    r->controller->startSession(1, true, {}, QStringLiteral("clock set back"));
+    const QString localId = *r->state().localSessionId;
+    QVERIFY(r->settle());
+    QVERIFY(r->run(20));
+    r->clock().setNowLocal(r->clock().nowLocal().addSecs(-3600));
+
+    int elapsed = 20;
+    if (end == QLatin1String("early")) {
+        r->controller->endSession();
+    } else if (end == QLatin1String("completed")) {
+        QVERIFY(r->run(40));
+        elapsed = 60;
+    } else {
+        // The run ends without closing anything; the next start finds the seconds it saved last.
+        r->controller.reset();
+        r->controller = std::make_unique<DeepSessionController>(
+            r->harness->clock.get(), r->dao.get(), &r->host, r->preferences.get(),
+            DeepSessionController::TrackingAccess(),
+            DeepSessionController::Cloud{.queue = r->queue.get(),
+                                         .supabase = r->gateway.get(),
+                                         .devices = r->devices.get()});
+        QVERIFY(QTest::qWaitFor(
+            [&] { return r->localRow(localId).status != QLatin1String("active"); }, 30000));
+    }
+    QVERIFY(r->settle());
+
+    const ojson row = r->backendSession(localId).value_or(ojson());
+    QCOMPARE(text(row["status"]), end == QLatin1String("completed") ? QStringLiteral("completed")
+                                                                    : QStringLiteral("cancelled"));
+    QCOMPARE(row["elapsed_seconds"].get<int>(), elapsed);
+    const QDateTime started = QDateTime::fromString(text(row["started_at"]), Qt::ISODateWithMs);
+    const QDateTime ended = QDateTime::fromString(text(row["ended_at"]), Qt::ISODateWithMs);
+    QVERIFY2(started.isValid() && ended.isValid(), qPrintable(dump(row)));
+    QVERIFY2(ended >= started, qPrintable(dump(row)));
+}

@@ -306,8 +306,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(settled(*c), 20000);
     }
 
-    // 2:30 does not exist on 29 March 2026 in Berlin: a step onto that date lands on its first
-    // moment instead of an invalid date, and the day's record is built.
+    // 2:30 does not exist on 29 March 2026 in Berlin: a step onto that date lands where the clocks
+    // land after the gap, 3:00, instead of on an invalid date, and the day's record is built.
     void steppingIntoTheSpringGap_data() {
         QTest::addColumn<QDateTime>("opened");
         QTest::addColumn<bool>("forward");
@@ -327,10 +327,9 @@ private slots:
             c->nextDay();
         else
             c->previousDay();
-        const QDateTime expected(QDate(2026, 3, 29), QTime(0, 0));
-        QCOMPARE(c->state().selectedDate, expected);
+        QCOMPARE(c->state().selectedDate, QDateTime(QDate(2026, 3, 29), QTime(3, 0)));
         QCOMPARE(c->state().periodLabel, QStringLiteral("29 Mar"));
-        QCOMPARE(c->state().pickerInitialDate, expected);
+        QCOMPARE(c->state().pickerInitialDate, QDateTime(QDate(2026, 3, 29), QTime(0, 0)));
         QTRY_VERIFY_WITH_TIMEOUT(settled(*c), 20000);
         QVERIFY(!c->state().hasError);
         QCOMPARE(c->state().metrics.dayMin, 40);

@@ -16,7 +16,8 @@ struct Rule {
     int elapsedBefore = 0;
     // "+N" moves time N seconds; "switch|id|title|name" and "tab|id|title|name" deliver an
     // event (empty title or name: none); "answer|text" is the overlay's answer; "session|minutes"
-    // starts a session without focus applications; "end" ends it.
+    // starts a session without focus applications; "end" ends it; "wall|N" sets the wall clock
+    // N seconds on (or back) while running time stands; "sleep|N" sleeps N seconds and wakes.
     QStringList script = {};
     // "avatar|seconds|message|buttons|mode", in the order shown.
     QStringList overlays = {};
@@ -85,6 +86,11 @@ void play(Harness &h, const QStringList &script) {
             h.controller.startSession(f.value(1).toInt());
         } else if (verb == QLatin1String("end")) {
             h.controller.endSession();
+        } else if (verb == QLatin1String("wall")) {
+            h.clock.setNowLocal(h.clock.nowLocal().addSecs(f.value(1).toInt()));
+        } else if (verb == QLatin1String("sleep")) {
+            h.clock.sleepAndWake(std::chrono::seconds(f.value(1).toInt()));
+            settle();
         } else {
             const QString title = f.value(2).isEmpty() ? QString() : f.value(2);
             const QString name = f.value(3).isEmpty() ? QString() : f.value(3);
@@ -294,6 +300,25 @@ private slots:
             << Rule{.minutes = 0,
                     .script = {kToCode, "+900", "session|25", "+60", "end", "+960"},
                     .overlays = {kWarmup, kWarmup}};
+
+        // --- the wall clock moved by the user or by a sleep: lengths are running time ---
+        QTest::addRow("warm-up: a clock set back an hour and forward again is no focus")
+            << Rule{.minutes = 0,
+                    .script = {"wall|-3600", kToCode, "+60", "wall|3600", "+840"},
+                    .overlays = {kWarmup},
+                    .logs = {"Ostrel: Warm-up invitation after 15m of untracked focus"}};
+        QTest::addRow("warm-up: a night asleep is no focus") << Rule{
+            .minutes = 0, .script = {kToCode, "+60", "sleep|28800", "+840"}, .overlays = {kWarmup}};
+        QTest::addRow("cooldown: a clock set back does not stretch it")
+            << Rule{.focusApps = focusCode,
+                    .script = {kToGame, "wall|-3600", "+31", kToMovies},
+                    .overlays = {kGame, kMovies},
+                    .urges = 2};
+        QTest::addRow("snooze: a clock set back does not stretch it")
+            << Rule{.focusApps = focusCode,
+                    .script = {"answer|snooze", kToGame, "wall|-3600", "+300"},
+                    .overlays = {kGame},
+                    .urges = 1};
     }
 
     void nudgeRules() {

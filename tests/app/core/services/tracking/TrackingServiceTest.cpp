@@ -324,6 +324,29 @@ private slots:
         QCOMPARE(h->service->state().focusMinutes, 1);
     }
 
+    // Tracked minutes count running time: neither a wall clock set back or forward nor a night
+    // asleep changes them.
+    void trackedMinutesIgnoreWallClockJumps_data() {
+        QTest::addColumn<int>("wallMinutes");
+        QTest::addColumn<bool>("asleep");
+        QTest::addRow("clock set back an hour") << -60 << false;
+        QTest::addRow("clock set forward an hour") << 60 << false;
+        QTest::addRow("a night asleep") << 480 << true;
+    }
+    void trackedMinutesIgnoreWallClockJumps() {
+        QFETCH(int, wallMinutes);
+        QFETCH(bool, asleep);
+        auto h = harness();
+        h->start();
+        h->advance(60s);
+        if (asleep)
+            h->clock.sleepAndWake(std::chrono::minutes(wallMinutes));
+        else
+            h->clock.setNowLocal(h->clock.nowLocal().addSecs(wallMinutes * 60));
+        h->advance(120s);
+        QCOMPARE(h->service->state().focusMinutes, 3);
+    }
+
     // A second start while the first waits for the repository joins it: one repository start,
     // one listener, one set of timers, and both callers see tracking on.
     void secondStartJoinsTheFirst() {

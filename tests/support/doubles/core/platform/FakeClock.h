@@ -10,7 +10,10 @@ namespace pelto::platform {
 // the order of its due time (ties in the order they were armed; a repeating timer re-arms at each
 // firing), each at its own moment, so a repeating 1-second timer fires 1,500 times over
 // advance(1500s). Slots that a timer runs may start or stop timers; those take part in the same
-// advance.
+// advance. A timer started with no interval (so a wall alarm armed for a moment already passed)
+// fires at the next advance, advance(0) included, as a zero timer fires at the loop's next pass.
+// Wall time and running time move apart with setNowLocal() and sleepAndWake(); advance() moves
+// both.
 class FakeClock final : public Clock {
     Q_OBJECT
 public:
