@@ -74,7 +74,7 @@ class TestLayout : public QObject {
 public:
     // True once `item` is shown in the same place in two frames in a row; false when it is not
     // shown or still moves after `ms`.
-    Q_INVOKABLE bool settle(QQuickItem *item, int ms = 5000) const {
+    Q_INVOKABLE bool settle(QQuickItem *item, int ms = pelto::testing::kSettleMs) const {
         return !pelto::testing::waitSettled(item, ms).isEmpty();
     }
 };

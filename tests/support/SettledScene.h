@@ -15,9 +15,13 @@
 
 namespace pelto::testing {
 
+// A frame of a Debug build with sanitizers, drawn by Mesa's software driver on a loaded machine,
+// can take seconds; the first frames of a page with glass more.
+constexpr int kSettleMs = 20000;
+
 // Lets the scene of `window` move on by one frame: its pending layouts are done (polished) and
 // one more frame is drawn. False when no frame came.
-inline bool nextFrame(QQuickWindow *window, int ms = 5000) {
+inline bool nextFrame(QQuickWindow *window, int ms = kSettleMs) {
     if (!window || !QQuickTest::qWaitForPolish(window, ms))
         return false;
     // frameSwapped comes from the render thread where there is one.
@@ -33,7 +37,7 @@ inline bool nextFrame(QQuickWindow *window, int ms = 5000) {
 
 // The rectangle of `item` in its window's scene once it stands still (see SettledLayout.h),
 // looked at frame by frame; empty when it is not shown or did not settle within `ms`.
-inline QRect waitSettled(QQuickItem *item, int ms = 5000) {
+inline QRect waitSettled(QQuickItem *item, int ms = kSettleMs) {
     if (!item || !item->window())
         return {};
     QPointer<QQuickWindow> window = item->window();
