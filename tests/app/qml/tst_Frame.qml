@@ -152,7 +152,7 @@ ViewTestCase {
         navigateSpy.target = frame
         const item = sidebarItem(frame, data.route)
         // Expanded, hovering tints the item and floats no label.
-        mouseMove(item)
+        hover(item)
         verify(item.hovered)
         compare(findChild(item, "sidebarFloatingLabel").visible, false)
         click(item)
@@ -219,7 +219,7 @@ ViewTestCase {
         const item = sidebarItem(frame, "/report")
         const label = findChild(item, "sidebarFloatingLabel")
         compare(label.visible, false)
-        mouseMove(item, item.width / 2, item.height / 2)
+        hover(item)
         tryCompare(label, "visible", true)
         // Beside the rail, not cut by it.
         const at = label.contentItem.mapToItem(frame, 0, 0)
