@@ -246,7 +246,9 @@ void MenuBarPopover::togglePopover() {
 
 void MenuBarPopover::onAction(const QString &action) {
     m_events->emitEvent(Value(action.toStdString()));
-    if (m_tray && m_view)
+    // Done with once an action is chosen, also as a window of its own: kept above the others, it
+    // would cover what the action brings forward (the dashboard's own controls).
+    if (m_view)
         m_view->hide();
     if (action == QLatin1String("openDashboard"))
         m_openDashboard();

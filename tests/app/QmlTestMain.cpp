@@ -3,6 +3,7 @@
 #include "FakeHost.h"
 #include "GraphicsDriverPin.h"
 #include "ScreensFolder.h"
+#include "SettledScene.h"
 
 #include "PeltoApp.h"
 #include "core/database/AppDatabase.h"
@@ -112,6 +113,18 @@ public:
 
 private:
     di::AppRegistry *m_registry;
+};
+
+// Whether what a test is about to click stands still (`TestLayout.settle(item)`; see
+// SettledLayout.h): ViewTestCase's clicks ask it first, as the end-to-end steps do.
+class TestLayout : public QObject {
+    Q_OBJECT
+public:
+    // True once `item` is shown in the same place in two frames in a row; false when it is not
+    // shown or still moves after `ms`.
+    Q_INVOKABLE bool settle(QQuickItem *item, int ms = pelto::testing::kSettleMs) const {
+        return !pelto::testing::waitSettled(item, ms).isEmpty();
+    }
 };
 
 // Where view tests put their screenshots (`TestScreens.path("wallpaper-none")`): PNG files in
@@ -772,6 +785,7 @@ public slots:
                                                   m_testSessions.get());
         engine->rootContext()->setContextProperty(QStringLiteral("TestAgent"), m_agent.get());
         engine->rootContext()->setContextProperty(QStringLiteral("TestScreens"), &m_screens);
+        engine->rootContext()->setContextProperty(QStringLiteral("TestLayout"), &m_layout);
         engine->rootContext()->setContextProperty(QStringLiteral("ReportFixture"),
                                                   m_reportFixture.get());
         engine->rootContext()->setContextProperty(QStringLiteral("TestHost"), m_testHost.get());
@@ -831,6 +845,7 @@ private:
     std::unique_ptr<TestAccount> m_testAccount;
     QString m_email;
     TestScreens m_screens;
+    TestLayout m_layout;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(pelto_app, Setup)

@@ -236,9 +236,10 @@ void HostProcessTest::popoverActionsReachTheApp() {
 
     QCOMPARE(m_events, QStringList{action});
     QCOMPARE(m_quits, quits);
+    // Done with once its action is chosen: kept on top, it would cover the dashboard.
+    QVERIFY(!window->isVisible());
     if (action == QLatin1String("openDashboard"))
         QVERIFY(QTest::qWaitForWindowExposed(m_host->mainView()));
-    window->hide();
 }
 
 void HostProcessTest::popoverWithoutATrayIsAFramelessPanelAtTheTopRight() {

@@ -4,6 +4,7 @@
 // name, click it with the mouse, and end the run by closing the main window.
 
 #include "QuickItems.h"
+#include "SettledScene.h"
 
 #include <QCoreApplication>
 #include <QQuickItem>
@@ -20,11 +21,11 @@ inline QQuickItem *item(QQuickView *view, const QString &name) {
     return view ? findItem(view->rootObject(), name) : nullptr;
 }
 
+// Clicks the middle of `target` once it stands still (see SettledLayout.h).
 inline void click(QQuickView *view, QQuickItem *target) {
-    // Positioners lay out at the next polish; a click before it would hit the old layout.
-    QVERIFY(QQuickTest::qWaitForPolish(view));
-    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    const QRect settled = waitSettled(target);
+    QVERIFY2(!settled.isEmpty(), "the target is not shown, or did not stand still");
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, settled.center());
 }
 
 // Closes `mainWindow` from inside the application's own loop and runs that loop, as a run of the

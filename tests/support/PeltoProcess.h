@@ -6,6 +6,7 @@
 // location the host showed first when. Waits are on conditions with generous limits, for a
 // loaded CI machine. The including target defines PELTO_HOST_EXE and PELTO_SCREENS_DIR.
 #include "ScreensFolder.h"
+#include "SettledLayout.h"
 
 #include "core/platform/process/FallbackServiceManager.h"
 
@@ -183,27 +184,18 @@ inline bool clickAt(const QRect &rect) {
                     QStringLiteral("click"), QStringLiteral("1")});
 }
 
-// Waits until the view at `path` (NAME or OUTER/NAME, see the host's locate hook) is shown;
-// its rectangle on the screen, empty when it never was.
-// A view counts as shown once two looks 200 ms apart find it in the same place: a page whose
-// late parts (the phone banner, the gauge) arrive after its first frame moves what is below them.
+// Waits until the view at `path` (NAME or OUTER/NAME, see the host's locate hook) is shown and
+// stands still (see SettledLayout.h), looking again every 200 ms; its rectangle on the screen,
+// empty when it never was.
 inline QRect waitShown(PeltoProcess &pelto, const QString &path, int ms = kStepMs) {
-    QRect rect;
-    QRect previous;
-    (void)QTest::qWaitFor(
-        [&] {
-            previous = rect;
-            rect = pelto.locate(path);
-            if (pelto.process().state() == QProcess::NotRunning)
-                return true;
-            if (rect.isEmpty() || rect != previous) {
-                QTest::qWait(200);
-                return false;
-            }
-            return true;
-        },
-        ms);
-    return rect;
+    return waitSettled([&] { return pelto.locate(path); },
+                       [&] {
+                           if (pelto.process().state() == QProcess::NotRunning)
+                               return false;
+                           QTest::qWait(200);
+                           return true;
+                       },
+                       ms);
 }
 
 // Clicks the view at `path` once it is shown.

@@ -129,46 +129,53 @@ Popup {
                 }
             }
 
-            ListView {
-                id: presetChips
-                objectName: "setupPresetChips"
+            // The chips' row keeps its place while there is no preset, so that the first one
+            // saved appears without moving the form below it.
+            Item {
+                objectName: "setupPresetChipsSlot"
                 Layout.fillWidth: true
                 Layout.preferredHeight: 30
-                visible: dialog.model.state.showPresetChips
-                orientation: ListView.Horizontal
-                spacing: 6
-                clip: true
-                boundsBehavior: Flickable.StopAtBounds
-                model: dialog.model.presets
 
-                delegate: SetupChip {
-                    id: presetChip
-                    required property int index
-                    required property string label
-                    objectName: "setupPresetChip:" + index
-                    height: 30
-                    width: Math.min(implicitWidth, 160)
-                    radius: 15
-                    fontSize: 12
-                    text: presetChip.label
-                    onTapped: dialog.model.applyPreset(presetChip.index)
-                    onHeld: dialog.confirmPresetDelete(presetChip.index)
-                }
+                ListView {
+                    id: presetChips
+                    objectName: "setupPresetChips"
+                    anchors.fill: parent
+                    visible: dialog.model.state.showPresetChips
+                    orientation: ListView.Horizontal
+                    spacing: 6
+                    clip: true
+                    boundsBehavior: Flickable.StopAtBounds
+                    model: dialog.model.presets
 
-                footer: Item {
-                    width: addChip.width + 6
-                    height: 30
-
-                    SetupChip {
-                        id: addChip
-                        objectName: "setupAddPreset"
-                        x: 6
-                        width: 30
+                    delegate: SetupChip {
+                        id: presetChip
+                        required property int index
+                        required property string label
+                        objectName: "setupPresetChip:" + index
                         height: 30
+                        width: Math.min(implicitWidth, 160)
                         radius: 15
-                        icon: "add"
                         fontSize: 12
-                        onTapped: dialog.openSavePreset()
+                        text: presetChip.label
+                        onTapped: dialog.model.applyPreset(presetChip.index)
+                        onHeld: dialog.confirmPresetDelete(presetChip.index)
+                    }
+
+                    footer: Item {
+                        width: addChip.width + 6
+                        height: 30
+
+                        SetupChip {
+                            id: addChip
+                            objectName: "setupAddPreset"
+                            x: 6
+                            width: 30
+                            height: 30
+                            radius: 15
+                            icon: "add"
+                            fontSize: 12
+                            onTapped: dialog.openSavePreset()
+                        }
                     }
                 }
             }
@@ -338,6 +345,9 @@ Popup {
                 OutlinedButton {
                     objectName: "setupBookmark"
                     visible: dialog.model.state.showBookmark
+                    // As high as the row's other buttons: the row keeps its height when the
+                    // first preset saved takes the bookmark away.
+                    Layout.preferredHeight: beginButton.implicitHeight
                     text: "bookmark_border"
                     font.family: "Material Icons"
                     font.pixelSize: OstrelTheme.fontTitle
@@ -355,6 +365,7 @@ Popup {
                     onClicked: dialog.close()
                 }
                 PrimaryButton {
+                    id: beginButton
                     objectName: "setupBegin"
                     text: dialog.model.state.mainButtonText
                     enabled: dialog.model.state.canStart

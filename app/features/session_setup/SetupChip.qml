@@ -10,11 +10,17 @@ Rectangle {
     property string icon: ""
     property bool highlighted: false
     property real fontSize: 14
+    readonly property bool iconShown: icon.length > 0
+    readonly property bool textShown: text.length > 0
 
     signal tapped()
     signal held()
 
-    implicitWidth: content.implicitWidth + 24
+    // From what the chip shows, never from its own width: a chip sized by its row's width would
+    // grow a few pixels a frame until the two agreed.
+    implicitWidth: (iconShown ? glyph.implicitWidth : 0)
+                   + (iconShown && textShown ? content.spacing : 0)
+                   + (textShown ? label.implicitWidth : 0) + 24
     implicitHeight: 40
     radius: OstrelTheme.buttonRadius
     color: highlighted ? OstrelColorsX.colors.accent
@@ -27,20 +33,23 @@ Rectangle {
     Row {
         id: content
         anchors.centerIn: parent
-        width: Math.min(implicitWidth, chip.width - 16)
         spacing: OstrelTheme.spacingXs
 
         Icon {
+            id: glyph
             anchors.verticalCenter: parent.verticalCenter
-            visible: chip.icon.length > 0
+            visible: chip.iconShown
             name: chip.icon
             size: chip.fontSize + 4
             color: chip.highlighted ? OstrelTheme.white : OstrelColorsX.colors.textSecondary
         }
         Text {
+            id: label
             anchors.verticalCenter: parent.verticalCenter
-            width: Math.min(implicitWidth, chip.width - 16)
-            visible: chip.text.length > 0
+            // Cut with an ellipsis where the chip is narrower than its text.
+            width: Math.max(0, Math.min(implicitWidth, chip.width - 16
+                                        - (chip.iconShown ? glyph.width + content.spacing : 0)))
+            visible: chip.textShown
             text: chip.text
             elide: Text.ElideRight
             font.pixelSize: chip.fontSize

@@ -6,7 +6,7 @@ import "PageItems.js" as PageItems
 // The "Focus Report" page over dashboard controllers of its own (DashboardFixture: a user with a
 // known month of sessions up to the registry's fake today, or a controller whose loads fail).
 // Screens of the three periods go to <build>/screens on the xcb run.
-TestCase {
+ViewTestCase {
     id: testCase
     name: "Dashboard"
     width: 1280
@@ -114,7 +114,7 @@ TestCase {
         return out
     }
     function choose(host, key) {
-        mouseClick(item(host, "dashboardPeriod:" + key))
+        click(item(host, "dashboardPeriod:" + key))
         settle(host)
     }
     function shoot(host, name) {
@@ -135,10 +135,10 @@ TestCase {
         const page = host.page
         const today = page.pageState.anchorDate
         choose(host, "day")
-        mouseClick(item(host, "dashboardBack"))
+        click(item(host, "dashboardBack"))
         settle(host)
         verify(page.datePicker.selectable(today.getFullYear(), today.getMonth(), today.getDate()))
-        mouseClick(item(host, "dashboardDateChip"))
+        click(item(host, "dashboardDateChip"))
         tryVerify(() => page.datePicker.opened, 5000)
         compare(page.datePicker.shownMonth, daysBefore(today, 1).getMonth())
         page.datePicker.shownYear = today.getFullYear()
@@ -148,7 +148,7 @@ TestCase {
         const cell = findChild(page.datePicker.contentItem, "pickerDay" + today.getDate())
         verify(cell !== null)
         shoot(host, "dashboard-picker-today")
-        mouseClick(cell)
+        click(cell)
         settle(host)
         verify(!page.datePicker.opened)
         compare(texts(host, "dashboardPeriodLabel"), ["Today, " + shortDate(today)])
@@ -169,7 +169,7 @@ TestCase {
         settle(host)
         compare(texts(host, "dashboardPeriodLabel"), ["Sunday, Sep 7"])
         verify(!isNaN(page.view.pickerInitialDate.getTime()))
-        mouseClick(item(host, "dashboardDateChip"))
+        click(item(host, "dashboardDateChip"))
         tryVerify(() => page.datePicker.opened, 5000)
         compare(findChild(page.datePicker.contentItem, "pickerMonth").text, "September 2025")
         page.datePicker.close()
@@ -177,7 +177,7 @@ TestCase {
 
         page.controller.pickDate(2025, 8, 7)
         choose(host, "month")
-        mouseClick(item(host, "dashboardForward"))
+        click(item(host, "dashboardForward"))
         settle(host)
         const anchor = page.pageState.anchorDate
         compare(anchor.getMonth(), 8)
@@ -265,7 +265,7 @@ TestCase {
         shoot(host, "dashboard-week")
 
         // One week back: the dates become the caption, and both ways back appear.
-        mouseClick(item(host, "dashboardBack"))
+        click(item(host, "dashboardBack"))
         const back = daysBefore(today, 7)
         const range = shortDate(daysBefore(back, 6)) + " – " + shortDate(back)
         compare(texts(host, "dashboardPeriodLabel"), [range])
@@ -275,7 +275,7 @@ TestCase {
         verify(item(host, "dashboardToday").visible)
         compare(item(host, "dashboardDeepWork").text, "30m")
 
-        mouseClick(item(host, "dashboardToday"))
+        click(item(host, "dashboardToday"))
         settle(host)
         compare(item(host, "dashboardCaption").text, "THIS WEEK")
         compare(item(host, "dashboardForward").enabled, false)
@@ -300,14 +300,14 @@ TestCase {
         verify(!findChild(host.page, "dashboardBreakdownLine"))
         shoot(host, "dashboard-day")
 
-        mouseClick(item(host, "dashboardBack"))
+        click(item(host, "dashboardBack"))
         compare(texts(host, "dashboardPeriodLabel"),
                 ["Yesterday, " + shortDate(daysBefore(today, 1))])
         settle(host)
         compare(item(host, "dashboardDeepWork").text, "2h 45m")
 
         choose(host, "month")
-        mouseClick(item(host, "dashboardToday"))
+        click(item(host, "dashboardToday"))
         settle(host)
         compare(item(host, "dashboardCaption").text, "THIS MONTH")
         compare(item(host, "dashboardDeepWork").text, "8h 15m")

@@ -6,7 +6,7 @@ import Pelto
 // while a session runs and by the host's toggle, the update banner the host's "updateReady"
 // brings, and the home page keeping the phone banner's place. Writes
 // frame-sidebar-update-banner.png on the xcb run.
-TestCase {
+ViewTestCase {
     id: testCase
     name: "Frame"
     width: 1280
@@ -152,10 +152,10 @@ TestCase {
         navigateSpy.target = frame
         const item = sidebarItem(frame, data.route)
         // Expanded, hovering tints the item and floats no label.
-        mouseMove(item)
+        hover(item)
         verify(item.hovered)
         compare(findChild(item, "sidebarFloatingLabel").visible, false)
-        mouseClick(item)
+        click(item)
         compare(navigateSpy.count, 1)
         compare(navigateSpy.signalArguments[0][0], data.route)
         // The frame goes nowhere by itself: the router does.
@@ -219,7 +219,7 @@ TestCase {
         const item = sidebarItem(frame, "/report")
         const label = findChild(item, "sidebarFloatingLabel")
         compare(label.visible, false)
-        mouseMove(item, item.width / 2, item.height / 2)
+        hover(item)
         tryCompare(label, "visible", true)
         // Beside the rail, not cut by it.
         const at = label.contentItem.mapToItem(frame, 0, 0)
@@ -253,10 +253,10 @@ TestCase {
         verify(shownAgain.visible)
 
         const restarts = TestHost.callCount("com.pelto/updater", "restartAndUpdate")
-        mouseClick(findChild(frame, "updateRestartLink"))
+        click(findChild(frame, "updateRestartLink"))
         tryVerify(() => TestHost.callCount("com.pelto/updater", "restartAndUpdate") === restarts + 1)
 
-        mouseClick(findChild(frame, "updateDismiss"))
+        click(findChild(frame, "updateDismiss"))
         compare(shownAgain.visible, false)
         verify(TestHost.callApp("com.pelto/updater", "updateReady", '{"version": "2.5.0"}'))
         compare(Registry.updateController.state.newVersion, "2.5.0")

@@ -5,7 +5,7 @@ import Pelto
 // The home page inside the frame over the real registry: idle, today's focus against the goal;
 // in a session, the focus card with the rolling elapsed time and "End Session". Writes
 // frame-home-idle.png and frame-home-session.png on the xcb run.
-TestCase {
+ViewTestCase {
     id: testCase
     name: "Home"
     width: 1280
@@ -85,7 +85,7 @@ TestCase {
     function test_goalPicker(data) {
         const page = createHome()
         compare(Registry.dailyGoalMinutes.value, 20)
-        mouseClick(findChild(page, "goalPickerButton"))
+        click(findChild(page, "goalPickerButton"))
         const dialog = findChild(page, "goalPickerDialog")
         verify(dialog !== null)
         tryCompare(dialog, "opened", true)
@@ -97,7 +97,7 @@ TestCase {
             wheel.currentIndex = data.index
         compare(findChild(dialog, "goalPickerLabel").text, data.label)
         if (data.confirm)
-            mouseClick(findChild(dialog, "goalPickerSet"))
+            click(findChild(dialog, "goalPickerSet"))
         else
             dialog.close()
         compare(Registry.dailyGoalMinutes.value, data.goal)
@@ -106,12 +106,12 @@ TestCase {
         // Back to the default for the cases after this one.
         if (data.goal !== 20) {
             tryVerify(() => findChild(page, "goalPickerDialog") === null)
-            mouseClick(findChild(page, "goalPickerButton"))
+            click(findChild(page, "goalPickerButton"))
             const again = findChild(page, "goalPickerDialog")
             tryCompare(again, "opened", true)
             compare(findChild(again, "goalPickerWheel").currentIndex, 5)
             findChild(again, "goalPickerWheel").currentIndex = 3
-            mouseClick(findChild(again, "goalPickerSet"))
+            click(findChild(again, "goalPickerSet"))
             compare(Registry.dailyGoalMinutes.value, 20)
         }
     }
@@ -121,7 +121,7 @@ TestCase {
         const page = createHome()
         const banner = findChild(page, "phoneBanner")
         tryVerify(() => banner.visible, 10000, "no phone is linked")
-        mouseClick(findChild(banner, "phoneBannerClose"))
+        click(findChild(banner, "phoneBannerClose"))
         verify(!banner.visible)
         compare(banner.height, 0)
         // The dismissal is stored: the next page does not show it either.
@@ -138,7 +138,7 @@ TestCase {
     function test_startSessionIsHandedOn() {
         const page = createHome()
         startSpy.target = page
-        mouseClick(findChild(page, "startSessionButton"))
+        click(findChild(page, "startSessionButton"))
         compare(startSpy.count, 1)
         // Opening the set-up dialog is the handler's; the button starts nothing itself.
         verify(!Registry.deepSessionController.state.isActive)
@@ -185,7 +185,7 @@ TestCase {
         compare(time.text, "12:31")
         compare(time.activeRolls, 1)
 
-        mouseClick(findChild(page, "endSessionButton"))
+        click(findChild(page, "endSessionButton"))
         verify(!sessions.state.isActive)
         tryCompare(page, "focusProgress", 0)
         compare(card.visible, false)

@@ -4,7 +4,7 @@ import Pelto
 
 // The shared views' behaviour: flipping cards, the avatar's fallback and picture, the busy
 // button, the switch and the password field.
-TestCase {
+ViewTestCase {
     id: testCase
     name: "Kit"
     width: 800
@@ -88,11 +88,11 @@ TestCase {
         button.forceActiveFocus()
         keyClick(data.key)
         compare(clicks.count, 1)
-        mouseClick(button)
+        click(button)
         compare(clicks.count, 2)
         button.enabled = false
         keyClick(data.key)
-        mouseClick(button)
+        click(button)
         compare(clicks.count, 2)
     }
 
@@ -103,14 +103,14 @@ TestCase {
         const back = findChild(card, "flipBack")
         verify(front.visible)
         verify(!back.visible)
-        mouseClick(findChild(card, "flipBadge"))
+        click(findChild(card, "flipBadge"))
         verify(card.flipped)
         verify(!front.visible)
         verify(back.visible)
         compare(findChild(card, "flipTitle").visible, true)
         compare(findChild(card, "flipHint").text, "tap to go back")
         compare(card.height, back.height)
-        mouseClick(back, 10, 10)
+        click(back, 10, 10)
         verify(!card.flipped)
         verify(front.visible)
     }
@@ -160,16 +160,16 @@ TestCase {
         clicks.clear()
         clicks.target = button
         const idleWidth = button.width
-        mouseClick(button)
+        click(button)
         compare(clicks.count, 1)
         button.busy = true
         verify(findChild(button, "buttonSpinner").visible)
         compare(button.contentItem.opacity, 0)
         compare(button.width, idleWidth)
-        mouseClick(button)
+        click(button)
         compare(clicks.count, 1)
         button.busy = false
-        mouseClick(button)
+        click(button)
         compare(clicks.count, 2)
     }
 

@@ -7,7 +7,7 @@ import Pelto
 // onboarding, time moves only through the fake clock, and "starting" the agent is only counted
 // (TestAgent). Each case leaves onboarding as it found it: back on the welcome screen, with no
 // trust flag and no consent.
-TestCase {
+ViewTestCase {
     id: testCase
     name: "OnboardingFlow"
     width: 1280
@@ -116,7 +116,7 @@ TestCase {
         // Welcome: a double click moves on one step only.
         let screen = expectScreen(flow, "welcomeScreen")
         shoot(root, "1-welcome")
-        mouseDoubleClickSequence(findChild(screen, "getStartedButton"))
+        doubleClick(findChild(screen, "getStartedButton"))
         compare(onboarding.state.stepIndex, Onboarding.EnterName)
 
         // Name: the field has the focus; blanks go nowhere, the name goes on trimmed.
@@ -125,7 +125,7 @@ TestCase {
         tryVerify(() => field.activeFocus)
         field.text = "   "
         keyClick(Qt.Key_Return)
-        mouseClick(findChild(screen, "continueButton"))
+        click(findChild(screen, "continueButton"))
         compare(onboarding.state.stepIndex, Onboarding.EnterName)
         verify(field.activeFocus)
         // The test user's own name, so that the profile upload leaves the account as it was.
@@ -140,14 +140,14 @@ TestCase {
         const next = findChild(screen, "continueButton")
         verify(!next.enabled)
         shoot(root, "3-profile")
-        mouseClick(next)
+        click(next)
         compare(onboarding.state.stepIndex, Onboarding.FocusProfile)
-        mouseClick(findChild(screen, "distractionChip3"))
+        click(findChild(screen, "distractionChip3"))
         verify(!next.enabled)
-        mouseClick(findChild(screen, "goalChip2"))
+        click(findChild(screen, "goalChip2"))
         verify(next.enabled)
         shoot(root, "4-profile-chosen")
-        mouseClick(next)
+        click(next)
         compare(onboarding.state.stepIndex, Onboarding.Calculating)
         compare(onboarding.state.distraction, 3)
         compare(onboarding.state.goalIndex, 2)
@@ -176,7 +176,7 @@ TestCase {
             verify(!/System Settings|Accessibility|menu bar/i.test(shown), shown)
         shoot(root, "6-permission")
         const loadsBefore = TestAgent.loads
-        mouseClick(findChild(screen, "openSettingsButton"))
+        click(findChild(screen, "openSettingsButton"))
         tryCompare(TestAgent, "loads", loadsBefore + 1)
         TestAgent.grantTrust()
         TestClock.advanceSeconds(2)
@@ -200,7 +200,7 @@ TestCase {
         screen = expectScreen(flow, "planReadyScreen")
         compare(findChild(screen, "dailyGoalLine").text, "Daily goal: 2 hours / day")
         shoot(root, "8-plan-ready")
-        mouseClick(findChild(screen, "startButton"))
+        click(findChild(screen, "startButton"))
         verify(onboarding.state.hasCompletedOnboarding)
         tryCompare(Registry.router, "location", "/home")
         tryVerify(() => page.item !== null && page.item.objectName !== "onboardingFlow")
@@ -213,8 +213,8 @@ TestCase {
         const spy = createTemporaryObject(completedSpy, testCase, { target: flow })
         const screen = expectScreen(flow, "planReadyScreen")
         const start = findChild(screen, "startButton")
-        mouseDoubleClickSequence(start)
-        mouseClick(start)
+        doubleClick(start)
+        click(start)
         onboarding.completeOnboarding()
         tryCompare(spy, "count", 1)
         // A second completion would be queued behind the first.
@@ -261,7 +261,7 @@ TestCase {
         const topLeft = field.mapToItem(card, 0, 0)
         verify(topLeft.x >= 0 && topLeft.x + field.width <= card.width)
         shoot(flow, "2-name-long")
-        mouseClick(findChild(screen, "continueButton"))
+        click(findChild(screen, "continueButton"))
         compare(onboarding.state.displayName, field.text.trim())
     }
 
@@ -326,7 +326,7 @@ TestCase {
         waitForRendering(flow)
         const before = geometry()
         const chip = findChild(screen, data.chip)
-        mouseClick(chip)
+        click(chip)
         verify(chip.selected)
         compare(findChild(chip, "chipLabel").font.weight, Font.DemiBold)
         waitForRendering(screen)

@@ -4,7 +4,7 @@ import Pelto
 
 // The shared page pieces: the period navigator's arrows and chip, and the message banner's
 // visibility and action.
-TestCase {
+ViewTestCase {
     id: testCase
     name: "PageKit"
     width: 800
@@ -70,7 +70,7 @@ TestCase {
         steps.target = view
         const arrow = findChild(view, data.name)
         compare(arrow.Accessible.name, data.accessible)
-        mouseClick(arrow)
+        click(arrow)
         compare(steps.count, data.steps.length)
         for (let i = 0; i < data.steps.length; ++i)
             compare(steps.signalArguments[i][0], data.steps[i])
@@ -82,7 +82,7 @@ TestCase {
         picks.target = view
         compare(findChild(view, "navLabel").text, "Mon, Mar 2")
         compare(findChild(view, "navPeriod").Accessible.name, "Mon, Mar 2")
-        mouseClick(findChild(view, "navPeriod"))
+        click(findChild(view, "navPeriod"))
         compare(picks.count, 1)
     }
 
@@ -100,7 +100,7 @@ TestCase {
         const action = findChild(view, "bannerAction")
         verify(action.visible)
         waitForItemPolished(view)
-        mouseClick(action)
+        click(action)
         compare(actions.count, 1)
     }
 }

@@ -6,8 +6,9 @@ import Pelto
 // the seeded presets, playing, editing, creating and deleting them; "Start Session" through the
 // dialog to a running session and back; the application panel over a fake host's installed and
 // running applications; hand-edited presets that hold garbage. Writes home-idle-presets.png,
-// setup-dialog-apps.png, preset-editor.png and preset-delete-dialog.png on the xcb run.
-TestCase {
+// setup-dialog-apps.png, setup-dialog-no-presets.png, setup-dialog-preset-chips.png,
+// preset-editor.png and preset-delete-dialog.png on the xcb run.
+ViewTestCase {
     id: testCase
     name: "Presets"
     width: 1280
@@ -24,6 +25,14 @@ TestCase {
             width: 1280
             height: 800
             location: "/home"
+        }
+    }
+
+    Component {
+        id: chipComponent
+        SetupChip {
+            text: "Study"
+            fontSize: 12
         }
     }
 
@@ -134,7 +143,7 @@ TestCase {
     }
 
     function openSetup(page) {
-        mouseClick(find(page, "startSessionButton"))
+        click(find(page, "startSessionButton"))
         const dialog = find(page, "sessionSetupDialog")
         verify(dialog !== null)
         tryCompare(dialog, "opened", true)
@@ -142,7 +151,7 @@ TestCase {
     }
 
     function openEditor(page, opener) {
-        mouseClick(opener)
+        click(opener)
         const editor = find(find(page, "presetsStrip"), "sessionSetupDialog")
         verify(editor !== null)
         tryCompare(editor, "opened", true)
@@ -159,7 +168,7 @@ TestCase {
         const list = laidOut(find(dialog, "setupAppList"))
         const row = find(list, "setupApp:" + bundleId)
         verify(row !== null, bundleId + " is shown")
-        mouseClick(row, row.width / 2, 18)
+        click(row, row.width / 2, 18)
         laidOut(list)
     }
 
@@ -199,13 +208,13 @@ TestCase {
 
         waitForPanel(dialog)
         typeText("Draft the essay")
-        mouseClick(find(dialog, "setupLength:50"))
-        mouseClick(find(dialog, "setupSuppress"))
+        click(find(dialog, "setupLength:50"))
+        click(find(dialog, "setupSuppress"))
         verify(!dialog.model.state.autoSuppress)
         clickApp(dialog, "slack")
         const menuCalls = TestHost.callCount(menubar, "updateSessionInMenuBar")
         const report = Registry.reportSessions
-        mouseClick(find(dialog, "setupBegin"))
+        click(find(dialog, "setupBegin"))
 
         const state = Registry.deepSessionController.state
         verify(state.isActive)
@@ -222,7 +231,7 @@ TestCase {
         tryVerify(() => report.value.length > 0 && report.value[0].status === "active"
                   && report.value[0].intention === "Draft the essay", 10000)
         tryCompare(page, "focusProgress", 1)
-        mouseClick(find(page, "endSessionButton"))
+        click(find(page, "endSessionButton"))
         verify(!Registry.deepSessionController.state.isActive)
         tryVerify(() => report.value[0].status === "cancelled", 10000, "the row is cancelled")
     }
@@ -231,7 +240,7 @@ TestCase {
         const page = createHome()
         const dialog = openSetup(page)
         typeText("   ")
-        mouseClick(find(dialog, "setupBegin"))
+        click(find(dialog, "setupBegin"))
         const state = Registry.deepSessionController.state
         verify(state.isActive)
         verify(!state.hasIntention)
@@ -254,8 +263,8 @@ TestCase {
     function test_customLength(data) {
         const page = createHome()
         const dialog = openSetup(page)
-        mouseClick(find(dialog, "setupLength:" + data.before))
-        mouseClick(find(dialog, "setupCustom"))
+        click(find(dialog, "setupLength:" + data.before))
+        click(find(dialog, "setupCustom"))
         const field = find(dialog, "setupCustomField")
         verify(field.visible)
         verify(field.activeFocus)
@@ -286,7 +295,7 @@ TestCase {
                 compare(tooShort.text, "At least 5 minutes")
                 saveScreen(page, "setup-dialog-too-short")
             }
-            mouseClick(find(dialog, "setupBegin"))
+            click(find(dialog, "setupBegin"))
         }
         const state = Registry.deepSessionController.state
         compare(state.isActive, data.minutes > 0)
@@ -302,11 +311,11 @@ TestCase {
     function test_closingTheCustomEntryGoesBackTo25() {
         const page = createHome()
         const dialog = openSetup(page)
-        mouseClick(find(dialog, "setupLength:90"))
-        mouseClick(find(dialog, "setupCustom"))
+        click(find(dialog, "setupLength:90"))
+        click(find(dialog, "setupCustom"))
         typeText("70")
         compare(dialog.model.state.selectedMinutes, 70)
-        mouseClick(find(dialog, "setupCustomClose"))
+        click(find(dialog, "setupCustomClose"))
         verify(find(dialog, "setupCustom").visible)
         verify(find(dialog, "setupLength:25").highlighted)
     }
@@ -314,7 +323,7 @@ TestCase {
     function test_escapeClosesLikeCancel() {
         const page = createHome()
         const dialog = openSetup(page)
-        mouseClick(find(dialog, "setupLength:90"))
+        click(find(dialog, "setupLength:90"))
         keyClick(Qt.Key_Escape)
         tryVerify(() => find(page, "sessionSetupDialog") === null, 5000, "the dialog is gone")
         verify(!Registry.deepSessionController.state.isActive)
@@ -368,7 +377,7 @@ TestCase {
         saveScreen(page, "setup-dialog-apps")
 
         // The search looks at display names only.
-        mouseClick(find(dialog, "setupSearch"))
+        click(find(dialog, "setupSearch"))
         typeText("code")
         compare(list.count, 1)
         compare(sectionOf(dialog, "code"), "ALL APPS")
@@ -382,7 +391,7 @@ TestCase {
 
     function test_playStartsAtOnce() {
         const page = createHome()
-        mouseClick(find(card(page, 2), "presetPlay"))
+        click(find(card(page, 2), "presetPlay"))
         const state = Registry.deepSessionController.state
         verify(state.isActive)
         compare(state.durationSeconds, 45 * 60)
@@ -392,20 +401,20 @@ TestCase {
 
     function test_deleteAsksFirst() {
         const page = createHome()
-        mouseClick(find(card(page, 1), "presetDelete"))
+        click(find(card(page, 1), "presetDelete"))
         let dialog = find(page, "presetDeleteDialog")
         verify(dialog !== null)
         tryCompare(dialog, "opened", true)
         compare(dialog.title, "Delete \"Pomodoro\"?")
         saveScreen(page, "preset-delete-dialog")
-        mouseClick(find(dialog, "presetDeleteCancel"))
+        click(find(dialog, "presetDeleteCancel"))
         tryVerify(() => find(page, "presetDeleteDialog") === null)
         compare(cardNames(page), ["Deep Work", "Pomodoro", "Reading"])
 
-        mouseClick(find(card(page, 1), "presetDelete"))
+        click(find(card(page, 1), "presetDelete"))
         dialog = find(page, "presetDeleteDialog")
         tryCompare(dialog, "opened", true)
-        mouseClick(find(dialog, "presetDeleteConfirm"))
+        click(find(dialog, "presetDeleteConfirm"))
         compare(cardNames(page), ["Deep Work", "Reading"])
         compare(storedNames(), ["Deep Work", "Reading"])
         // Colours follow the positions.
@@ -414,12 +423,12 @@ TestCase {
 
     function test_deleteOfAPresetGoneMeanwhileRemovesNothingElse() {
         const page = createHome()
-        mouseClick(find(card(page, 0), "presetDelete"))
+        click(find(card(page, 0), "presetDelete"))
         const dialog = find(page, "presetDeleteDialog")
         tryCompare(dialog, "opened", true)
         // The set-up dialog (or another window) changed the list since the strip read it.
         TestPrefs.setStringList(presetsKey, [TestPrefs.stringList(presetsKey)[2]])
-        mouseClick(find(dialog, "presetDeleteConfirm"))
+        click(find(dialog, "presetDeleteConfirm"))
         compare(storedNames(), ["Reading"])
         compare(cardNames(page), ["Reading"])
     }
@@ -445,9 +454,9 @@ TestCase {
         if (data.tag === "new name")
             saveScreen(page, "preset-editor")
         typeText(data.typed)
-        mouseClick(find(editor, "setupLength:50"))
+        click(find(editor, "setupLength:50"))
         clickApp(editor, "slack")
-        mouseClick(find(editor, "setupBegin"))
+        click(find(editor, "setupBegin"))
         tryVerify(() => find(page, "sessionSetupDialog") === null, 5000, "the editor closed")
 
         verify(!Registry.deepSessionController.state.isActive)
@@ -465,8 +474,8 @@ TestCase {
         card(page, 0)
         const editor = openEditor(page, find(page, "presetCreateNew"))
         compare(find(editor, "setupBegin").text, "Save Preset")
-        mouseClick(find(editor, "setupLength:90"))
-        mouseClick(find(editor, "setupBegin"))
+        click(find(editor, "setupLength:90"))
+        click(find(editor, "setupBegin"))
         tryVerify(() => find(page, "sessionSetupDialog") === null)
         compare(cardNames(page), ["Deep Work", "Pomodoro", "Reading", "Session"])
         compare(find(card(page, 3), "presetDuration").text, "90 min")
@@ -476,8 +485,8 @@ TestCase {
     function test_cancelledEditChangesNoPreset() {
         const page = createHome()
         const editor = openEditor(page, find(card(page, 0), "presetEdit"))
-        mouseClick(find(editor, "setupLength:25"))
-        mouseClick(find(editor, "setupCancel"))
+        click(find(editor, "setupLength:25"))
+        click(find(editor, "setupCancel"))
         tryVerify(() => find(page, "sessionSetupDialog") === null)
         compare(storedNames(), ["Deep Work", "Pomodoro", "Reading"])
         compare(find(card(page, 0), "presetDuration").text, "90 min")
@@ -493,39 +502,71 @@ TestCase {
         const dialog = openSetup(page)
         verify(!find(dialog, "setupPresetChips").visible)
         verify(find(dialog, "setupBookmark").visible)
+        waitForPanel(dialog)
+        // Where the form stands before the first preset: its chips take no room of the form's,
+        // nor does the bookmark, which goes with the first preset.
+        const field = find(dialog, "setupIntention")
+        const suppress = find(dialog, "setupSuppress")
+        waitUntilStill(field)
+        waitUntilStill(suppress)
+        const fieldAt = field.mapToItem(null, 0, 0)
+        const suppressAt = suppress.mapToItem(null, 0, 0)
+        saveScreen(page, "setup-dialog-no-presets")
 
-        mouseClick(find(dialog, "setupLength:90"))
-        mouseClick(find(dialog, "setupBookmark"))
+        click(find(dialog, "setupLength:90"))
+        click(find(dialog, "setupBookmark"))
         const save = find(dialog, "savePresetDialog")
         tryCompare(save, "opened", true)
         compare(save.message, "90 min, 0 apps")
         // A blank name saves nothing.
         typeText("  ")
-        mouseClick(find(save, "savePresetSave"))
+        click(find(save, "savePresetSave"))
         verify(save.opened)
-        mouseClick(find(save, "savePresetName"))
+        click(find(save, "savePresetName"))
         typeText("Study")
         keyClick(Qt.Key_Return)
         tryVerify(() => find(dialog, "savePresetDialog") === null)
         compare(storedNames(), ["Study"])
         verify(find(dialog, "setupPresetChips").visible)
         verify(!find(dialog, "setupBookmark").visible)
+        waitUntilStill(field)
+        compare(field.mapToItem(null, 0, 0), fieldAt)
+        waitUntilStill(suppress)
+        compare(suppress.mapToItem(null, 0, 0), suppressAt)
+        // The chip is as wide as its name asks.
+        const chip = find(dialog, "setupPresetChip:0")
+        waitUntilStill(chip)
+        compare(chip.width, chip.implicitWidth)
+        saveScreen(page, "setup-dialog-preset-chips")
 
         // A chip fills the form; a long press asks to delete it.
-        mouseClick(find(dialog, "setupLength:25"))
-        const chip = find(dialog, "setupPresetChip:0")
-        mouseClick(chip)
+        click(find(dialog, "setupLength:25"))
+        click(chip)
         compare(dialog.model.state.selectedMinutes, 90)
-        mousePress(chip)
+        press(chip)
         tryVerify(() => find(dialog, "setupPresetDeleteDialog") !== null, 3000)
         mouseRelease(chip)
         const deleting = find(dialog, "setupPresetDeleteDialog")
         tryCompare(deleting, "opened", true)
         compare(deleting.title, "Delete \"Study\"?")
-        mouseClick(find(deleting, "presetDeleteConfirm"))
+        click(find(deleting, "presetDeleteConfirm"))
         compare(storedNames(), [])
         verify(find(dialog, "setupBookmark").visible)
+        waitUntilStill(field)
+        compare(field.mapToItem(null, 0, 0), fieldAt)
         dialog.close()
+    }
+
+    // A chip asks for the room of its text, whatever room it is given: one that asked for its
+    // own width would grow a few pixels a frame in a row that sizes it by what it asks.
+    function test_setupChipAsksForTheRoomOfItsText() {
+        const free = createTemporaryObject(chipComponent, testCase)
+        const squeezed = createTemporaryObject(chipComponent, testCase, { width: 40 })
+        waitUntilStill(free)
+        waitUntilStill(squeezed)
+        verify(free.implicitWidth > 40)
+        compare(squeezed.implicitWidth, free.implicitWidth)
+        compare(free.width, free.implicitWidth)
     }
 
     function test_handEditedPresets_data() {
@@ -566,11 +607,11 @@ TestCase {
                   && find(page, "presetCreateNew").visible)
         row.positionViewAtBeginning()
         laidOut(row)
-        mouseClick(find(card(page, 0), "presetDelete"))
+        click(find(card(page, 0), "presetDelete"))
         const dialog = find(page, "presetDeleteDialog")
         tryCompare(dialog, "opened", true)
         verify(dialog.title.length < 200)
-        mouseClick(find(dialog, "presetDeleteCancel"))
+        click(find(dialog, "presetDeleteCancel"))
         // Nothing was written: the stored text is as the hand left it.
         compare(TestPrefs.stringList(presetsKey).length, data.stored.length)
     }

@@ -6,7 +6,7 @@ import "PageItems.js" as PageItems
 // The daily report page over report controllers of its own (ReportFixture: a known full day
 // yesterday, no session at all, or a database that cannot be opened), on the registry's fake
 // clock. Screens go to <build>/screens on the xcb run.
-TestCase {
+ViewTestCase {
     id: testCase
     name: "ReportPage"
     width: 1280
@@ -238,8 +238,7 @@ TestCase {
         // An hour of the agent's: 59 minutes in the editor, 1 in the chat, two switches.
         const card = host.page.dayBars
         const bars = card.bars
-        const eleven = bars.mapToItem(host, bars.width * 11.5 / 24, bars.height / 2)
-        mouseMove(host, eleven.x, eleven.y)
+        hover(bars, bars.width * 11.5 / 24, bars.height / 2)
         tryCompare(card, "hoveredHour", 11)
         const labels = PageItems.texts(card.tooltip, "tooltipLabel")
         compare(labels, ["Focus", "Fragmented"])
@@ -300,27 +299,42 @@ TestCase {
         compare(page.pageState.periodLabel, "Today")
         compare(next.enabled, false)
 
-        mouseClick(item(host, "reportPrev"))
+        click(item(host, "reportPrev"))
         tryVerify(() => page.pageState.periodLabel === dayLabel(host, 1), 20000, "periodLabel")
         const back = page.pageState.selectedDate
         compare(back.getHours(), today.getHours())
         compare(back.getMinutes(), today.getMinutes())
         compare(next.enabled, true)
 
-        mouseClick(next)
+        click(next)
         tryVerify(() => page.pageState.periodLabel === "Today", 20000, "periodLabel")
         compare(page.pageState.selectedDate.getTime(), today.getTime())
         compare(next.enabled, false)
         // Inert on today: a click changes nothing.
-        mouseClick(next)
+        click(next)
         compare(page.pageState.periodLabel, "Today")
         compare(page.pageState.selectedDate.getTime(), today.getTime())
+    }
+
+    // Picks `day` (a Date) in the page's picker as a person does: opens it on the day's month
+    // and clicks the day.
+    function pick(host, day) {
+        const page = host.page
+        click(item(host, "reportPeriod"))
+        tryVerify(() => page.datePicker.opened, 5000)
+        page.datePicker.shownYear = day.getFullYear()
+        page.datePicker.shownMonth = day.getMonth()
+        const cell = findChild(page.datePicker.contentItem, "pickerDay" + day.getDate())
+        verify(cell !== null)
+        click(cell)
+        // A click that missed the day leaves the picker open: said apart from a wrong date.
+        tryVerify(() => !page.datePicker.opened, 5000, "the picker closes on a day's click")
     }
 
     function test_pickingADateShowsItFromMidnight() {
         const host = makePage("fixture")
         const page = host.page
-        mouseClick(item(host, "reportPeriod"))
+        click(item(host, "reportPeriod"))
         tryVerify(() => page.datePicker.opened, 5000)
         // Days after today cannot be picked.
         const tomorrow = new Date(host.today.getTime())
@@ -329,17 +343,16 @@ TestCase {
                                            tomorrow.getDate()))
         verify(page.datePicker.selectable(2020, 0, 1))
         verify(!page.datePicker.selectable(2019, 11, 31))
+        page.datePicker.close()
+        tryVerify(() => !page.datePicker.opened, 5000)
 
+        // Today first, from its midnight; then an earlier day is shown, from its own.
+        pick(host, host.today)
+        tryVerify(() => page.pageState.periodLabel === "Today"
+                  && page.pageState.selectedDate.getHours() === 0, 20000, "today from midnight")
         const picked = new Date(host.today.getTime())
         picked.setDate(picked.getDate() - 3)
-        page.datePicker.shownYear = picked.getFullYear()
-        page.datePicker.shownMonth = picked.getMonth()
-        waitForRendering(host)
-        const cell = findChild(page.datePicker.contentItem, "pickerDay" + picked.getDate())
-        verify(cell !== null)
-        mouseClick(cell)
-        // A click that missed the day leaves the picker open: said apart from a wrong date.
-        tryVerify(() => !page.datePicker.opened, 5000, "the picker closes on a day's click")
+        pick(host, picked)
         tryVerify(() => page.pageState.periodLabel === dayLabel(host, 3), 20000, "periodLabel")
         compare(page.pageState.selectedDate.getHours(), 0)
         compare(page.pageState.selectedDate.getMinutes(), 0)
@@ -377,8 +390,7 @@ TestCase {
         // Nothing at 3 PM between the 2 PM session and the 4 PM one.
         verify(yesterday.indexOf(15) >= 0)
         const card = host.page.dayBars
-        const three = card.bars.mapToItem(host, card.bars.width * 15.5 / 24, card.bars.height / 2)
-        mouseMove(host, three.x, three.y)
+        hover(card.bars, card.bars.width * 15.5 / 24, card.bars.height / 2)
         tryCompare(card, "hoveredHour", 15)
         const labels = PageItems.texts(card.tooltip, "tooltipLabel")
         compare(labels, ["Off-screen"])
@@ -403,16 +415,17 @@ TestCase {
         stepBack(host, 1)
         const today = host.today
         verify(page.datePicker.selectable(today.getFullYear(), today.getMonth(), today.getDate()))
-        mouseClick(item(host, "reportPeriod"))
+        click(item(host, "reportPeriod"))
         tryVerify(() => page.datePicker.opened, 5000)
         page.datePicker.shownYear = today.getFullYear()
         page.datePicker.shownMonth = today.getMonth()
         verify(page.datePicker.atLastMonth)
-        waitForRendering(host)
         const cell = findChild(page.datePicker.contentItem, "pickerDay" + today.getDate())
         verify(cell !== null)
+        // The month's days take their places when the grid is next laid out.
+        waitUntilStill(cell)
         shoot(host, "report-picker-today")
-        mouseClick(cell)
+        click(cell)
         tryVerify(() => page.pageState.periodLabel === "Today", 20000, "periodLabel")
         verify(!page.datePicker.opened)
         compare(page.pageState.selectedDate.getDate(), today.getDate())
@@ -446,7 +459,7 @@ TestCase {
         compare(selected.getMonth(), 8)
         compare(selected.getDate(), 7)
         verify(selected.getHours() <= 1)
-        mouseClick(item(host, "reportPeriod"))
+        click(item(host, "reportPeriod"))
         tryVerify(() => page.datePicker.opened, 5000)
         compare(findChild(page.datePicker.contentItem, "pickerMonth").text, "September 2025")
         page.datePicker.close()
@@ -462,22 +475,19 @@ TestCase {
         verify(!tip.visible)
 
         const y = bars.height / 2
-        const first = bars.mapToItem(host, 2, y)
-        mouseMove(host, first.x, first.y)
+        hover(bars, 2, y)
         tryCompare(card, "hoveredHour", 0)
         verify(tip.visible)
         compare(tip.x, 0)
         compare(findChild(tip, "tooltipRange").text, "12 AM – 1 AM")
 
-        const last = bars.mapToItem(host, bars.width - 2, y)
-        mouseMove(host, last.x, last.y)
+        hover(bars, bars.width - 2, y)
         tryCompare(card, "hoveredHour", 23)
         compare(tip.x, bars.width - 148)
         compare(findChild(tip, "tooltipRange").text, "11 PM – 12 AM")
 
         // 2 PM held a 60-minute session; a past hour with nothing is off-screen.
-        const two = bars.mapToItem(host, bars.width * 14.5 / 24, y)
-        mouseMove(host, two.x, two.y)
+        hover(bars, bars.width * 14.5 / 24, y)
         tryCompare(card, "hoveredHour", 14)
         compare(findChild(tip, "tooltipRange").text, "2 PM – 3 PM")
         tryCompare(item(host, "heroTotal"), "text", "2h 30m", 3000)
@@ -487,8 +497,7 @@ TestCase {
         shoot(host, "report-hover-tooltip")
 
         // Without any record of the agent's, an hour with nothing is merely empty.
-        const three = bars.mapToItem(host, bars.width * 3.5 / 24, y)
-        mouseMove(host, three.x, three.y)
+        hover(bars, bars.width * 3.5 / 24, y)
         tryCompare(card, "hoveredHour", 3)
         const offLabels = PageItems.texts(tip, "tooltipLabel")
         compare(offLabels, [])
@@ -504,8 +513,7 @@ TestCase {
         const bars = card.bars
         const y = bars.height / 2
         // 4 PM today is still to come: no row.
-        const four = bars.mapToItem(host, bars.width * 16.5 / 24, y)
-        mouseMove(host, four.x, four.y)
+        hover(bars, bars.width * 16.5 / 24, y)
         tryCompare(card, "hoveredHour", 16)
         const before = PageItems.texts(card.tooltip, "tooltipLabel")
         compare(before, [])

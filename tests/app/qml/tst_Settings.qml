@@ -6,7 +6,7 @@ import Pelto
 // "Ana": its texts, the switches reaching the settings controller, the linked devices, the four
 // dialogs, the export's messages and the wallpaper picker. Writes the settings-* screens on the
 // xcb run.
-TestCase {
+ViewTestCase {
     id: testCase
     name: "Settings"
     width: 1280
@@ -59,11 +59,11 @@ TestCase {
         }, 5000, "scrolled to " + item.objectName)
     }
 
-    function click(page, objectName) {
+    function clickOn(page, objectName) {
         const item = findChild(page, objectName)
         verify(item !== null, objectName)
         reveal(page, item)
-        mouseClick(item)
+        click(item)
         return item
     }
 
@@ -172,12 +172,12 @@ TestCase {
         compare(controller.state[data.field], data.initial)
         compare(toggle.checked, data.initial)
 
-        click(page, "settings:" + data.field)
+        clickOn(page, "settings:" + data.field)
         tryVerify(() => controller.state[data.field] === !data.initial)
         compare(toggle.checked, !data.initial)
 
         // And back, so the next case starts from the defaults.
-        mouseClick(toggle)
+        click(toggle)
         tryVerify(() => controller.state[data.field] === data.initial)
         compare(toggle.checked, data.initial)
     }
@@ -185,10 +185,10 @@ TestCase {
     function test_launchAtLoginReachesTheHost() {
         const page = createPage()
         const before = TestHost.callCount(testCase.settingsChannel, "setLaunchAtLogin")
-        click(page, "settings:launchAtLogin")
+        clickOn(page, "settings:launchAtLogin")
         tryVerify(() => Registry.settingsController.state.launchAtLogin === false)
         compare(TestHost.callCount(testCase.settingsChannel, "setLaunchAtLogin"), before + 1)
-        mouseClick(findChild(page, "settings:launchAtLogin"))
+        click(findChild(page, "settings:launchAtLogin"))
         tryVerify(() => Registry.settingsController.state.launchAtLogin === true)
     }
 
@@ -196,7 +196,7 @@ TestCase {
     function test_launchAtLoginRefused() {
         TestHost.fail(testCase.settingsChannel, "setLaunchAtLogin", "DENIED")
         const page = createPage()
-        click(page, "settings:launchAtLogin")
+        clickOn(page, "settings:launchAtLogin")
         const snack = findChild(page, "settingsSnackBar")
         tryVerify(() => snack.visible, 5000, "the failure is said")
         verify(snack.text.startsWith("Launch at login could not be changed: "), snack.text)
@@ -210,7 +210,7 @@ TestCase {
         const page = createPage()
         const content = findChild(page, "advancedContent")
         compare(content.visible, false)
-        click(page, "settingsAdvanced")
+        clickOn(page, "settingsAdvanced")
         verify(content.visible)
         compare(findChild(page, "settingsAdvanced").label, "Advanced Settings")
         compare(findChild(page, "settingsExport").label, "Export Data")
@@ -229,7 +229,7 @@ TestCase {
         saveScreen(page, "settings-advanced")
 
         // A click again folds it.
-        click(page, "settingsAdvanced")
+        clickOn(page, "settingsAdvanced")
         compare(content.visible, false)
     }
 
@@ -243,11 +243,11 @@ TestCase {
 
     function test_sensitivity(data) {
         const page = createPage()
-        click(page, "settingsAdvanced")
+        clickOn(page, "settingsAdvanced")
         const chip = findChild(page, "sensitivityChip:" + data.chip)
         compare(chip.Accessible.name, data.label)
         reveal(page, chip)
-        mouseClick(chip)
+        click(chip)
         tryVerify(() => Registry.settingsController.state.nudgeSensitivity === data.chip)
         verify(chip.active)
         compare(findChild(page, "settings:nudgeSensitivity").value, data.chip)
@@ -257,17 +257,17 @@ TestCase {
 
     function test_cooldown() {
         const page = createPage()
-        click(page, "settingsAdvanced")
+        clickOn(page, "settingsAdvanced")
         const box = findChild(page, "settings:nudgeCooldownSeconds")
         reveal(page, box)
-        mouseClick(box)
+        click(box)
         tryCompare(box.popup, "opened", true)
         let option = null
         tryVerify(() => {
             option = findChild(box.popup.contentItem, "cooldownOption:60")
             return option !== null
         })
-        mouseClick(option)
+        click(option)
         tryVerify(() => Registry.settingsController.state.nudgeCooldownSeconds === 60)
         compare(box.displayText, "60s")
 
@@ -352,7 +352,7 @@ TestCase {
         TestPrefs.remove("user_name")
         const page = createPage()
         tryCompare(findChild(page, "accountName"), "text", "Ana")
-        click(page, "accountNameButton")
+        clickOn(page, "accountNameButton")
         const dialog = dialogOf(page, "editNameDialog")
         compare(dialog.title, "Edit Display Name")
         const field = findChild(dialog, "editNameField")
@@ -368,9 +368,9 @@ TestCase {
         if (data.how === "enter")
             keyClick(Qt.Key_Return)
         else if (data.how === "save")
-            mouseClick(findChild(dialog, "editNameSave"))
+            click(findChild(dialog, "editNameSave"))
         else
-            mouseClick(findChild(dialog, "editNameCancel"))
+            click(findChild(dialog, "editNameCancel"))
 
         tryVerify(() => findChild(page, "editNameDialog") === null, 10000, "the dialog closes")
         compare(TestPrefs.string("user_name"), data.stored)
@@ -389,7 +389,7 @@ TestCase {
         const page = createPage()
         const avatar = findChild(page, "accountAvatar")
         reveal(page, avatar)
-        mouseClick(avatar)
+        click(avatar)
         const dialog = dialogOf(page, "editNameDialog")
         dialog.close()
         tryVerify(() => findChild(page, "editNameDialog") === null)
@@ -420,8 +420,8 @@ TestCase {
         const before = TestHost.callCount(testCase.settingsChannel, "showSavePanel")
 
         const page = createPage()
-        click(page, "settingsAdvanced")
-        click(page, "settingsExport")
+        clickOn(page, "settingsAdvanced")
+        clickOn(page, "settingsExport")
         tryVerify(() => TestHost.callCount(testCase.settingsChannel, "showSavePanel")
                   === before + 1, 5000, "the save dialog was asked for")
         tryVerify(() => !page.actions.state.exporting, 10000, "the export ends")
@@ -448,7 +448,7 @@ TestCase {
 
     function test_pairing() {
         const page = createPage()
-        click(page, "linkPhoneRow")
+        clickOn(page, "linkPhoneRow")
         const dialog = dialogOf(page, "pairingDialog")
         compare(dialog.title, "Link iPhone")
         const display = findChild(dialog, "pairingCodeDisplay")
@@ -459,10 +459,10 @@ TestCase {
                 "Enter this code on your iPhone to connect it to your computer.")
         saveScreen(page, "settings-pairing-dialog")
 
-        mouseClick(findChild(dialog, "pairingClose"))
+        click(findChild(dialog, "pairingClose"))
         tryVerify(() => findChild(page, "pairingDialog") === null, 5000, "the dialog closes")
         // Opening it again asks for a new code with a new display.
-        click(page, "linkPhoneRow")
+        clickOn(page, "linkPhoneRow")
         const again = dialogOf(page, "pairingDialog")
         verify(again !== dialog)
         again.close()
@@ -481,7 +481,7 @@ TestCase {
         const page = createPage()
         const tile = findChild(page, "wallpaperTile:" + data.key)
         reveal(page, tile)
-        mouseClick(tile)
+        click(tile)
         compare(Registry.selectedWallpaper.value, data.key)
         compare(TestPrefs.string("selected_wallpaper"), data.key)
         verify(tile.selected)
@@ -497,17 +497,17 @@ TestCase {
         TestPrefs.remove("user_name")
         const page = createPage()
         // Cancel first: nothing happens.
-        click(page, "settingsSignOut")
+        clickOn(page, "settingsSignOut")
         let dialog = dialogOf(page, "signOutDialog")
         compare(dialog.title, "Sign Out")
         compare(dialog.message, "Are you sure you want to sign out?")
-        mouseClick(findChild(dialog, "signOutCancel"))
+        click(findChild(dialog, "signOutCancel"))
         tryVerify(() => findChild(page, "signOutDialog") === null)
         verify(Registry.currentUser.signedIn)
 
-        click(page, "settingsSignOut")
+        clickOn(page, "settingsSignOut")
         dialog = dialogOf(page, "signOutDialog")
-        mouseClick(findChild(dialog, "signOutConfirm"))
+        click(findChild(dialog, "signOutConfirm"))
         tryVerify(() => findChild(page, "signOutDialog") === null)
         tryCompare(Registry.currentUser, "signedIn", false, 10000)
         compare(Registry.router.location, "/auth")
@@ -524,15 +524,15 @@ TestCase {
 
     function test_deleteAllData() {
         const page = createPage()
-        click(page, "settingsAdvanced")
-        click(page, "settingsDelete")
+        clickOn(page, "settingsAdvanced")
+        clickOn(page, "settingsDelete")
         let dialog = dialogOf(page, "deleteAllDialog")
         compare(dialog.title, "Delete All Data?")
         compare(dialog.message, "This will permanently remove all sessions, scores, and tracking "
                 + "history. This cannot be undone.")
         compare(findChild(dialog, "deleteAllConfirm").text, "Delete")
         saveScreen(page, "settings-delete-dialog")
-        mouseClick(findChild(dialog, "deleteAllCancel"))
+        click(findChild(dialog, "deleteAllCancel"))
         tryVerify(() => findChild(page, "deleteAllDialog") === null)
         verify(Registry.currentUser.signedIn)
 
@@ -541,9 +541,9 @@ TestCase {
         tryVerify(() => Registry.settingsController.state.nudgeCooldownSeconds === 120)
         Registry.onboardingController.completeOnboarding()
 
-        click(page, "settingsDelete")
+        clickOn(page, "settingsDelete")
         dialog = dialogOf(page, "deleteAllDialog")
-        mouseClick(findChild(dialog, "deleteAllConfirm"))
+        click(findChild(dialog, "deleteAllConfirm"))
         tryVerify(() => findChild(page, "deleteAllDialog") === null)
         tryCompare(Registry.currentUser, "signedIn", false, 10000)
         tryVerify(() => Registry.settingsController.state.nudgeCooldownSeconds === 30, 10000)

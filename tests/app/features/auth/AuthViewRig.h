@@ -3,6 +3,7 @@
 #include "BackendTestEnv.h"
 #include "FakeHost.h"
 #include "ScreensFolder.h"
+#include "SettledScene.h"
 
 #include "PeltoApp.h"
 #include "core/di/AppRegistry.h"
@@ -130,13 +131,13 @@ struct AuthViewRig {
         return spinner && spinner->isVisible();
     }
 
+    // Clicks the middle of the item once it stands still (see SettledLayout.h).
     void click(const char *objectName) {
         QQuickItem *target = item(objectName);
         QVERIFY2(target, objectName);
-        QVERIFY2(target->isVisible(), objectName);
-        const QPointF centre =
-            target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(view.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        const QRect settled = pelto::testing::waitSettled(target);
+        QVERIFY2(!settled.isEmpty(), objectName);
+        QTest::mouseClick(view.get(), Qt::LeftButton, Qt::NoModifier, settled.center());
     }
 
     // Types into a field as a person does: focus, then key presses.
