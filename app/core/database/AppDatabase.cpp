@@ -166,8 +166,7 @@ void AppDatabase::setClock(platform::Clock *clock) {
 }
 
 bool AppDatabase::keepsWritesTo(const TableDefinition &table) {
-    return &table == &deepSessionRecords() || &table == &focusScores() ||
-           &table == &pendingSyncOperations();
+    return &table == &deepSessionRecords() || &table == &pendingSyncOperations();
 }
 
 PendingOutcome AppDatabase::send(SqlStatement statement, const TableDefinition *table,

@@ -29,8 +29,8 @@ class Migration;
 // Values are checked before anything reaches the thread. After each successful write that
 // changed rows, tableUpdated() tells the live queries on the UI thread.
 //
-// The writes the App must not lose (deep-work sessions, focus scores, backend writes waiting to
-// be sent) are kept: when the file cannot take one (it cannot be opened, the disk is full), the
+// The writes the App must not lose (deep-work sessions, backend writes waiting to be sent) are
+// kept: when the file cannot take one (it cannot be opened, the disk is full), the
 // write completes at once without a result (no row id, no rows changed), waits in memory in
 // order with the others, and is written when the file takes writes again: before the next kept
 // write, and at each retry while a problem lasts. writeProblem() says what is wrong meanwhile.

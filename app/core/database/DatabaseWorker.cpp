@@ -375,7 +375,7 @@ void DatabaseWorker::setProblem(const QString &problem) {
         qWarning().noquote() << "AppDatabase:" << m_path << "takes writes again";
     else if (m_problem.isEmpty())
         qWarning().noquote() << "AppDatabase: cannot write" << m_path << "(" + problem + ");"
-                             << "sessions, scores and backend writes wait in memory until it can";
+                             << "sessions and backend writes wait in memory until it can";
     m_problem = problem;
 }
 

@@ -165,13 +165,11 @@ QString keptKinds(const QStringList &tables) {
     for (const QString &table : tables) {
         if (table == db::AppDatabase::deepSessionRecords().name())
             kinds << QStringLiteral("deep-work sessions");
-        else if (table == db::AppDatabase::focusScores().name())
-            kinds << QStringLiteral("focus scores");
         else if (table == db::AppDatabase::pendingSyncOperations().name())
             kinds << QStringLiteral("changes for your account");
     }
     if (kinds.isEmpty())
-        kinds << QStringLiteral("deep-work sessions") << QStringLiteral("focus scores");
+        kinds << QStringLiteral("deep-work sessions");
     QString text = listed(kinds);
     text[0] = text[0].toUpper();
     return text;

@@ -7,7 +7,6 @@
 #include "core/database/AppDatabase.h"
 #include "core/database/PendingSyncOperationsCompanion.h"
 #include "core/database/daos/DeepSessionDao.h"
-#include "core/database/daos/FocusScoreDao.h"
 #include "core/platform/FakeClock.h"
 
 #include <QDir>
@@ -125,7 +124,7 @@ private slots:
 
     // A file deleted, or replaced by another, while the App has it open would take this run's
     // rows with it. The App goes on in the file at the path and carries over the rows this run
-    // added (sessions, scores, backend writes not yet sent), as they are now; a backend write
+    // added (sessions, backend writes not yet sent), as they are now; a backend write
     // sent and removed before is not brought back, and a deleted file's older rows stay deleted.
     void aFileTakenAwayWhileOpenGetsThisRunsRows_data() {
         QTest::addColumn<bool>("replaced");
@@ -147,15 +146,12 @@ private slots:
 
         AppDatabase db(path);
         DeepSessionDao sessions(&db, &clock);
-        FocusScoreDao scores(&db);
         awaitOk(sessions.insertSession(
             DeepSessionRecordsCompanion::insert(QStringLiteral("done"), kNow, 600)));
         awaitOk(sessions.updateSession(QStringLiteral("done"),
                                        ended(QStringLiteral("completed"), 600)));
         awaitOk(sessions.insertSession(DeepSessionRecordsCompanion::insert(
             QStringLiteral("running"), kNow.addSecs(900), 1500)));
-        awaitOk(scores.insertScore(
-            FocusScoresCompanion::insert(kNow, 72, QStringLiteral("focused"), 3, 0, 1)));
         const auto operation = [](const QString &data) {
             return PendingSyncOperationsCompanion::insert(QStringLiteral("deep_sessions"),
                                                           QStringLiteral("insert"), data, kNow)
@@ -190,7 +186,6 @@ private slots:
                  << QVariantList{QStringLiteral("running"), QStringLiteral("cancelled"),
                                  qint64(90)};
         QCOMPARE(rows, expected);
-        QCOMPARE(raw.scalar(QStringLiteral("SELECT score FROM focus_scores")).toLongLong(), 72);
         QCOMPARE(raw.rows(QStringLiteral("SELECT id, data FROM pending_sync_operations")),
                  (QList<QVariantList>{{waiting, QStringLiteral("{\"n\":2}")}}));
         // The run goes on in the new file.
