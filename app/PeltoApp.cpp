@@ -258,6 +258,9 @@ QCoro::Task<void> startUp(Host *host, StartOptions options) {
     runtime->preferences = platform::Preferences::load(options.preferencesPath.isEmpty()
                                                            ? platform::Preferences::defaultPath()
                                                            : options.preferencesPath);
+    // A file that cannot be written is tried again on the clock, so a change (a sign-out) made
+    // while it could not be reaches it once it can.
+    runtime->preferences->setClock(clock);
     // When the run's loop ends, before anything is torn down: the preferences are written, and
     // work still queued for Qt's worker pool (icon decodes, agent analyses) is dropped. The
     // application object waits for that pool before the process can end, and with the loop

@@ -86,8 +86,9 @@ Item {
         }
     }
 
-    // A damaged preferences file or database set aside at start: said once, over every page,
-    // until the user closes it.
+    // What the App's files need the user to know, over every page until the user closes it: a
+    // damaged preferences file or database set aside at start, and a file that cannot be saved
+    // (where it is, why, and what waits) for as long as that lasts.
     Rectangle {
         id: storageNotice
         objectName: "storageNotice"

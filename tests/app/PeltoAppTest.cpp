@@ -8,13 +8,16 @@
 
 #include "PeltoApp.h"
 #include "core/database/AppDatabase.h"
+#include "core/database/DeepSessionRecord.h"
 #include "core/di/AppRegistry.h"
 #include "core/platform/Clock.h"
+#include "core/platform/Preferences.h"
 #include "core/platform/network/FakeConnectivityMonitor.h"
 #include "core/routing/AppRouter.h"
 #include "core/services/notifications/NotificationBackend.h"
 #include "core/services/notifications/NotificationService.h"
 #include "core/services/supabase/SupabaseService.h"
+#include "features/deep_session/DeepSessionController.h"
 #include "features/onboarding/OnboardingController.h"
 
 #include <QCoro/QCoroTask>
@@ -285,8 +288,9 @@ private slots:
             file.write("{\n  \"selected_wallpaper\": \"snowfall\",\n}\n");
         }
         app::StartOptions start = options(prefs);
+        const QString databasePath = start.registry.databasePath;
         {
-            QFile file(start.registry.databasePath);
+            QFile file(databasePath);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(QByteArray(64 * 1024, '\xA5'));
         }
@@ -303,17 +307,93 @@ private slots:
                  qPrintable(notice->property("text").toString()));
         QCOMPARE(run.registry()->selectedWallpaperProvider()->value(), QStringLiteral("snowfall"));
 
-        // The database is checked when it opens, at its first statement.
+        // The database is checked when it opens, at its first statement; it is said once, in
+        // one plain sentence naming where the damaged file went.
         QCoro::waitFor(run.registry()->databaseProvider()->select(
             &db::AppDatabase::appCategoryCache(), db::Filter{}, {}, std::nullopt));
-        QTRY_VERIFY2(notice->property("text").toString().contains(
-                         QStringLiteral("Pelto's database was damaged. It was kept as ")),
+        QTRY_VERIFY2(notice->property("text").toString().contains(QStringLiteral("database")),
                      qPrintable(notice->property("text").toString()));
+        const QStringList said =
+            notice->property("text").toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(said.size(), 2);
+        const QRegularExpression databaseNote(
+            QStringLiteral("^Pelto's database was damaged and has been set aside as ") +
+            QRegularExpression::escape(databasePath) +
+            QStringLiteral("\\.corrupt-\\d{8}T\\d{6}Z\\. Activity recorded before now no longer "
+                           "shows\\.$"));
+        QVERIFY2(databaseNote.match(said.at(1)).hasMatch(), qPrintable(said.at(1)));
+        QCOMPARE(notice->property("text").toString().count(QStringLiteral("database was damaged")),
+                 1);
 
         QObject *close = root->findChild<QObject *>(QStringLiteral("storageNoticeClose"));
         QVERIFY(close != nullptr);
         QVERIFY(QMetaObject::invokeMethod(close, "clicked"));
         QVERIFY(!notice->isVisible());
+        shutDown(run);
+    }
+
+    // A database that cannot be opened (a folder in its place) and a preferences file that
+    // cannot be written (a file where its folder must be): the window says what is not saved
+    // and where, for as long as it lasts. The session and the preference wait in memory and
+    // reach their files with the next write once the files can be written, and the notice goes.
+    void unsavedFilesAreSaidUntilTheyCanBeWritten() {
+        const QString blocker = m_home.filePath(QStringLiteral("prefs-blocked"));
+        const QString prefs = blocker + QStringLiteral("/preferences.json");
+        QVERIFY(QFile(blocker).open(QIODevice::WriteOnly));
+        app::StartOptions start = options(prefs);
+        const QString databasePath = start.registry.databasePath;
+        QVERIFY(QDir().mkpath(databasePath));
+        Run run;
+        app::start(run.host.get(), std::move(start));
+        QQuickItem *root = run.view()->rootObject();
+        QVERIFY(root != nullptr);
+        auto *notice = root->findChild<QQuickItem *>(QStringLiteral("storageNotice"));
+        QVERIFY(notice != nullptr);
+        const auto said = [notice] { return notice->property("text").toString(); };
+
+        deep_session::DeepSessionController *sessions =
+            run.registry()->deepSessionControllerProvider();
+        sessions->startSession(25, true, {}, QStringLiteral("Write the report"));
+        const QString localId = *sessions->state().localSessionId;
+        run.registry()->sharedPreferencesProvider()->setInt(QStringLiteral("daily_goal_minutes"),
+                                                            150);
+        QTRY_VERIFY2(
+            said().contains(QStringLiteral("Pelto cannot save to its database ") + databasePath) &&
+                said().contains(QStringLiteral("Pelto cannot save its preferences file ") +
+                                prefs) &&
+                said().contains(QStringLiteral(". Deep-work sessions recorded now wait in memory")),
+            qPrintable(said()));
+        QVERIFY(notice->isVisible());
+        auto *text = root->findChild<QQuickItem *>(QStringLiteral("storageNoticeText"));
+        QVERIFY(text != nullptr);
+        QVERIFY(text->mapToItem(root, QPointF(text->width(), 0)).x() <= root->width());
+
+        // Closed, it stays closed while nothing changes.
+        QObject *close = root->findChild<QObject *>(QStringLiteral("storageNoticeClose"));
+        QVERIFY(QMetaObject::invokeMethod(close, "clicked"));
+        QVERIFY(!notice->isVisible());
+
+        sessions->endSession();
+        QVERIFY(QDir(databasePath).removeRecursively());
+        QVERIFY(QFile::remove(blocker));
+        // The next writes find the files usable and write what waited before them.
+        sessions->startSession(5, true, {}, QVariant());
+        sessions->endSession();
+        run.registry()->sharedPreferencesProvider()->setInt(QStringLiteral("x_probe"), 1);
+        QTRY_VERIFY2(!run.registry()->databaseProvider()->writeProblem().has_value() &&
+                         !run.registry()->sharedPreferencesProvider()->writeProblem().has_value(),
+                     qPrintable(said()));
+        QCOMPARE(said(), QString());
+        QVERIFY(!notice->isVisible());
+
+        const std::vector<db::ResultRow> rows =
+            QCoro::waitFor(run.registry()->databaseProvider()->select(
+                &db::AppDatabase::deepSessionRecords(),
+                db::Filter::equals(QStringLiteral("id"), localId), {}, std::nullopt));
+        QCOMPARE(rows.size(), 1u);
+        QCOMPARE(db::DeepSessionRecord::fromRow(rows.front()).status, QStringLiteral("cancelled"));
+        QCOMPARE(platform::Preferences::load(prefs)->getInt(QStringLiteral("daily_goal_minutes")),
+                 150);
         shutDown(run);
     }
 };

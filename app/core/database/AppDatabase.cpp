@@ -3,6 +3,7 @@
 #include "core/database/DatabaseError.h"
 #include "core/database/DatabaseThread.h"
 #include "core/database/Migration.h"
+#include "core/platform/Clock.h"
 
 #include <QCoreApplication>
 #include <QStandardPaths>
@@ -52,6 +53,7 @@ AppDatabase::AppDatabase(QString filePath, QObject *parent)
     , m_filePath(std::move(filePath)) {}
 
 AppDatabase::~AppDatabase() {
+    m_retryTimer.reset();
     if (!m_thread)
         return;
     // The thread runs every statement already sent and hands the last results to their
@@ -155,10 +157,54 @@ const Migration &AppDatabase::migration() {
     return m;
 }
 
-PendingOutcome AppDatabase::send(SqlStatement statement) {
+void AppDatabase::setClock(platform::Clock *clock) {
+    m_retryTimer = clock ? clock->createTimer() : nullptr;
+    if (m_retryTimer)
+        connect(m_retryTimer.get(), &platform::Timer::timeout, this, &AppDatabase::retryWrites);
+    if (m_retryTimer && m_writeProblem)
+        m_retryTimer->start(kRetryInterval, true);
+}
+
+bool AppDatabase::keepsWritesTo(const TableDefinition &table) {
+    return &table == &deepSessionRecords() || &table == &pendingSyncOperations();
+}
+
+PendingOutcome AppDatabase::send(SqlStatement statement, const TableDefinition *table,
+                                 bool addsRow) {
     DatabaseRequest request;
     request.statements.push_back(std::move(statement));
+    if (table && keepsWritesTo(*table)) {
+        request.keptTable = table->name();
+        request.addsRow = addsRow;
+    }
     return post(std::move(request));
+}
+
+void AppDatabase::onStorageChanged(const StorageState &state) {
+    if (m_closing)
+        return;
+    for (const QString &table : state.writtenTables)
+        emit tableUpdated(table);
+    std::optional<WriteProblem> problem;
+    if (!state.problem.isEmpty() || !state.waitingTables.isEmpty())
+        problem = WriteProblem{state.problem, state.waitingTables};
+    if (m_retryTimer) {
+        if (!problem)
+            m_retryTimer->stop();
+        else if (!m_retryTimer->isActive())
+            m_retryTimer->start(kRetryInterval, true);
+    }
+    if (problem == m_writeProblem)
+        return;
+    m_writeProblem = std::move(problem);
+    emit writeProblemChanged();
+}
+
+void AppDatabase::retryWrites() {
+    DatabaseRequest request;
+    request.retry = true;
+    // Nothing awaits it: what it wrote, or why it could not, comes as a storage change.
+    post(std::move(request));
 }
 
 SqlStatement AppDatabase::insertStatement(const TableDefinition *table, const ColumnValues &values,
@@ -212,9 +258,14 @@ PendingOutcome AppDatabase::post(DatabaseRequest request) {
         migration();
         QPointer<AppDatabase> self(this);
         m_thread = std::make_unique<DatabaseThread>(
-            m_filePath, migration(), [self](const QString &movedTo, const QString &reason) {
+            m_filePath, migration(),
+            [self](const QString &movedTo, const QString &reason) {
                 if (self)
                     emit self->damagedFileMovedAside(movedTo, reason);
+            },
+            [self](const StorageState &state) {
+                if (self)
+                    self->onStorageChanged(state);
             });
     }
     return m_thread->post(std::move(request));
@@ -241,10 +292,12 @@ QCoro::Task<qint64> AppDatabase::insert(const TableDefinition *table, ColumnValu
     if (!failures.isEmpty())
         throw DatabaseError(checkFailure(*table, failures));
     QPointer<AppDatabase> self(this);
-    PendingOutcome pending = send(insertStatement(table, values, mode));
+    PendingOutcome pending = send(insertStatement(table, values, mode), table, true);
     const BatchOutcome outcome = co_await pending;
     if (outcome.error)
         throw DatabaseError(*outcome.error);
+    if (outcome.kept)
+        co_return 0;
     if (self && !self->m_closing)
         emit tableUpdated(table->name());
     co_return outcome.outcomes.front().lastInsertRowId;
@@ -258,10 +311,12 @@ QCoro::Task<qint64> AppDatabase::update(const TableDefinition *table, ColumnValu
     if (values.empty())
         co_return 0;
     QPointer<AppDatabase> self(this);
-    PendingOutcome pending = send(table->updateStatement(values, filter));
+    PendingOutcome pending = send(table->updateStatement(values, filter), table);
     const BatchOutcome outcome = co_await pending;
     if (outcome.error)
         throw DatabaseError(*outcome.error);
+    if (outcome.kept)
+        co_return 0;
     const qint64 changes = outcome.outcomes.front().changes;
     if (self && !self->m_closing && changes > 0)
         emit tableUpdated(table->name());
@@ -270,10 +325,12 @@ QCoro::Task<qint64> AppDatabase::update(const TableDefinition *table, ColumnValu
 
 QCoro::Task<qint64> AppDatabase::remove(const TableDefinition *table, Filter filter) {
     QPointer<AppDatabase> self(this);
-    PendingOutcome pending = send(table->deleteStatement(filter));
+    PendingOutcome pending = send(table->deleteStatement(filter), table);
     const BatchOutcome outcome = co_await pending;
     if (outcome.error)
         throw DatabaseError(*outcome.error);
+    if (outcome.kept)
+        co_return 0;
     const qint64 changes = outcome.outcomes.front().changes;
     if (self && !self->m_closing && changes > 0)
         emit tableUpdated(table->name());

@@ -9,7 +9,13 @@
 #include <QObject>
 #include <QPointer>
 
+#include <chrono>
 #include <memory>
+
+namespace pelto::platform {
+class Clock;
+class Timer;
+} // namespace pelto::platform
 
 namespace pelto::db {
 
@@ -22,11 +28,27 @@ class Migration;
 // called, so an operation started without awaiting it still runs after those started before.
 // Values are checked before anything reaches the thread. After each successful write that
 // changed rows, tableUpdated() tells the live queries on the UI thread.
+//
+// The writes the App must not lose (deep-work sessions, backend writes waiting to be sent) are
+// kept: when the file cannot take one (it cannot be opened, the disk is full), the
+// write completes at once without a result (no row id, no rows changed), waits in memory in
+// order with the others, and is written when the file takes writes again: before the next kept
+// write, and at each retry while a problem lasts. writeProblem() says what is wrong meanwhile.
 class AppDatabase : public QObject {
     Q_OBJECT
 public:
     using InsertMode = TableDefinition::InsertMode;
     static constexpr int schemaVersion = 5;
+    // How often the file is tried again while it cannot be written.
+    static constexpr std::chrono::seconds kRetryInterval{30};
+
+    // Why the file cannot be written now, and which tables have writes waiting (in the order
+    // they first failed).
+    struct WriteProblem {
+        QString reason;
+        QStringList waitingTables;
+        bool operator==(const WriteProblem &) const = default;
+    };
 
     // The file pelto.db in the App's data folder (created at the first statement if missing).
     explicit AppDatabase(QObject *parent = nullptr);
@@ -37,6 +59,13 @@ public:
 
     static QString defaultFilePath();
     QString filePath() const { return m_filePath; }
+
+    // The clock whose timer tries the file again while it cannot be written; without one it is
+    // tried again only by the next write.
+    void setClock(platform::Clock *clock);
+    const std::optional<WriteProblem> &writeProblem() const { return m_writeProblem; }
+    // Whether writes to `table` are kept when the file cannot take them.
+    static bool keepsWritesTo(const TableDefinition &table);
 
     // The table definitions, in creation order; each is built at its first use and kept.
     static const TableDefinition &activityEvents();
@@ -52,12 +81,13 @@ public:
     QCoro::Task<std::vector<ResultRow>> select(const TableDefinition *table, Filter filter,
                                                std::vector<OrderBy> order,
                                                std::optional<qint64> limit);
-    // Inserts one row; gives its SQLite row id.
+    // Inserts one row; gives its SQLite row id (0 for a kept write that waits).
     QCoro::Task<qint64> insert(const TableDefinition *table, ColumnValues values, InsertMode mode);
-    // Updates the given columns of the rows under `filter`; gives the number of rows changed.
-    // No values: no statement, 0.
+    // Updates the given columns of the rows under `filter`; gives the number of rows changed
+    // (0 for a kept write that waits). No values: no statement, 0.
     QCoro::Task<qint64> update(const TableDefinition *table, ColumnValues values, Filter filter);
-    // Deletes the rows under `filter`; gives the number of rows deleted.
+    // Deletes the rows under `filter`; gives the number of rows deleted (0 for a kept write that
+    // waits).
     QCoro::Task<qint64> remove(const TableDefinition *table, Filter filter);
 
     struct Write {
@@ -74,9 +104,15 @@ signals:
     // The file failed SQLite's quick check when it was opened: it now lies at `movedTo` and a
     // fresh database took its place.
     void damagedFileMovedAside(const QString &movedTo, const QString &reason);
+    // writeProblem() changed: writes began to fail, or the file takes them again.
+    void writeProblemChanged();
 
 private:
-    PendingOutcome send(SqlStatement statement);
+    // A statement of its own; a write to a kept table is kept.
+    PendingOutcome send(SqlStatement statement, const TableDefinition *table = nullptr,
+                        bool addsRow = false);
+    void onStorageChanged(const StorageState &state);
+    void retryWrites();
     // The table's insert statement for these columns and mode, its text built once and kept.
     SqlStatement insertStatement(const TableDefinition *table, const ColumnValues &values,
                                  InsertMode mode);
@@ -86,6 +122,8 @@ private:
     QString m_filePath;
     std::unique_ptr<DatabaseThread> m_thread;
     bool m_closing = false;
+    std::unique_ptr<platform::Timer> m_retryTimer;
+    std::optional<WriteProblem> m_writeProblem;
 
     struct InsertText {
         const TableDefinition *table;

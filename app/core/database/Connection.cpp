@@ -4,7 +4,19 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
+
 namespace pelto::db {
+
+QString Connection::failureText(sqlite3 *db, int code) {
+    QString text = QString::fromUtf8(sqlite3_errmsg(db));
+    const int primary = code & 0xff;
+    const int systemError = sqlite3_system_errno(db);
+    if ((primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_CANTOPEN) &&
+        systemError != 0)
+        text += QStringLiteral(": %1").arg(QString::fromLocal8Bit(std::strerror(systemError)));
+    return text;
+}
 
 std::unique_ptr<Connection> Connection::open(const QString &path, QString *error) {
     sqlite3 *db = nullptr;
@@ -13,7 +25,7 @@ std::unique_ptr<Connection> Connection::open(const QString &path, QString *error
         sqlite3_open_v2(name.constData(), &db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
-        *error = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        *error = db ? failureText(db, rc) : QString::fromUtf8(sqlite3_errstr(rc));
         // A failed open still hands out a handle that must be closed.
         sqlite3_close_v2(db);
         return nullptr;
@@ -41,12 +53,16 @@ std::optional<StatementOutcome> Connection::run(const SqlStatement &statement, Q
     auto it = m_cache.find(statement.sql);
     if (it == m_cache.end()) {
         auto prepared = std::make_unique<Statement>(m_db, statement.sql, error);
-        if (!prepared->isValid())
+        if (!prepared->isValid()) {
+            m_failureCode = sqlite3_extended_errcode(m_db);
+            *error = failureText(m_db, m_failureCode);
             return std::nullopt;
+        }
         it = m_cache.emplace(statement.sql, std::move(prepared)).first;
     }
     Statement &st = *it->second;
     if (!st.bind(statement.binds, error)) {
+        m_failureCode = SQLITE_MISUSE;
         st.reset();
         return std::nullopt;
     }
@@ -85,7 +101,8 @@ std::optional<StatementOutcome> Connection::run(const SqlStatement &statement, Q
         outcome.rows.push_back(std::move(row));
     }
     if (rc != SQLITE_DONE) {
-        *error = QString::fromUtf8(sqlite3_errmsg(m_db));
+        m_failureCode = sqlite3_extended_errcode(m_db);
+        *error = failureText(m_db, m_failureCode);
         st.reset();
         return std::nullopt;
     }
@@ -99,7 +116,8 @@ bool Connection::exec(const QString &sql, QString *error) {
     char *message = nullptr;
     const QByteArray text = sql.toUtf8();
     if (sqlite3_exec(m_db, text.constData(), nullptr, nullptr, &message) != SQLITE_OK) {
-        *error = QString::fromUtf8(message ? message : sqlite3_errmsg(m_db));
+        m_failureCode = sqlite3_extended_errcode(m_db);
+        *error = failureText(m_db, m_failureCode);
         sqlite3_free(message);
         return false;
     }

@@ -39,17 +39,24 @@ public:
     Connection &operator=(const Connection &) = delete;
 
     // Runs one statement with its bound values; on failure returns nothing and fills `error`
-    // with SQLite's message.
+    // with SQLite's message (and the system's, for a failed read or write of the file).
     std::optional<StatementOutcome> run(const SqlStatement &statement, QString *error);
     // Runs a statement text without values or result rows.
     bool exec(const QString &sql, QString *error);
 
     sqlite3 *handle() const { return m_db; }
     QString lastError() const;
+    // SQLite's extended result code for the last failure of run() or exec().
+    int lastFailureCode() const { return m_failureCode; }
+
+    // The message for SQLite's failure `code` on `db`, with the system's reason where the file
+    // itself failed: "disk I/O error: File too large".
+    static QString failureText(sqlite3 *db, int code);
 
 private:
     explicit Connection(sqlite3 *db);
     sqlite3 *m_db;
+    int m_failureCode = 0;
     std::unordered_map<QString, std::unique_ptr<Statement>> m_cache;
 };
 

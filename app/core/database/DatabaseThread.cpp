@@ -31,14 +31,22 @@ public:
 } // namespace
 
 DatabaseThread::DatabaseThread(QString path, const Migration &migration,
-                               std::function<void(QString, QString)> movedAside)
-    : m_worker(std::move(path), migration,
-               [this, movedAside = std::move(movedAside)](const QString &to, const QString &why) {
-                   if (!movedAside)
-                       return;
-                   QMetaObject::invokeMethod(
-                       this, [movedAside, to, why] { movedAside(to, why); }, Qt::QueuedConnection);
-               }) {
+                               std::function<void(QString, QString)> movedAside,
+                               std::function<void(StorageState)> storageChanged)
+    : m_worker(
+          std::move(path), migration,
+          [this, movedAside = std::move(movedAside)](const QString &to, const QString &why) {
+              if (!movedAside)
+                  return;
+              QMetaObject::invokeMethod(
+                  this, [movedAside, to, why] { movedAside(to, why); }, Qt::QueuedConnection);
+          },
+          [this, storageChanged = std::move(storageChanged)](const StorageState &state) {
+              if (!storageChanged)
+                  return;
+              QMetaObject::invokeMethod(
+                  this, [storageChanged, state] { storageChanged(state); }, Qt::QueuedConnection);
+          }) {
     m_thread = QThread::create([this] { loop(); });
     m_thread->setObjectName(QStringLiteral("pelto.db"));
     m_thread->start();
@@ -95,8 +103,10 @@ void DatabaseThread::loop() {
             m_queue.pop_front();
             m_queued.fetch_sub(1, std::memory_order_relaxed);
         }
-        if (item.stop)
+        if (item.stop) {
+            m_worker.finish();
             return;
+        }
         BatchOutcome outcome = m_worker.run(item.request);
         // The request's values are freed here rather than on the UI thread.
         item.request = {};

@@ -31,11 +31,12 @@ class Migration;
 class DatabaseThread : public QObject {
 public:
     // `movedAside` is called on the UI thread when the file was found damaged at open and set
-    // aside (see DatabaseWorker).
+    // aside, `storageChanged` when the state of writing it changed (see DatabaseWorker).
     DatabaseThread(QString path, const Migration &migration,
-                   std::function<void(QString movedTo, QString reason)> movedAside = {});
-    // Runs what was already posted, stops the thread and hands the last outcomes to their
-    // awaiting coroutines.
+                   std::function<void(QString movedTo, QString reason)> movedAside = {},
+                   std::function<void(StorageState state)> storageChanged = {});
+    // Runs what was already posted, tries a last time to write what waits, stops the thread and
+    // hands the last outcomes to their awaiting coroutines.
     ~DatabaseThread() override;
 
     PendingOutcome post(DatabaseRequest request);

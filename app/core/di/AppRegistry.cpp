@@ -134,43 +134,128 @@ db::AppDatabase *AppRegistry::databaseProvider() {
         m_database = m_options.databasePath.isEmpty()
                          ? std::make_unique<db::AppDatabase>()
                          : std::make_unique<db::AppDatabase>(m_options.databasePath);
+        m_database->setClock(m_clock);
         connect(m_database.get(), &db::AppDatabase::damagedFileMovedAside, this,
                 [this](const QString &movedTo) {
-                    addStorageNotice(
-                        QStringLiteral("Pelto's database was damaged. It was kept as %1 and a "
-                                       "fresh one was started, so activity recorded before now "
-                                       "no longer shows.")
-                            .arg(movedTo));
+                    setStorageNote(StorageNote::DatabaseSetAside,
+                                   QStringLiteral("Pelto's database was damaged and has been set "
+                                                  "aside as %1. Activity recorded before now no "
+                                                  "longer shows.")
+                                       .arg(movedTo));
                 });
+        connect(m_database.get(), &db::AppDatabase::writeProblemChanged, this,
+                &AppRegistry::updateUnsavedNotes);
     }
     return m_database.get();
 }
 
+namespace {
+
+// "a", "a and b", "a, b and c".
+QString listed(const QStringList &items) {
+    if (items.size() < 2)
+        return items.join(QString());
+    return QStringList(items.begin(), items.end() - 1).join(QStringLiteral(", ")) +
+           QStringLiteral(" and ") + items.back();
+}
+
+// What the user calls the rows of the tables whose writes wait.
+QString keptKinds(const QStringList &tables) {
+    QStringList kinds;
+    for (const QString &table : tables) {
+        if (table == db::AppDatabase::deepSessionRecords().name())
+            kinds << QStringLiteral("deep-work sessions");
+        else if (table == db::AppDatabase::pendingSyncOperations().name())
+            kinds << QStringLiteral("changes for your account");
+    }
+    if (kinds.isEmpty())
+        kinds << QStringLiteral("deep-work sessions");
+    QString text = listed(kinds);
+    text[0] = text[0].toUpper();
+    return text;
+}
+
+} // namespace
+
 state::SettableText *AppRegistry::storageNoticeProvider() {
     if (!m_storageNotice) {
-        QString text;
+        m_storageNotice = std::make_unique<state::SettableText>(QString());
         if (const auto recovery = m_preferences->recovery()) {
             if (recovery->movedTo.isEmpty())
-                text = QStringLiteral("Pelto could not read its preferences file %1 and left it "
-                                      "as it is; changes made now are not saved.")
-                           .arg(m_preferences->path());
+                setStorageNote(StorageNote::PreferencesSetAside,
+                               QStringLiteral("Pelto could not read its preferences file %1 and "
+                                              "left it as it is; changes made now are not saved.")
+                                   .arg(m_preferences->path()));
             else
-                text = QStringLiteral("Pelto could not read its preferences file. It was kept "
-                                      "as %1; %2 You may need to sign in again.")
-                           .arg(recovery->movedTo,
-                                recovery->keptEntries > 0
-                                    ? QStringLiteral("the settings that could still be read "
-                                                     "were kept.")
-                                    : QStringLiteral("settings start from their defaults."));
+                setStorageNote(StorageNote::PreferencesSetAside,
+                               QStringLiteral("Pelto could not read its preferences file. It was "
+                                              "kept as %1; %2 You may need to sign in again.")
+                                   .arg(recovery->movedTo,
+                                        recovery->keptEntries > 0
+                                            ? QStringLiteral("the settings that could still be "
+                                                             "read were kept.")
+                                            : QStringLiteral("settings start from their "
+                                                             "defaults.")));
         }
-        m_storageNotice = std::make_unique<state::SettableText>(text);
+        connect(m_preferences, &platform::Preferences::writeProblemChanged, this,
+                &AppRegistry::updateUnsavedNotes);
+        // The view closing the notice clears its value: what it said is not said again.
+        connect(m_storageNotice.get(), &state::SettableText::changed, this, [this] {
+            if (m_storageNotice->value() == m_composedNotice)
+                return;
+            for (auto &[note, shown] : m_storageNotes)
+                shown.dismissed = true;
+            composeStorageNotice();
+        });
+        updateUnsavedNotes();
+        composeStorageNotice();
     }
     return m_storageNotice.get();
 }
 
-void AppRegistry::addStorageNotice(const QString &text) {
-    state::SettableText *notice = storageNoticeProvider();
-    notice->setValue(notice->value().isEmpty() ? text : notice->value() + QLatin1Char('\n') + text);
+void AppRegistry::updateUnsavedNotes() {
+    QString preferences;
+    if (const std::optional<QString> problem = m_preferences->writeProblem())
+        preferences = QStringLiteral("Pelto cannot save its preferences file %1 (%2). Changes "
+                                     "made now, signing out included, hold while Pelto runs and "
+                                     "are saved once the file can be written; if Pelto quits "
+                                     "first, they are lost.")
+                          .arg(m_preferences->path(), *problem);
+    setStorageNote(StorageNote::PreferencesUnsaved, preferences);
+    QString database;
+    if (m_database && m_database->writeProblem()) {
+        const db::AppDatabase::WriteProblem &problem = *m_database->writeProblem();
+        database = QStringLiteral("Pelto cannot save to its database %1%2. %3 recorded now wait "
+                                  "in memory and are saved once it can be written; if Pelto "
+                                  "quits first, they are lost.")
+                       .arg(m_database->filePath(),
+                            problem.reason.isEmpty() ? QString()
+                                                     : QStringLiteral(" (%1)").arg(problem.reason),
+                            keptKinds(problem.waitingTables));
+    }
+    setStorageNote(StorageNote::DatabaseUnsaved, database);
+}
+
+void AppRegistry::setStorageNote(StorageNote note, const QString &text) {
+    ShownNote &shown = m_storageNotes[note];
+    if (shown.text == text)
+        return;
+    shown.text = text;
+    shown.dismissed = false;
+    composeStorageNotice();
+}
+
+void AppRegistry::composeStorageNotice() {
+    if (!m_storageNotice)
+        return;
+    QStringList said;
+    for (const auto &[note, shown] : m_storageNotes) {
+        if (!shown.text.isEmpty() && !shown.dismissed)
+            said << shown.text;
+    }
+    // A blank line between the parts, so each reads as its own.
+    m_composedNotice = said.join(QStringLiteral("\n\n"));
+    m_storageNotice->setValue(m_composedNotice);
 }
 
 db::ActivityDao *AppRegistry::activityDaoProvider() {

@@ -22,6 +22,7 @@
 class QJSEngine;
 class QQmlEngine;
 class QQuickWindow;
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -251,8 +252,11 @@ public:
     // Opens the file at its first statement; a damaged file is set aside then and said in
     // storageNoticeProvider.
     db::AppDatabase *databaseProvider();
-    // What the window says once about a damaged preferences file or database that was set
-    // aside at start (empty: nothing to say); the view clears it when the user closes it.
+    // What the window says about the App's files (empty: nothing to say): once, that a damaged
+    // preferences file or database was set aside; and for as long as it lasts, that the
+    // preferences file or the database cannot be written, where it is, and what is kept until it
+    // can be. The view clears the value when the user closes it; a problem that changes or comes
+    // back after it was mended is said again.
     state::SettableText *storageNoticeProvider();
     db::ActivityDao *activityDaoProvider();
     db::SessionDao *sessionDaoProvider();
@@ -408,7 +412,16 @@ private:
     QCoro::Task<void> bootstrapAgent();
     QCoro::Task<std::optional<QString>> classificationAccessToken();
     void rebuildRouter();
-    void addStorageNotice(const QString &text);
+    // The parts of the storage notice, in the order they are said.
+    enum class StorageNote {
+        PreferencesSetAside,
+        DatabaseSetAside,
+        PreferencesUnsaved,
+        DatabaseUnsaved
+    };
+    void setStorageNote(StorageNote note, const QString &text);
+    void updateUnsavedNotes();
+    void composeStorageNotice();
     void rebuildRouterForUser();
 
     Host *m_host;
@@ -419,6 +432,12 @@ private:
 
     std::unique_ptr<db::AppDatabase> m_database;
     std::unique_ptr<state::SettableText> m_storageNotice;
+    struct ShownNote {
+        QString text;
+        bool dismissed = false;
+    };
+    std::map<StorageNote, ShownNote> m_storageNotes;
+    QString m_composedNotice;
     std::unique_ptr<db::ActivityDao> m_activityDao;
     std::unique_ptr<db::SessionDao> m_sessionDao;
     std::unique_ptr<db::FocusScoreDao> m_focusScoreDao;

@@ -1,5 +1,7 @@
 #include "core/platform/Preferences.h"
 
+#include "core/platform/Clock.h"
+
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -122,6 +124,8 @@ struct Preferences::Private {
     // The file on disk could not be read nor moved aside: it is not written over.
     bool keepFile = false;
     std::optional<Recovery> recovery;
+    std::optional<QString> writeProblem;
+    std::unique_ptr<Timer> retryTimer;
 
     template <typename T> std::optional<T> get(const QString &key) const {
         const auto it = values.find(key);
@@ -310,30 +314,80 @@ bool Preferences::flush() {
         d->dirty = false;
         return false;
     }
+    const bool written = write();
+    // Everything stays in memory and dirty; the next change or the retry writes it all.
+    if (!written && d->retryTimer && !d->retryTimer->isActive())
+        d->retryTimer->start(kRetryInterval, true);
+    if (written && d->retryTimer)
+        d->retryTimer->stop();
+    return written;
+}
+
+bool Preferences::write() {
     Json root = Json::object();
     for (const auto &[key, value] : d->values)
         root[key.toStdString()] = toJson(value);
     const std::string text = root.dump(2);
 
-    if (!QDir().mkpath(QFileInfo(d->path).absolutePath())) {
-        qWarning().noquote() << "Preferences: cannot create the folder of" << d->path;
+    const auto failed = [this](const QString &reason) {
+        if (d->writeProblem != reason)
+            qWarning().noquote() << "Preferences: cannot write" << d->path << ":" << reason
+                                 << "— keeping the changes in memory until it can be written";
+        setWriteProblem(reason);
         return false;
-    }
+    };
+    const QFileInfo info(d->path);
+    if (!QDir().mkpath(info.absolutePath()))
+        return failed(QStringLiteral("its folder cannot be made"));
+    // QSaveFile would only say that it cannot rename its temporary file.
+    if (info.isDir())
+        return failed(QStringLiteral("a folder is in its place"));
     QSaveFile file(d->path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qWarning().noquote() << "Preferences: cannot write" << d->path << ":" << file.errorString();
-        return false;
-    }
+    if (!file.open(QIODevice::WriteOnly))
+        return failed(file.errorString());
     // The store holds the backend session: owner-only before any byte is written. QSaveFile
     // applies this to its temporary file, which the commit renames into place.
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(text.data(), static_cast<qint64>(text.size()));
-    if (!file.commit()) {
-        qWarning().noquote() << "Preferences: cannot write" << d->path << ":" << file.errorString();
-        return false;
+    // The bytes are checked before the commit: a write that fails while the commit empties the
+    // buffer (a full disk) is not seen by it, and an empty file would take the old one's place.
+    if (file.write(text.data(), static_cast<qint64>(text.size())) != qint64(text.size()) ||
+        !file.flush()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return failed(reason);
     }
+    if (!file.commit())
+        return failed(file.errorString());
     d->dirty = false;
+    if (d->writeProblem)
+        qWarning().noquote() << "Preferences:" << d->path << "written again";
+    setWriteProblem(std::nullopt);
     return true;
+}
+
+void Preferences::setWriteProblem(std::optional<QString> problem) {
+    if (problem == d->writeProblem)
+        return;
+    d->writeProblem = std::move(problem);
+    emit writeProblemChanged();
+}
+
+std::optional<QString> Preferences::writeProblem() const {
+    return d->writeProblem;
+}
+
+void Preferences::setClock(Clock *clock) {
+    d->retryTimer = clock ? clock->createTimer() : nullptr;
+    if (!d->retryTimer)
+        return;
+    connect(d->retryTimer.get(), &Timer::timeout, this, [this] {
+        if (d->dirty)
+            flush();
+        else
+            d->retryTimer->stop();
+    });
+    if (d->writeProblem)
+        d->retryTimer->start(kRetryInterval, true);
 }
 
 QString Preferences::path() const {

@@ -5,15 +5,24 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
 namespace pelto::platform {
 
+class Clock;
+class Timer;
+
 // The App's key-value preferences store: one JSON file (mode 0600, since it holds the backend
 // session). Values are typed and kept in memory; a write is visible to every later read at once
 // and reaches the disk shortly after (written whole with QSaveFile). A value read with the wrong
 // type reads as absent; a list read from the file keeps only its text items. UI thread only.
+//
+// A file that cannot be written (a full disk, a folder in its place, a folder that cannot be
+// made) loses nothing of the run: the values stay in memory, so a sign-out holds, and the whole
+// store is written again with the next change and, given a clock, every 30 seconds until it can
+// be. writeProblem() says why meanwhile.
 class Preferences : public QObject {
     Q_OBJECT
 public:
@@ -49,6 +58,13 @@ public:
     bool flush();
     QString path() const;
 
+    // How often a file that could not be written is tried again, given a clock.
+    static constexpr std::chrono::seconds kRetryInterval{30};
+    // The clock whose timer tries the file again while it cannot be written.
+    void setClock(Clock *clock);
+    // Why the last write of the file failed; none once one succeeds.
+    std::optional<QString> writeProblem() const;
+
     // What load() found wrong with the file, once it was set aside: where the damaged file now
     // is (empty when it could not be moved) and how many of its entries were kept.
     struct Recovery {
@@ -60,10 +76,13 @@ public:
 
 signals:
     void changed(const QString &key);
+    void writeProblemChanged();
 
 private:
     explicit Preferences(QObject *parent);
     void scheduleFlush();
+    bool write();
+    void setWriteProblem(std::optional<QString> problem);
     struct Private;
     std::unique_ptr<Private> d;
 };

@@ -1,12 +1,22 @@
 #include "core/platform/Preferences.h"
+#include "core/platform/FakeClock.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using pelto::platform::Preferences;
+
+namespace {
+QByteArray readAll(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+} // namespace
 
 class PreferencesTest : public QObject {
     Q_OBJECT
@@ -152,6 +162,77 @@ private slots:
         prefs->setInt(QStringLiteral("n"), 7);
         QVERIFY(!prefs->flush());
         QCOMPARE(prefs->getInt(QStringLiteral("n")), 7);
+    }
+
+    // A file that cannot be written loses nothing of the run: a removed credential stays
+    // removed in memory, the store says why, and every value reaches the file at the retry once
+    // it can be written.
+    void unwritableFileIsWrittenOnceItCanBe_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addRow("a folder in its place") << QStringLiteral("folder");
+        QTest::addRow("a file in its folder's place") << QStringLiteral("file");
+        // No file may grow: a write fails as on a full disk (EFBIG, SIGXFSZ ignored). The old
+        // file must stay whole, not be replaced by what little was written.
+        QTest::addRow("a full disk") << QStringLiteral("full");
+    }
+    void unwritableFileIsWrittenOnceItCanBe() {
+        QFETCH(QString, fault);
+        const QString folder = QFileInfo(path()).absolutePath();
+        {
+            auto before = Preferences::load(path());
+            before->setString(QStringLiteral("session"),
+                              QStringLiteral("token-of-a-signed-in-user"));
+            before->setInt(QStringLiteral("kept"), 1);
+            QVERIFY(before->flush());
+        }
+        auto prefs = Preferences::load(path());
+        pelto::platform::FakeClock clock(QDateTime(QDate(2026, 5, 4), QTime(9, 0)));
+        prefs->setClock(&clock);
+        QSignalSpy problemChanges(prefs.get(), &Preferences::writeProblemChanged);
+        const QByteArray stored = readAll(path());
+        struct rlimit unlimited {};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+        const auto mend = [&] {
+            if (fault == QLatin1String("full"))
+                return ::setrlimit(RLIMIT_FSIZE, &unlimited) == 0;
+            return fault == QLatin1String("folder") ? QDir(path()).removeRecursively()
+                                                    : QFile::remove(folder);
+        };
+        if (fault == QLatin1String("folder")) {
+            QVERIFY(QDir(folder).removeRecursively());
+            QVERIFY(QDir().mkpath(path()));
+        } else if (fault == QLatin1String("file")) {
+            QVERIFY(QDir(folder).removeRecursively());
+            QVERIFY(QFile(folder).open(QIODevice::WriteOnly));
+        }
+
+        prefs->remove(QStringLiteral("session"));
+        prefs->setInt(QStringLiteral("n"), 7);
+        if (fault == QLatin1String("full")) {
+            const struct rlimit none { 0, unlimited.rlim_max };
+            ::signal(SIGXFSZ, SIG_IGN);
+            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &none), 0);
+        }
+        QVERIFY(!prefs->flush());
+        if (fault == QLatin1String("full"))
+            QCOMPARE(readAll(path()), stored);
+        QVERIFY(prefs->writeProblem().has_value());
+        QCOMPARE(problemChanges.count(), 1);
+        QVERIFY(!prefs->containsKey(QStringLiteral("session")));
+        QCOMPARE(prefs->getInt(QStringLiteral("n")), 7);
+        // Still failing at the retry: nothing changes, nothing is said again.
+        clock.advance(Preferences::kRetryInterval);
+        QVERIFY(prefs->writeProblem().has_value());
+        QCOMPARE(problemChanges.count(), 1);
+
+        QVERIFY(mend());
+        clock.advance(Preferences::kRetryInterval);
+        QVERIFY(!prefs->writeProblem().has_value());
+        QCOMPARE(problemChanges.count(), 2);
+        auto reloaded = Preferences::load(path());
+        QVERIFY(!reloaded->containsKey(QStringLiteral("session")));
+        QCOMPARE(reloaded->getInt(QStringLiteral("n")), 7);
+        QCOMPARE(reloaded->getInt(QStringLiteral("kept")), 1);
     }
 
     void corruptFileIsAnEmptyStore() {

@@ -609,18 +609,16 @@ private slots:
                                                   r->monitor.get(), r->harness->clock.get());
         pelto::testing::LogCapture logs;
 
-        // A write that cannot be stored fails to its caller instead of vanishing quietly.
+        // A write that cannot be stored does not vanish quietly: it waits in memory for the file,
+        // and the database says so.
         int runs = 0;
-        bool failed = false;
-        try {
-            waitTask(r->queue->execute(
-                scorePayload(r->userId(), 1), [&runs] { return countedAction(&runs); },
-                QStringLiteral("insert"), QStringLiteral("focus_scores")));
-        } catch (const std::exception &) {
-            failed = true;
-        }
-        QVERIFY(failed);
+        waitTask(r->queue->execute(
+            scorePayload(r->userId(), 1), [&runs] { return countedAction(&runs); },
+            QStringLiteral("insert"), QStringLiteral("focus_scores")));
         QCOMPARE(runs, 0);
+        QVERIFY(r->database->writeProblem().has_value());
+        QCOMPARE(r->database->writeProblem()->waitingTables,
+                 QStringList{AppDatabase::pendingSyncOperations().name()});
 
         // A drain whose read fails clears its flag; the failure is logged, nothing else happens.
         r->queue->startMonitoring();
