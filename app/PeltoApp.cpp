@@ -74,8 +74,20 @@ double monotonicMs() {
     return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-// Set by the test hook "hang-teardown".
+// Set by the test hooks "hang-teardown" and "event-left-at-teardown".
 bool g_hangTeardown = false;
+bool g_eventLeftAtTeardown = false;
+
+// Leaves two events posted to the UI thread for the application object's teardown, as a
+// video sink's last frame does: a queued call whose functor owns an object, and then an event of
+// that object's own, so that deleting the call ends an object with an event still posted.
+void leaveEventsForTeardown() {
+    auto *owned = new QObject;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [holder = std::shared_ptr<QObject>(owned)] {},
+        Qt::QueuedConnection);
+    QCoreApplication::postEvent(owned, new QEvent(QEvent::User));
+}
 
 // Everything the running App owns: the preferences store, the backend client and the registry
 // built over them. Lives under the host's main view, so it goes with the view, while the event
@@ -93,6 +105,8 @@ public:
         client.reset();
         if (g_hangTeardown)
             std::this_thread::sleep_for(std::chrono::minutes(1));
+        if (g_eventLeftAtTeardown)
+            leaveEventsForTeardown();
     }
 
     std::unique_ptr<platform::Preferences> preferences;
@@ -144,6 +158,8 @@ private:
 //                   or "pelto-test: grab error".
 //   hang-teardown -> "pelto-test: hang-teardown ok"; the App's teardown at the end of the run
 //                   then blocks for a minute, as a teardown that hangs would.
+//   event-left-at-teardown -> "pelto-test: event-left-at-teardown ok"; the App's teardown then
+//                   leaves a queued call owning an object with an event of its own posted.
 class TestHooks : public QObject {
 public:
     explicit TestHooks(QQuickView *view)
@@ -185,6 +201,9 @@ private:
         else if (command == QLatin1String("hang-teardown")) {
             g_hangTeardown = true;
             logLine(QStringLiteral("pelto-test: hang-teardown ok"));
+        } else if (command == QLatin1String("event-left-at-teardown")) {
+            g_eventLeftAtTeardown = true;
+            logLine(QStringLiteral("pelto-test: event-left-at-teardown ok"));
         } else
             logLine(QStringLiteral("pelto-test: unknown command ") + command);
     }

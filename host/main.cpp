@@ -204,6 +204,12 @@ int main(int argc, char *argv[]) {
     {
         QApplication app(argc, argv);
         status = run(app, lock, serverName);
+        // Events still posted to the UI thread are dropped here rather than by the application
+        // object, which deletes them while it holds the lock of the event queue: one whose
+        // deletion ends an object with events of its own (a video sink's last frame) would wait
+        // for that lock for ever. Here they are deleted after the lock is let go.
+        pelto::host::QuitWatchdog::step("the events still posted are dropped");
+        QCoreApplication::removePostedEvents(nullptr, 0);
         // Waits for the tasks of Qt's global worker pool.
         pelto::host::QuitWatchdog::step("the application object goes");
     }

@@ -161,6 +161,22 @@ private slots:
         QVERIFY2(quit(pelto), qPrintable(pelto.output()));
     }
 
+    // Events still posted when the application object goes (a video sink's last frame, whose
+    // deletion ends an object with an event of its own) do not hold up the quit.
+    void eventsLeftAtTeardownDoNotHoldUpTheQuit() {
+        PeltoProcess pelto(m_backend->baseUrl());
+        QVERIFY(pelto.start());
+        QVERIFY2(!pelto.waitForLine(QStringLiteral("^pelto: first frame of /home at "), kStartMs)
+                      .isEmpty(),
+                 qPrintable(pelto.output()));
+        QCOMPARE(pelto.command(QStringLiteral("event-left-at-teardown")), QStringLiteral("ok"));
+        QVERIFY2(closeAndWaitForEnd(pelto, 2 * kStartMs), qPrintable(pelto.output()));
+        QVERIFY2(!pelto.errors().contains(QLatin1String("did not end within")),
+                 qPrintable(pelto.errors()));
+        QCOMPARE(pelto.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(pelto.process().exitCode(), 0);
+    }
+
     // A teardown that hangs after the window closed does not leave Pelto running (a later start
     // would only hand over to it): the watchdog says where the threads are and ends the run as
     // failed. What was set just before quitting is on disk.
