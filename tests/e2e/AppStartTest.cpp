@@ -113,8 +113,13 @@ private slots:
         QVERIFY2(fillInFocusProfile(pelto, QStringLiteral("Ana")), qPrintable(pelto.output()));
         QVERIFY(pelto.screenshot(QStringLiteral("start-onboarding-focus-profile")));
         QVERIFY2(giveAgentConsent(pelto), qPrintable(pelto.output()));
-        QVERIFY(pelto.lines().contains(QStringLiteral(
-            "ServiceManager: no systemd user manager — starting the agent directly")));
+        // The agent can be seen running before the line that chose to start it is read.
+        QVERIFY2(!pelto
+                      .waitForLine(QStringLiteral("^ServiceManager: no systemd user manager — "
+                                                  "starting the agent directly$"),
+                                   kStepMs)
+                      .isEmpty(),
+                 qPrintable(pelto.output()));
         m_firstAgentPid = platform::FallbackServiceManager::runningAgent()->pid;
         QVERIFY2(startFromPlan(pelto), qPrintable(pelto.output()));
         QVERIFY(!pelto.locate(QStringLiteral("ostrelScaffold")).isEmpty());
