@@ -141,22 +141,13 @@ qint64 DashboardRules::sessionMinutes(const Row &row) {
 }
 
 DashboardRules::Row DashboardRules::withPossibleLength(Row row, const QDateTime &now) {
-    const char *column = nullptr;
-    for (const char *candidate : {"elapsed_seconds", "duration_seconds"}) {
-        if (columnValue(row, candidate)) {
-            column = candidate;
-            break;
-        }
-    }
-    if (!column)
+    // The column sessionMinutes reads; one of another type is left for it to refuse.
+    const char *column =
+        columnValue(row, "elapsed_seconds") ? "elapsed_seconds" : "duration_seconds";
+    const Row *value = columnValue(row, column);
+    if (!value || !value->is_number_integer())
         return row;
-    Row &value = row[column];
-    if (!value.is_number_integer())
-        return row;
-    // The parser keeps every number without a sign as unsigned, some beyond 63 bits.
-    const qint64 seconds = value.is_number_unsigned()
-                               ? qint64(std::min<quint64>(value.get<quint64>(), quint64(kMax)))
-                               : std::max<qint64>(value.get<qint64>(), 0);
+    const qint64 seconds = std::max<qint64>(*integerColumn(row, column), 0);
 
     qint64 longest = 0;
     if (const std::optional<platform::IsoDateTimeFields> start = moment(row, "started_at")) {
@@ -165,7 +156,7 @@ DashboardRules::Row DashboardRules::withPossibleLength(Row row, const QDateTime 
         longest = longestSpan(asWritten(*start), asInstant(*start),
                               end ? asWritten(*end) : nowWritten, end ? asInstant(*end) : now);
     }
-    value = std::min(seconds, longest);
+    row[column] = std::min(seconds, longest);
     return row;
 }
 
