@@ -28,25 +28,26 @@ public:
     BatchOutcome outcome;
 };
 
+// `callback`, called from the database thread, run on the thread of `context` (the UI thread);
+// none when there is no callback.
+template <typename... Args>
+std::function<void(const Args &...)> onThreadOf(QObject *context,
+                                                std::function<void(Args...)> callback) {
+    if (!callback)
+        return {};
+    return [context, callback = std::move(callback)](const Args &...args) {
+        QMetaObject::invokeMethod(
+            context, [callback, args...] { callback(args...); }, Qt::QueuedConnection);
+    };
+}
+
 } // namespace
 
 DatabaseThread::DatabaseThread(QString path, const Migration &migration,
                                std::function<void(QString, QString)> movedAside,
                                std::function<void(StorageState)> storageChanged)
-    : m_worker(
-          std::move(path), migration,
-          [this, movedAside = std::move(movedAside)](const QString &to, const QString &why) {
-              if (!movedAside)
-                  return;
-              QMetaObject::invokeMethod(
-                  this, [movedAside, to, why] { movedAside(to, why); }, Qt::QueuedConnection);
-          },
-          [this, storageChanged = std::move(storageChanged)](const StorageState &state) {
-              if (!storageChanged)
-                  return;
-              QMetaObject::invokeMethod(
-                  this, [storageChanged, state] { storageChanged(state); }, Qt::QueuedConnection);
-          }) {
+    : m_worker(std::move(path), migration, onThreadOf(this, std::move(movedAside)),
+               onThreadOf(this, std::move(storageChanged))) {
     m_thread = QThread::create([this] { loop(); });
     m_thread->setObjectName(QStringLiteral("pelto.db"));
     m_thread->start();

@@ -110,6 +110,14 @@ bool isStorageFault(int code) {
     }
 }
 
+// The device and inode of the file at `path`: none when there is no file there.
+std::optional<std::pair<dev_t, ino_t>> fileIdOf(const QString &path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return std::pair{st.st_dev, st.st_ino};
+}
+
 bool mayWrite(const DatabaseRequest &request) {
     if (request.job || request.transaction || !request.keptTable.isEmpty() || request.retry)
         return true;
@@ -176,11 +184,7 @@ bool DatabaseWorker::ensureOpen() {
                         .arg(m_migration.targetVersion())
                         .arg(error),
                     error);
-    struct stat st {};
-    if (::stat(QFile::encodeName(m_path).constData(), &st) == 0) {
-        m_fileDevice = st.st_dev;
-        m_fileInode = st.st_ino;
-    }
+    m_fileId = fileIdOf(m_path);
     m_connection = std::move(connection);
     m_failure.reset();
     return true;
@@ -189,9 +193,7 @@ bool DatabaseWorker::ensureOpen() {
 void DatabaseWorker::noticeReplacedFile() {
     if (!m_connection)
         return;
-    struct stat st {};
-    if (::stat(QFile::encodeName(m_path).constData(), &st) == 0 && st.st_dev == m_fileDevice &&
-        st.st_ino == m_fileInode)
+    if (const auto now = fileIdOf(m_path); now && now == m_fileId)
         return;
     qWarning().noquote() << "AppDatabase:" << m_path
                          << "was deleted or replaced while open; going on in the file now there";

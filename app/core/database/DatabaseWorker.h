@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <sys/types.h>
+#include <utility>
 
 namespace pelto::db {
 
@@ -132,8 +133,7 @@ private:
     StorageChanged m_storageChanged;
     std::unique_ptr<Connection> m_connection;
     // The device and inode of the open file.
-    dev_t m_fileDevice = 0;
-    ino_t m_fileInode = 0;
+    std::optional<std::pair<dev_t, ino_t>> m_fileId;
     // The connection to a file deleted or replaced under the App, until its rows are carried.
     std::unique_ptr<Connection> m_replaced;
     // Why the last open failed: the whole message, and the reason alone.
