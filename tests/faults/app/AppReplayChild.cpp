@@ -2,6 +2,8 @@
 // the given pelto.db, restores the session stored in the given preferences file and replays the
 // queue against the given backend until it is empty. Exit status 0 once empty, 2 when it stays
 // non-empty, 3 on a bad command line.
+#include "PendingOperations.h"
+
 #include "core/database/AppDatabase.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Preferences.h"
@@ -25,12 +27,6 @@ namespace {
 // A failed replay (the backend busy, a refused row) is tried again this often, this many times.
 constexpr std::chrono::milliseconds kPause{100};
 constexpr int kAttempts = 300;
-
-QCoro::Task<qint64> pendingCount(db::AppDatabase *database) {
-    const std::vector<db::ResultRow> rows = co_await database->select(
-        &db::AppDatabase::pendingSyncOperations(), db::Filter(), {}, std::nullopt);
-    co_return qint64(rows.size());
-}
 
 QCoro::Task<int> replay(db::AppDatabase *database, offline::OfflineQueue *queue) {
     for (int attempt = 0; attempt < kAttempts; ++attempt) {

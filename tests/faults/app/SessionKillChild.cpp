@@ -10,6 +10,7 @@
 // Time runs on a FakeClock that never moves: no retry of the queue comes due, so what a restart
 // sends, start-up's own replay sends.
 #include "FakeHost.h"
+#include "PendingOperations.h"
 #include "core/database/AppDatabase.h"
 #include "core/database/daos/DeepSessionDao.h"
 #include "core/di/AppRegistry.h"
@@ -41,12 +42,6 @@ namespace {
 // How often, and how many times, the child looks whether it is done.
 constexpr std::chrono::milliseconds kPause{100};
 constexpr int kLooks = 300;
-
-QCoro::Task<qint64> pendingCount(db::AppDatabase *database) {
-    const std::vector<db::ResultRow> rows = co_await database->select(
-        &db::AppDatabase::pendingSyncOperations(), db::Filter(), {}, std::nullopt);
-    co_return qint64(rows.size());
-}
 
 QCoro::Task<bool> anyOpen(db::DeepSessionDao *dao) {
     const std::vector<db::DeepSessionRecord> rows = co_await dao->getAll();

@@ -93,6 +93,15 @@ class StorageFaultTest : public QObject {
         return pelto.eval(QStringLiteral("Registry.storageNotice.value.replace(/\\n/g, ' | ')"));
     }
 
+    // Whether the notice says that neither file can be saved, each named with its path.
+    bool noticeNamesBothFiles(PeltoProcess &pelto) const {
+        const QString said = notice(pelto);
+        return said.contains(QStringLiteral("Pelto cannot save to its database ") +
+                             databaseFile()) &&
+               said.contains(QStringLiteral("Pelto cannot save its preferences file ") +
+                             preferencesFile());
+    }
+
     // Starts a session of `minutes` with the intention `name`, which tells its row.
     static bool startSession(PeltoProcess &pelto, int minutes, const QString &name) {
         return pelto.eval(QStringLiteral("Registry.deepSessionController.startSession(%1, true, "
@@ -167,10 +176,7 @@ private slots:
         QVERIFY(startSession(*pelto, 25, session));
         QVERIFY(setCooldown(*pelto, 45));
         QTRY_VERIFY2_WITH_TIMEOUT(
-            notice(*pelto).contains(QStringLiteral("Pelto cannot save to its database ") +
-                                    databaseFile()) &&
-                notice(*pelto).contains(QStringLiteral("Pelto cannot save its preferences file ") +
-                                        preferencesFile()),
+            noticeNamesBothFiles(*pelto),
             qPrintable(notice(*pelto) + QLatin1Char('\n') + pelto->recentOutput()), kStepMs);
         QVERIFY(!pelto->locate(QStringLiteral("storageNotice")).isEmpty());
         QVERIFY(endSession(*pelto));
@@ -236,10 +242,7 @@ private slots:
         QVERIFY(startSession(*pelto, 25, session));
         QVERIFY(setCooldown(*pelto, 45));
         QTRY_VERIFY2_WITH_TIMEOUT(
-            notice(*pelto).contains(QStringLiteral("Pelto cannot save to its database ") +
-                                    databaseFile()) &&
-                notice(*pelto).contains(QStringLiteral("Pelto cannot save its preferences file ") +
-                                        preferencesFile()),
+            noticeNamesBothFiles(*pelto),
             qPrintable(notice(*pelto) + QLatin1Char('\n') + pelto->recentOutput()), kStepMs);
         QVERIFY(!pelto->locate(QStringLiteral("storageNotice")).isEmpty());
         // Both notes with their long paths, as a 1280x800 screen shows them.

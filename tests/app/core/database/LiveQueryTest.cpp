@@ -1,4 +1,4 @@
-#include "DbFixture.h"
+#include "LiveFixture.h"
 
 #include "core/database/AppDatabase.h"
 #include "core/database/LiveList.h"
@@ -34,13 +34,6 @@ private:
     QTemporaryDir m_dir;
     int m_n = 0;
     QString freshPath() { return m_dir.filePath(QStringLiteral("db%1/pelto.db").arg(++m_n)); }
-
-    // Lets every delivery already set off arrive: a later statement's result comes back after
-    // the re-runs sent before it, and a re-run is sent as soon as its write's result arrives.
-    static void settle(AppDatabase &db) {
-        for (int i = 0; i < 2; ++i)
-            awaitOk(db.select(&AppDatabase::sessions(), Filter{}, {}, std::nullopt));
-    }
 
 private slots:
     void redeliveryFollowsTheWritesToItsTable() {

@@ -1,4 +1,4 @@
-#include "DbFixture.h"
+#include "LiveFixture.h"
 
 #include "core/database/AppDatabase.h"
 #include "core/database/daos/DeepSessionDao.h"
@@ -30,16 +30,6 @@ private:
     QTemporaryDir m_dir;
     int m_files = 0;
 
-    static void settle(AppDatabase &db) {
-        for (int i = 0; i < 2; ++i)
-            awaitOk(db.select(&AppDatabase::sessions(), Filter{}, {}, std::nullopt));
-    }
-    static QStringList ids(const LiveList<DeepSessionRecord> &list) {
-        QStringList out;
-        for (const DeepSessionRecord &r : list.rows())
-            out << r.id;
-        return out;
-    }
     static DeepSessionRecordsCompanion finished(const QString &id, const QDateTime &start) {
         DeepSessionRecordsCompanion c = DeepSessionRecordsCompanion::insert(id, start, 1500);
         c.status = QStringLiteral("completed");

@@ -1,4 +1,4 @@
-#include "DbFixture.h"
+#include "LiveFixture.h"
 
 #include "core/database/AppDatabase.h"
 #include "core/database/daos/DeepSessionDao.h"
@@ -19,16 +19,6 @@ class WatchTodayTest : public QObject {
 private:
     QTemporaryDir m_dir;
 
-    static void settle(AppDatabase &db) {
-        for (int i = 0; i < 2; ++i)
-            awaitOk(db.select(&AppDatabase::sessions(), Filter{}, {}, std::nullopt));
-    }
-    static QStringList ids(const LiveList<DeepSessionRecord> &list) {
-        QStringList out;
-        for (const DeepSessionRecord &r : list.rows())
-            out << r.id;
-        return out;
-    }
     static DeepSessionRecordsCompanion session(const QString &id, const QDateTime &start,
                                                const QString &status) {
         DeepSessionRecordsCompanion c = DeepSessionRecordsCompanion::insert(id, start, 1500);

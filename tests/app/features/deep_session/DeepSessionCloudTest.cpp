@@ -67,6 +67,16 @@ struct Rig : QueueRig {
 
     const DeepSessionState &state() const { return controller->state(); }
 
+    // A controller over the rig's database, preferences and backend, as a run of the App makes
+    // it at its start.
+    void makeController() {
+        controller = std::make_unique<DeepSessionController>(
+            harness->clock.get(), dao.get(), &host, preferences.get(),
+            DeepSessionController::TrackingAccess(),
+            DeepSessionController::Cloud{
+                .queue = queue.get(), .supabase = gateway.get(), .devices = devices.get()});
+    }
+
     // Waits until every backend write the controller started has finished.
     bool settle() {
         return QTest::qWaitFor([this] { return controller->pendingCloudWrites() == 0; }, 30000);
@@ -137,12 +147,7 @@ class DeepSessionCloudTest : public QObject {
                                                                std::make_unique<FixedMachine>());
         r->host.answer(QString::fromLatin1(channels::kMenubar),
                        QStringLiteral("updateSessionInMenuBar"), nullptr);
-        r->controller = std::make_unique<DeepSessionController>(
-            r->harness->clock.get(), r->dao.get(), &r->host, r->preferences.get(),
-            DeepSessionController::TrackingAccess(),
-            DeepSessionController::Cloud{.queue = r->queue.get(),
-                                         .supabase = r->gateway.get(),
-                                         .devices = r->devices.get()});
+        r->makeController();
         m_env.proxy->clear();
         return r;
     }
@@ -416,11 +421,7 @@ void DeepSessionCloudTest::sessionsLeftOpenEndAtTheNextStart() {
     r->controller.reset();
 
     LogCapture log;
-    r->controller = std::make_unique<DeepSessionController>(
-        r->harness->clock.get(), r->dao.get(), &r->host, r->preferences.get(),
-        DeepSessionController::TrackingAccess(),
-        DeepSessionController::Cloud{
-            .queue = r->queue.get(), .supabase = r->gateway.get(), .devices = r->devices.get()});
+    r->makeController();
     r->controller->startSession(25, true, {}, QStringLiteral("new"));
     const QString newId = *r->state().localSessionId;
     QVERIFY(r->settle());
@@ -677,12 +678,7 @@ void DeepSessionCloudTest::endIsNeverBeforeTheStart() {
     } else {
         // The run ends without closing anything; the next start finds the seconds it saved last.
         r->controller.reset();
-        r->controller = std::make_unique<DeepSessionController>(
-            r->harness->clock.get(), r->dao.get(), &r->host, r->preferences.get(),
-            DeepSessionController::TrackingAccess(),
-            DeepSessionController::Cloud{.queue = r->queue.get(),
-                                         .supabase = r->gateway.get(),
-                                         .devices = r->devices.get()});
+        r->makeController();
         QVERIFY(QTest::qWaitFor(
             [&] { return r->localRow(localId).status != QLatin1String("active"); }, 30000));
     }
